@@ -1,0 +1,120 @@
+# End-to-end scenario helpers: vanterlook.exe under Wine, driven with real key
+# presses through xdotool, heard through the speech capture library.
+#
+# A scenario file defines `scenario` and uses:
+#   app_start                     start the program with a fresh data folder
+#   expect_spoken REGEX [SECONDS] wait until a spoken line matches (extended regex)
+#   press KEY...                  real key presses (xdotool key names)
+#   type_text TEXT                types text into the focused control
+#   app_close                     Alt+F4, then expect exit code 0
+# Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log).
+
+e2e_fail() {
+  echo "e2e: FAIL: $*" >&2
+  exit 1
+}
+
+e2e_free_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      echo "$n"
+      return
+    fi
+  done
+  e2e_fail "no free X display number"
+}
+
+e2e_setup() {
+  local name=$1
+  E2E_NAME=$name
+  : "${VL_WINDOWS_BIN:=$vl_root/build/windows/bin}"
+  : "${VL_TEST_SUPPORT:=$vl_root/build/windows/test-support}"
+  mkdir -p "$vl_root/build/e2e"
+  E2E_DIR=$(mktemp -d "$vl_root/build/e2e/$name.XXXXXX")
+  E2E_RUN=$E2E_DIR/run
+  E2E_DATA=$E2E_DIR/data
+  E2E_SPEECH=$E2E_DIR/speech.log
+  mkdir -p "$E2E_RUN" "$E2E_DATA"
+  : >"$E2E_SPEECH"
+  cp "$VL_WINDOWS_BIN/vanterlook.exe" "$VL_TEST_SUPPORT/nvdaControllerClient.dll" "$E2E_RUN/"
+  E2E_XVFB_PID=
+  if [ -z "${DISPLAY:-}" ]; then
+    local d
+    d=$(e2e_free_display)
+    Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    export DISPLAY=":$d"
+    for _ in $(seq 100); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  fi
+  E2E_APP_PID=
+  trap e2e_finish EXIT
+}
+
+e2e_finish() {
+  local rc=$?
+  if [ "$rc" -ne 0 ]; then
+    mkdir -p "$vl_root/build/e2e-failures"
+    local shot="$vl_root/build/e2e-failures/$E2E_NAME.png"
+    import -window root "$shot" >/dev/null 2>&1 && echo "e2e: screenshot: $shot" >&2
+    echo "e2e: spoken so far:" >&2
+    sed 's/^/  | /' "$E2E_SPEECH" >&2 || true
+  fi
+  if [ -n "$E2E_APP_PID" ] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
+    kill "$E2E_APP_PID" 2>/dev/null || true
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
+  [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
+  exit "$rc"
+}
+
+app_start() {
+  VANTERLOOK_DATA=$E2E_DATA VANTERLOOK_TEST_SPEECH_LOG=$E2E_SPEECH \
+    wine "$E2E_RUN/vanterlook.exe" "$@" >"$E2E_DIR/wine.out" 2>&1 &
+  E2E_APP_PID=$!
+  local wid=
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --classname vanterlook.exe 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "vanterlook.exe ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || e2e_fail "the main window did not appear"
+  E2E_WINDOW=$wid
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+}
+
+expect_spoken() {
+  local pattern=$1 seconds=${2:-20}
+  local tries=$((seconds * 10))
+  for _ in $(seq "$tries"); do
+    grep -qE -- "$pattern" "$E2E_SPEECH" && return 0
+    sleep 0.1
+  done
+  e2e_fail "nothing spoken matched: $pattern"
+}
+
+press() {
+  xdotool key --delay 80 "$@"
+}
+
+type_text() {
+  xdotool type --delay 40 -- "$1"
+}
+
+app_close() {
+  press alt+F4
+  local rc
+  for _ in $(seq 200); do
+    kill -0 "$E2E_APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$E2E_APP_PID" 2>/dev/null && e2e_fail "vanterlook.exe did not end after Alt+F4"
+  wait "$E2E_APP_PID" && rc=0 || rc=$?
+  E2E_APP_PID=
+  [ "$rc" -eq 0 ] || e2e_fail "vanterlook.exe exited with $rc"
+}
