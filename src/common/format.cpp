@@ -1,0 +1,45 @@
+#include "common/format.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+std::string non_finite(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value < 0 ? "-inf" : "inf";
+}
+
+}  // namespace
+
+std::string format_fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return non_finite(value);
+  // 309 integer digits at most, plus sign, point and decimals.
+  std::array<char, 400> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+  return std::string(buf.data(), res.ptr);
+}
+
+std::string format_shortest(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  std::array<char, 64> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  return std::string(buf.data(), res.ptr);
+}
+
+std::string format_int(std::int64_t value) {
+  std::array<char, 24> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  return std::string(buf.data(), res.ptr);
+}
+
+std::string format_uint(std::uint64_t value) {
+  std::array<char, 24> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  return std::string(buf.data(), res.ptr);
+}
+
+}  // namespace vl

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/format.hpp"
+#include "common/numeric.hpp"
+
+namespace {
+
+TEST(FormatFixed, RoundsFromTheExactBinaryValue) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12.0, 0, "12"},
+      {0.05, 1, "0.1"},  // 0.05 is slightly above 1/20 in binary
+      {0.25, 1, "0.2"},  // an exact tie goes to even
+      {0.35, 1, "0.3"},  // 0.35 is slightly below in binary
+      {1.5, 0, "2"},
+      {2.5, 0, "2"},
+      {-0.4, 0, "-0"},
+      {51.5, 5, "51.50000"},
+      {-0.1234565, 6, "-0.123456"},
+      {1e21, 1, "1000000000000000000000.0"},
+      {std::nan(""), 1, "NaN"},
+      {-INFINITY, 0, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::format_fixed(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(FormatShortest, ReadsBackToTheSameDouble) {
+  EXPECT_EQ(vl::format_shortest(0.1), "0.1");
+  EXPECT_EQ(vl::format_shortest(51.50735), "51.50735");
+  EXPECT_EQ(vl::format_shortest(1e21), "1e+21");
+  EXPECT_EQ(vl::format_uint(18446744073709551615ull), "18446744073709551615");
+  EXPECT_EQ(vl::format_int(-9223372036854775807ll - 1), "-9223372036854775808");
+}
+
+TEST(SaturatingCast, NaNIsZeroAndOutOfRangeSaturates) {
+  EXPECT_EQ(vl::saturating_cast<std::uint32_t>(std::nan("")), 0u);
+  EXPECT_EQ(vl::saturating_cast<std::uint32_t>(-5.0), 0u);
+  EXPECT_EQ(vl::saturating_cast<std::uint32_t>(1e20), std::numeric_limits<std::uint32_t>::max());
+  EXPECT_EQ(vl::saturating_cast<std::uint64_t>(1.8446744073709552e19),
+            std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(vl::saturating_cast<std::int64_t>(-1e300), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(vl::saturating_cast<std::int64_t>(9.2233720368547758e18),
+            std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(vl::saturating_cast<std::int32_t>(-7.9), -7);
+  EXPECT_EQ(vl::saturating_cast<std::uint8_t>(255.9), 255);
+}
+
+}  // namespace
