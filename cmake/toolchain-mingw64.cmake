@@ -8,7 +8,10 @@ set(CMAKE_CXX_COMPILER ${VL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VL_MINGW_TRIPLE}-windres)
 
 # Cross-built third-party libraries (cmark-gfm, utf8proc, googletest) live here.
-if(NOT VL_WINDOWS_DEPS)
+# The environment variable VL_WINDOWS_DEPS may point at a shared copy.
+if(DEFINED ENV{VL_WINDOWS_DEPS})
+  set(VL_WINDOWS_DEPS $ENV{VL_WINDOWS_DEPS}/prefix)
+else()
   set(VL_WINDOWS_DEPS ${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix)
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${VL_MINGW_TRIPLE} ${VL_WINDOWS_DEPS})

@@ -6,6 +6,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=${VL_WINDOWS_DEPS:-$root/build/windows-deps}
+export VL_WINDOWS_DEPS=$deps
 prefix=$deps/prefix
 toolchain=$root/cmake/toolchain-mingw64.cmake
 mkdir -p "$deps/src" "$prefix"
@@ -16,7 +17,7 @@ jobs=$(nproc)
 cmake_cross() { # source-dir build-dir extra-args...
   local src=$1 bld=$2; shift 2
   cmake -S "$src" -B "$bld" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DVL_WINDOWS_DEPS="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
   cmake --build "$bld" -j "$jobs" >/dev/null
   cmake --install "$bld" >/dev/null
