@@ -71,6 +71,8 @@ windows() {
     -DVL_NATIVE_BIN="$root/build/native/bin"
   start_xvfb
   trap stop_xvfb EXIT
+  . "$root/tools/wine-env.sh"
+  vl_wine_prefix
   ctest --test-dir build/windows -j "$jobs" --output-on-failure
 }
 

@@ -8,10 +8,16 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win64
 
 vl_wine_prefix() {
-  if [ ! -f "$WINEPREFIX/.vanterlook-ready" ]; then
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w || true
-    touch "$WINEPREFIX/.vanterlook-ready"
-  fi
+  [ -f "$WINEPREFIX/.vanterlook-ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # Tests start in parallel: one of them creates the prefix, the others wait.
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.vanterlook-ready" ]; then
+      mkdir -p "$WINEPREFIX"
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w || true
+      touch "$WINEPREFIX/.vanterlook-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
 }
