@@ -1,0 +1,115 @@
+#include "map/geodesy.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/portable_math.hpp"
+
+namespace vl {
+
+namespace {
+
+// fmod(v, 360) for the common case without the division.
+double remainder_360(double v) {
+  if (v >= 0.0 && v < 360.0) return v;
+  return std::fmod(v, 360.0);
+}
+
+double haversine_with_cos(double lat1, double cos_lat1, double lon1, double lat2, double lon2) {
+  const double a = pmath::sin((lat2 - lat1) * kDegToRad * 0.5);
+  const double b = pmath::sin((lon2 - lon1) * kDegToRad * 0.5);
+  double h = b * b * (cos_lat1 * pmath::cos(lat2 * kDegToRad)) + a * a;
+  // Comparisons, not max/min: a NaN must stay a NaN.
+  if (h < 0.0) h = 0.0;
+  if (h > 1.0) h = 1.0;
+  return pmath::asin(std::sqrt(h)) * kEarthDiameterM;
+}
+
+std::int64_t total_order_key(double d) {
+  const auto i = std::bit_cast<std::int64_t>(d);
+  return i < 0 ? i ^ std::numeric_limits<std::int64_t>::max() : i;
+}
+
+}  // namespace
+
+double haversine_m(double lat1, double lon1, double lat2, double lon2) {
+  return haversine_with_cos(lat1, pmath::cos(lat1 * kDegToRad), lon1, lat2, lon2);
+}
+
+double initial_bearing(double lat1, double lon1, double lat2, double lon2) {
+  const double dl = (lon2 - lon1) * kDegToRad;
+  const double p1 = lat1 * kDegToRad;
+  const double p2 = lat2 * kDegToRad;
+  const double y = pmath::sin(dl) * pmath::cos(p2);
+  const double x = pmath::cos(p1) * pmath::sin(p2) - pmath::cos(dl) * (pmath::sin(p1) * pmath::cos(p2));
+  const double deg = pmath::atan2(y, x) * kRadToDeg;
+  double r = remainder_360(deg);
+  if (r < 0.0) r += 360.0;
+  // A hair below 0 rounds up to exactly 360 here; the range promised is [0, 360).
+  if (r == 360.0) r = 0.0;
+  return r;
+}
+
+bool distance_less(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return total_order_key(a) < total_order_key(b);
+}
+
+double wrap_longitude(double v) {
+  double r = remainder_360(v + 180.0);
+  if (r < 0.0) r += 360.0;
+  return r - 180.0;
+}
+
+LocalFrame::LocalFrame(const Point& origin) : origin_(origin), cos_lat_(pmath::cos(origin.lat * kDegToRad)) {}
+
+SegmentProjection LocalFrame::project(const Point& a, const Point& b) const {
+  return project(x(a), y(a), x(b), y(b));
+}
+
+SegmentProjection LocalFrame::project(double x0, double y0, double x1, double y1) const {
+  const double dx = x1 - x0;
+  const double dy = y1 - y0;
+  const double len2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (!(len2 < kDegenerateSegmentLength2)) {
+    t = -(y0 * dy + x0 * dx) / len2;
+    if (t < 0.0) t = 0.0;
+    if (t > 1.0) t = 1.0;
+  }
+  SegmentProjection p;
+  p.lat = (y0 + origin_.lat) + t * dy;
+  p.lon = wrap_longitude((x0 + t * dx) / cos_lat_ + origin_.lon);
+  p.distance_m = distance_m(p.lat, p.lon);
+  return p;
+}
+
+double LocalFrame::distance_m(double lat, double lon) const {
+  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon);
+}
+
+SegmentProjection project_onto_segment(const Point& position, const Point& a, const Point& b) {
+  return LocalFrame(position).project(a, b);
+}
+
+double distance_to_polyline_m(std::span<const Point> points, const Point& position) {
+  double best = std::numeric_limits<double>::quiet_NaN();
+  if (points.size() < 2) return best;
+  const LocalFrame frame(position);
+  double px = frame.x(points[0]);
+  double py = frame.y(points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double qx = frame.x(points[i]);
+    const double qy = frame.y(points[i]);
+    const double d = frame.project(px, py, qx, qy).distance_m;
+    if (i == 1 || distance_less(d, best)) best = d;
+    px = qx;
+    py = qy;
+  }
+  return best;
+}
+
+}  // namespace vl
