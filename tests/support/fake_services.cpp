@@ -94,6 +94,7 @@ struct FakeServices::Impl {
     if (reply) {
       if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
       res.status = reply->status;
+      for (const auto& [name, value] : reply->headers) res.set_header(name, value);
       res.set_content(reply->body, reply->content_type);
     } else if (file) {
       std::ifstream in(*file, std::ios::binary);

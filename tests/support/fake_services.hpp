@@ -31,6 +31,7 @@ struct ScriptedReply {
   std::string body;
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};
+  std::vector<std::pair<std::string, std::string>> headers{};  // extra reply headers (Location, ...)
 };
 
 class FakeServices {

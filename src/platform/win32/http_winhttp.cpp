@@ -1,0 +1,220 @@
+// The HTTP transport of the Windows program: WinHTTP in synchronous mode.
+// One session handle serves every thread and pools the connections.
+
+#include <windows.h>
+#include <winhttp.h>
+#include <winsock2.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/ascii.hpp"
+#include "data/http.hpp"
+
+namespace vl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+
+class Handle {
+ public:
+  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  ~Handle() {
+    if (h_ != nullptr) WinHttpCloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HINTERNET h_;
+};
+
+HttpFailure failure_for(DWORD error, bool reading) {
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case WSAETIMEDOUT:  // what Wine reports for a receive time-out
+      return {HttpFailureKind::Timeout, 0, {}};
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+    case ERROR_WINHTTP_INVALID_URL:
+      return {HttpFailureKind::InvalidAddress, 0, {}};
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return {HttpFailureKind::Connection, 0, "the service's host name could not be resolved"};
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+      return {HttpFailureKind::Tls, 0, {}};
+    default:
+      break;
+  }
+  if (reading) return {HttpFailureKind::Body, 0, {}};
+  return {HttpFailureKind::Connection, 0, {}};
+}
+
+// "Name: value" lines of the raw header block, the status line skipped.
+std::vector<std::pair<std::string, std::string>> parse_headers(const std::string& raw) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t start = raw.find("\r\n");
+  while (start != std::string::npos && start + 2 < raw.size()) {
+    size_t begin = start + 2;
+    size_t end = raw.find("\r\n", begin);
+    std::string_view line(raw.data() + begin, (end == std::string::npos ? raw.size() : end) - begin);
+    if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      out.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    start = end;
+  }
+  return out;
+}
+
+class WinHttpTransport final : public HttpTransport {
+ public:
+  WinHttpTransport(HINTERNET session, std::string user_agent)
+      : session_(session), user_agent_(std::move(user_agent)) {}
+
+  HttpResult perform(const HttpExchange& exchange) override {
+    std::wstring url = widen(exchange.url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts))
+      return HttpFailure{HttpFailureKind::InvalidAddress, 0, {}};
+    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (parts.lpszExtraInfo != nullptr) {
+      std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+      target += extra.substr(0, extra.find(L'#'));
+    }
+    if (target.empty()) target = L"/";
+    bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+
+    Handle connection(WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
+    if (!connection) return failure_for(GetLastError(), false);
+    const wchar_t* verb = exchange.method == HttpMethod::Post ? L"POST" : L"GET";
+    DWORD flags =
+        WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | (secure ? WINHTTP_FLAG_SECURE : 0);
+    Handle request(WinHttpOpenRequest(connection.get(), verb, target.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+    if (!request) return failure_for(GetLastError(), false);
+
+    // Redirects are the core's to follow, under its rules.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
+    DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof(disable));
+    int ms = static_cast<int>(exchange.timeout.count());
+    WinHttpSetTimeouts(request.get(), ms, ms, ms, ms);
+    DWORD response_ms = static_cast<DWORD>(ms);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_ms,
+                     sizeof(response_ms));
+
+    std::wstring headers;
+    for (const auto& [name, value] : exchange.headers) {
+      if (ascii_iequals(name, "User-Agent")) {
+        // The session carries the user agent; a different one per request replaces it.
+        if (value == user_agent_) continue;
+      }
+      headers += widen(name) + L": " + widen(value) + L"\r\n";
+    }
+    if (!headers.empty() &&
+        !WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(-1),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+      return failure_for(GetLastError(), false);
+    }
+
+    auto body_size = static_cast<DWORD>(exchange.body.size());
+    void* body = body_size > 0 ? const_cast<char*>(exchange.body.data()) : WINHTTP_NO_REQUEST_DATA;
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, body_size, body_size, 0)) {
+      return failure_for(GetLastError(), false);
+    }
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return failure_for(GetLastError(), false);
+
+    HttpResponse response;
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return failure_for(GetLastError(), false);
+    }
+    response.status = static_cast<int>(status);
+    DWORD raw_size = 0;
+    WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
+                        &raw_size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && raw_size > 0) {
+      std::wstring raw(raw_size / sizeof(wchar_t), L'\0');
+      if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                              raw.data(), &raw_size, WINHTTP_NO_HEADER_INDEX)) {
+        raw.resize(raw_size / sizeof(wchar_t));
+        response.headers = parse_headers(narrow(raw));
+      }
+    }
+
+    auto body_started = Clock::now();
+    for (;;) {
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request.get(), &available)) return failure_for(GetLastError(), true);
+      if (available == 0) break;
+      size_t old = response.body.size();
+      response.body.resize(old + available);
+      DWORD read = 0;
+      if (!WinHttpReadData(request.get(), response.body.data() + old, available, &read)) {
+        return failure_for(GetLastError(), true);
+      }
+      response.body.resize(old + read);
+      if (Clock::now() - body_started > exchange.timeout) return HttpFailure{HttpFailureKind::Timeout, 0, {}};
+      if (read == 0) break;
+    }
+    return response;
+  }
+
+ private:
+  Handle session_;
+  std::string user_agent_;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpClientSettings& settings) {
+  std::wstring agent = widen(settings.user_agent);
+  HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session == nullptr) {
+    return make_error("The HTTP client could not be started (WinHTTP error " +
+                      std::to_string(GetLastError()) + ").");
+  }
+  return std::shared_ptr<HttpTransport>(std::make_shared<WinHttpTransport>(session, settings.user_agent));
+}
+
+}  // namespace vl
