@@ -341,6 +341,11 @@ bool Reader::fail_here(std::string message) { return fail_at(pos_, std::move(mes
 
 bool Reader::fail(std::string message) { return fail_here(std::move(message)); }
 
+bool Reader::fail_next(std::string message) {
+  while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
+  return fail_at(pos_ + 1, std::move(message));
+}
+
 bool Reader::fail_missing_field(std::string_view key) {
   return fail_here("missing field `" + std::string(key) + "`");
 }

@@ -100,8 +100,9 @@ class Value {
   bool is_object() const { return type() == Type::object; }
 
   // Checked access: absent (nullopt / nullptr) when the value is of another
-  // kind. Numbers convert only when exact (to_u64 of 1.5 or -1 is absent);
-  // to_double gives any number, rounded to nearest for large integers.
+  // kind. to_u64 and to_i64 take only integers written without fraction or
+  // exponent that fit the type (to_u64 of 5.0 or -1 is absent); to_double
+  // gives any number, rounded to nearest for large integers.
   std::optional<bool> to_bool() const;
   std::optional<std::uint64_t> to_u64() const;
   std::optional<std::int64_t> to_i64() const;
@@ -226,6 +227,8 @@ class Reader {
   // Failures at the current position (after the last byte read). Each
   // returns false, so `return r.fail(...)` reads naturally.
   bool fail(std::string message);
+  // A failure at the next byte after white space (an unwanted extra element).
+  bool fail_next(std::string message);
   bool fail_missing_field(std::string_view key);    // "missing field `{}`"
   bool fail_duplicate_field(std::string_view key);  // "duplicate field `{}`"
   // "invalid length {index}, expected {expected}"
@@ -326,7 +329,7 @@ bool read_value(Reader& r, std::pair<A, B>& out) {
   if (s != Step::item) return s == Step::end ? r.fail_invalid_length(1, kExpected) : false;
   if (!read_value(r, out.second)) return false;
   s = r.next_element();
-  if (s == Step::item) return r.fail("trailing characters");
+  if (s == Step::item) return r.fail_next("trailing characters");
   return s == Step::end;
 }
 
@@ -440,7 +443,7 @@ template <class T, std::size_t N>
       if (!rec.fields[i].read(r, out)) return false;
     }
     Step s = r.next_element();
-    if (s == Step::item) return r.fail("trailing characters");
+    if (s == Step::item) return r.fail_next("trailing characters");
     return s == Step::end;
   }
   std::uint64_t seen = 0;
