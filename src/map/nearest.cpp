@@ -1,0 +1,138 @@
+#include "map/nearest.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "common/ascii.hpp"
+
+namespace vl {
+
+namespace {
+
+bool is_crossing_or_address(const Place& place) { return place.kind == "crossing" || place.kind == "address"; }
+
+// Whether a segment direction runs along the heading in either direction.
+bool along_heading(double segment_bearing, double heading) {
+  double e = std::fmod(segment_bearing - heading, 180.0);
+  if (e < 0.0) e += 180.0;
+  return std::min(e, 180.0 - e) <= kAlongHeadingToleranceDeg;
+}
+
+template <class RoadAt>
+std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, const Point& position,
+                                            double heading) {
+  const LocalFrame frame(position);
+  std::optional<RoadNearHeading> best;
+  for (std::size_t r = 0; r < count; ++r) {
+    const Road& road = road_at(r);
+    const std::vector<Point>& pts = road.points;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const double d = frame.project(pts[i - 1], pts[i]).distance_m;
+      // Comparisons that a NaN fails: it never qualifies.
+      if (!(d <= kAlongHeadingRadiusM)) continue;
+      if (!along_heading(initial_bearing(pts[i - 1], pts[i]), heading)) continue;
+      if (!best || distance_less(d, best->distance_m)) best = RoadNearHeading{&road, d};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road, const LocalFrame& frame) {
+  NearestRoadPoint result = best;
+  const std::vector<Point>& pts = road.points;
+  if (pts.size() < 2) return result;
+  double px = frame.x(pts[0]);
+  double py = frame.y(pts[0]);
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const double qx = frame.x(pts[i]);
+    const double qy = frame.y(pts[i]);
+    const SegmentProjection p = frame.project(px, py, qx, qy);
+    if (distance_less(p.distance_m, result.distance_m)) result = {&road, p.lat, p.lon, p.distance_m};
+    px = qx;
+    py = qy;
+  }
+  return result;
+}
+
+std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, double lat, double lon) {
+  const LocalFrame frame(Point{lat, lon});
+  std::size_t first = 0;
+  while (first < roads.size() && roads[first].points.size() < 2) ++first;
+  if (first == roads.size()) return std::nullopt;
+  const Road& seed = roads[first];
+  const SegmentProjection p = frame.project(seed.points[0], seed.points[1]);
+  // Folding the seed road again from its first segment changes nothing: only
+  // a strictly nearer segment replaces the best.
+  NearestRoadPoint best{&seed, p.lat, p.lon, p.distance_m};
+  for (std::size_t r = first; r < roads.size(); ++r) best = fold_nearest_road_point(best, roads[r], frame);
+  return best;
+}
+
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads, const Point& position,
+                                                          double heading) {
+  return near_heading(
+      roads.size(), [&](std::size_t i) -> const Road& { return *roads[i]; }, position, heading);
+}
+
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> roads, const Point& position,
+                                                          double heading) {
+  return near_heading(
+      roads.size(), [&](std::size_t i) -> const Road& { return roads[i]; }, position, heading);
+}
+
+std::vector<std::size_t> places_by_distance(const Area& area, double lat, double lon) {
+  const std::size_t n = area.places.size();
+  std::vector<std::size_t> order(n);
+  if (n < 2) {
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    return order;
+  }
+  const LocalFrame frame(Point{lat, lon});
+  std::vector<std::pair<double, std::size_t>> keyed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = area.places[i].point;
+    keyed[i] = {frame.distance_m(p.lat, p.lon), i};
+  }
+  // Ties broken by index: the same order as a stable sort by distance.
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (distance_less(a.first, b.first)) return true;
+    if (distance_less(b.first, a.first)) return false;
+    return a.second < b.second;
+  });
+  for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
+  return order;
+}
+
+bool area_covers(const Area& area, double lat, double lon) {
+  if (!is_valid(Point{lat, lon})) return false;
+  return haversine_m(area.center.lat, area.center.lon, lat, lon) <= area.radius - kCoverageMarginM;
+}
+
+bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead, std::size_t index) {
+  const Place& place = area.places[index];
+  const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
+  const double limit = std::isnan(area.radius) ? kNearbyRadiusCapM : std::min(area.radius, kNearbyRadiusCapM);
+  if (d > limit) return false;  // a NaN distance is not greater: it stays
+  if (is_crossing_or_address(place)) return false;
+  if (ascii_iequals(place.name, place.kind)) return false;
+  if (!ahead) return true;
+  const double b = initial_bearing(lat, lon, place.point.lat, place.point.lon);
+  double r = std::fmod(b - heading + 180.0, 360.0);
+  if (r < 0.0) r += 360.0;
+  r -= 180.0;
+  return std::fabs(r) <= kAheadHalfAngleDeg;
+}
+
+bool is_notable_place(const Place& place) {
+  if (is_crossing_or_address(place)) return false;
+  if (place.wikipedia.empty() && place.wikidata.empty() && place.description.empty()) return false;
+  if (place.group == "Sights" || place.group == "Outdoors") return true;
+  static constexpr std::string_view kinds[] = {"park",     "museum",   "library",    "theatre",
+                                               "monument", "memorial", "university", "marketplace"};
+  return std::find(std::begin(kinds), std::end(kinds), place.kind) != std::end(kinds);
+}
+
+}  // namespace vl

@@ -1,0 +1,72 @@
+#pragma once
+
+// The spatial questions asked of a loaded neighbourhood after every move:
+// nearest road point, places nearest first, coverage, the Around me and
+// Ahead of me filters and notability. Pure functions; one pass each.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "map/geodesy.hpp"
+#include "map/records.hpp"
+
+namespace vl {
+
+// The nearest point of a road. `road` points into the Area it came from and
+// lives no longer than that Area.
+struct NearestRoadPoint {
+  const Road* road = nullptr;
+  double lat = 0.0;
+  double lon = 0.0;
+  double distance_m = 0.0;
+};
+
+// The nearer of `best` and the road's nearest projected point (road of at
+// least two points); a segment replaces the best only when strictly nearer.
+NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road, const LocalFrame& frame);
+inline NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
+                                                const Point& position) {
+  return fold_nearest_road_point(best, road, LocalFrame(position));
+}
+
+// The first nearest segment in road order, then segment order; none when no
+// road has two points. No distance limit: callers apply their own.
+std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, double lat, double lon);
+
+// Along-heading search: within 25 m inclusive, direction within 45 degrees of
+// the heading either way of travel, inclusive.
+inline constexpr double kAlongHeadingRadiusM = 25.0;
+inline constexpr double kAlongHeadingToleranceDeg = 45.0;
+
+struct RoadNearHeading {
+  const Road* road = nullptr;
+  double distance_m = 0.0;
+};
+
+// The nearest qualifying segment over the given roads, in their order.
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads, const Point& position,
+                                                          double heading);
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> roads, const Point& position,
+                                                          double heading);
+
+// Indices of all places, nearest first by exact distance; equal distances
+// keep the area's order and a NaN distance comes after every number.
+std::vector<std::size_t> places_by_distance(const Area& area, double lat, double lon);
+
+inline constexpr double kCoverageMarginM = 30.0;
+inline constexpr double kNearbyRadiusCapM = 800.0;
+inline constexpr double kAheadHalfAngleDeg = 45.0;
+
+// True when the position is valid and within radius - 30 m of the centre.
+bool area_covers(const Area& area, double lat, double lon);
+
+// Whether the place at `index` belongs in Around me (ahead false) or Ahead of
+// me (ahead true) seen from the position with the heading.
+bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead, std::size_t index);
+
+// Whether a place is worth a description.
+bool is_notable_place(const Place& place);
+
+}  // namespace vl
