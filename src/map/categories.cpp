@@ -15,17 +15,20 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> w
 std::string_view place_group_name(const Place& place) {
   if (!place.group.empty()) return place.group;
   const std::string_view kind = place.kind;
-  if (is_one_of(kind, {"bar", "pub", "cafe", "fast food", "restaurant", "food court"})) return "Food and drink";
+  if (is_one_of(kind, {"bar", "pub", "cafe", "fast food", "restaurant", "food court"}))
+    return "Food and drink";
   if (is_one_of(kind, {"mall", "clothes", "bakery", "supermarket", "convenience"})) return "Shopping";
   if (is_one_of(kind, {"halt", "station", "bus stop", "platform"})) return "Transit";
-  if (is_one_of(kind, {"park", "water", "river", "forest", "playground", "nature reserve"})) return "Outdoors";
+  if (is_one_of(kind, {"park", "water", "river", "forest", "playground", "nature reserve"}))
+    return "Outdoors";
   if (is_one_of(kind, {"clinic", "doctors", "dentist", "hospital", "pharmacy"})) return "Healthcare";
   if (kind == "address") return "Addresses";
   return "Other places";
 }
 
 std::string_view osm_place_group(std::string_view kind, const std::map<std::string, std::string>& tags) {
-  if (is_one_of(kind, {"bar", "pub", "cafe", "fast_food", "restaurant", "food_court"})) return "Food and drink";
+  if (is_one_of(kind, {"bar", "pub", "cafe", "fast_food", "restaurant", "food_court"}))
+    return "Food and drink";
   if (is_one_of(kind, {"clinic", "doctors", "dentist", "hospital", "pharmacy"})) return "Healthcare";
   if (kind == "address") return "Addresses";
   if (kind == "crossing") return "Crossings";
@@ -34,11 +37,11 @@ std::string_view osm_place_group(std::string_view kind, const std::map<std::stri
     std::string_view word;
   };
   static constexpr Row rows[] = {
-      {"shop", "Shopping"},        {"amenity", "Community and services"},
-      {"tourism", "Sights"},       {"historic", "Sights"},
-      {"leisure", "Outdoors"},     {"natural", "Outdoors"},
-      {"waterway", "Outdoors"},    {"landuse", "Outdoors"},
-      {"railway", "Transit"},      {"public_transport", "Transit"},
+      {"shop", "Shopping"},         {"amenity", "Community and services"},
+      {"tourism", "Sights"},        {"historic", "Sights"},
+      {"leisure", "Outdoors"},      {"natural", "Outdoors"},
+      {"waterway", "Outdoors"},     {"landuse", "Outdoors"},
+      {"railway", "Transit"},       {"public_transport", "Transit"},
       {"healthcare", "Healthcare"}, {"office", "Workplaces"},
       {"craft", "Workplaces"},
   };

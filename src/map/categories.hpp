@@ -17,8 +17,8 @@ namespace vl {
 // The picker rows in order: "All places", then the eleven words of
 // OpenStreetMap places. Only row 0 is not a category word.
 inline constexpr std::array<std::string_view, 12> place_categories = {
-    "All places", "Crossings", "Addresses",  "Food and drink", "Shopping",    "Community and services",
-    "Healthcare", "Transit",   "Outdoors",   "Sights",         "Workplaces",  "Other places",
+    "All places", "Crossings", "Addresses", "Food and drink", "Shopping",   "Community and services",
+    "Healthcare", "Transit",   "Outdoors",  "Sights",         "Workplaces", "Other places",
 };
 inline constexpr std::string_view kAllPlaces = place_categories[0];
 

@@ -14,8 +14,8 @@ std::string_view demo_overpass_reply() {
 }
 
 Area demo_area() {
-  Result<Area> area =
-      area_from_overpass(std::string(kDemoAreaName), kDemoCenterLat, kDemoCenterLon, kDemoRadiusM, demo_overpass_reply());
+  Result<Area> area = area_from_overpass(std::string(kDemoAreaName), kDemoCenterLat, kDemoCenterLon,
+                                         kDemoRadiusM, demo_overpass_reply());
   // The reply is a constant of the program; the tests prove that it builds.
   assert(area.ok());
   return std::move(area).value();

@@ -10,7 +10,9 @@ namespace vl {
 
 namespace {
 
-bool is_crossing_or_address(const Place& place) { return place.kind == "crossing" || place.kind == "address"; }
+bool is_crossing_or_address(const Place& place) {
+  return place.kind == "crossing" || place.kind == "address";
+}
 
 // Whether a segment direction runs along the heading in either direction.
 bool along_heading(double segment_bearing, double heading) {
@@ -40,7 +42,8 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
 
 }  // namespace
 
-NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road, const LocalFrame& frame) {
+NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
+                                         const LocalFrame& frame) {
   NearestRoadPoint result = best;
   const std::vector<Point>& pts = road.points;
   if (pts.size() < 2) return result;
@@ -71,8 +74,8 @@ std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, 
   return best;
 }
 
-std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads, const Point& position,
-                                                          double heading) {
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads,
+                                                          const Point& position, double heading) {
   return near_heading(
       roads.size(), [&](std::size_t i) -> const Road& { return *roads[i]; }, position, heading);
 }
@@ -111,7 +114,8 @@ bool area_covers(const Area& area, double lat, double lon) {
   return haversine_m(area.center.lat, area.center.lon, lat, lon) <= area.radius - kCoverageMarginM;
 }
 
-bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead, std::size_t index) {
+bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead,
+                         std::size_t index) {
   const Place& place = area.places[index];
   const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
   const double limit = std::isnan(area.radius) ? kNearbyRadiusCapM : std::min(area.radius, kNearbyRadiusCapM);

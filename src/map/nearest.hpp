@@ -25,7 +25,8 @@ struct NearestRoadPoint {
 
 // The nearer of `best` and the road's nearest projected point (road of at
 // least two points); a segment replaces the best only when strictly nearer.
-NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road, const LocalFrame& frame);
+NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
+                                         const LocalFrame& frame);
 inline NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
                                                 const Point& position) {
   return fold_nearest_road_point(best, road, LocalFrame(position));
@@ -46,8 +47,8 @@ struct RoadNearHeading {
 };
 
 // The nearest qualifying segment over the given roads, in their order.
-std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads, const Point& position,
-                                                          double heading);
+std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads,
+                                                          const Point& position, double heading);
 std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> roads, const Point& position,
                                                           double heading);
 
@@ -64,7 +65,8 @@ bool area_covers(const Area& area, double lat, double lon);
 
 // Whether the place at `index` belongs in Around me (ahead false) or Ahead of
 // me (ahead true) seen from the position with the heading.
-bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead, std::size_t index);
+bool filter_nearby_place(const Area& area, double lat, double lon, double heading, bool ahead,
+                         std::size_t index);
 
 // Whether a place is worth a description.
 bool is_notable_place(const Place& place);

@@ -60,11 +60,13 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_valid_geometry(const std::vector<Point>& geometry) {
-  return geometry.size() >= 2 && std::all_of(geometry.begin(), geometry.end(), [](const Point& p) { return is_valid(p); });
+  return geometry.size() >= 2 &&
+         std::all_of(geometry.begin(), geometry.end(), [](const Point& p) { return is_valid(p); });
 }
 
 Road make_road(Element& e) {
@@ -119,7 +121,8 @@ void add_place(Area& area, Element& e) {
   }
 
   const bool building_is_kind = tag_is(tags, "building", kind);
-  if (non_empty(tags, "addr:housenumber") && !non_empty(tags, "name") && (kind == "address" || building_is_kind)) {
+  if (non_empty(tags, "addr:housenumber") && !non_empty(tags, "name") &&
+      (kind == "address" || building_is_kind)) {
     kind = "address";
   } else if (building_is_kind) {
     kind = "building";
@@ -134,7 +137,8 @@ void add_place(Area& area, Element& e) {
   if (non_empty(tags, "name")) {
     place.name = tags.at("name");
   } else {
-    const std::string address = tag_or_empty(tags, "addr:housenumber") + " " + tag_or_empty(tags, "addr:street");
+    const std::string address =
+        tag_or_empty(tags, "addr:housenumber") + " " + tag_or_empty(tags, "addr:street");
     const std::string_view trimmed = trim_unicode_space(address);
     place.name = trimmed.empty() ? underscores_to_spaces(kind) : std::string(trimmed);
   }
@@ -211,7 +215,8 @@ std::optional<double> parse_maxspeed_kmh(std::string_view value) {
   return std::nullopt;
 }
 
-Result<Area> area_from_overpass(std::string name, double lat, double lon, double radius_m, std::string_view reply) {
+Result<Area> area_from_overpass(std::string name, double lat, double lon, double radius_m,
+                                std::string_view reply) {
   Result<Response> response = read_response(reply);
   if (!response) return make_error(response.error());
   if (response->remark) return make_error("Map server returned incomplete data: " + *response->remark);

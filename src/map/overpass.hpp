@@ -14,14 +14,15 @@ namespace vl {
 
 // The tag keys whose value names a place's kind, in priority order.
 inline constexpr std::string_view poi_keys[] = {
-    "amenity",          "shop",     "tourism",  "leisure", "railway", "office",  "healthcare",
-    "craft",            "public_transport", "historic", "natural", "waterway", "landuse", "building",
+    "amenity",          "shop",     "tourism", "leisure",  "railway", "office",   "healthcare", "craft",
+    "public_transport", "historic", "natural", "waterway", "landuse", "building",
 };
 
 // Roads (highway ways with valid geometry), places within `radius_m` of the
 // centre and signalized crossings, each in reply order; version 5. Fails with
 // the JSON reader's text, or "Map server returned incomplete data: {remark}".
-Result<Area> area_from_overpass(std::string name, double lat, double lon, double radius_m, std::string_view reply);
+Result<Area> area_from_overpass(std::string name, double lat, double lon, double radius_m,
+                                std::string_view reply);
 
 // The speed limit of a `maxspeed` tag in km/h ("50", "30 km/h", "20 mph"),
 // when it reads as a number from 5 to 160 inclusive.

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "map/nearest.hpp"
+
+namespace {
+
+using vl::Area;
+using vl::Place;
+using vl::Point;
+using vl::Road;
+
+Road road(std::string name, std::vector<Point> points) {
+  Road r;
+  r.name = std::move(name);
+  r.points = std::move(points);
+  return r;
+}
+
+Place place(std::string name, std::string kind, Point point) {
+  Place p;
+  p.name = std::move(name);
+  p.kind = std::move(kind);
+  p.point = point;
+  return p;
+}
+
+// The least latitude north of (0, 0) whose haversine distance from there is
+// at least `metres` (bisection over doubles); callers check for equality.
+double latitude_at_exactly(double metres) {
+  double lo = 0.0;
+  double hi = 2.0 * metres / 111000.0;
+  for (;;) {
+    const double mid = lo + (hi - lo) / 2;
+    if (mid <= lo || mid >= hi) return hi;
+    (vl::haversine_m(0, 0, mid, 0) < metres ? lo : hi) = mid;
+  }
+}
+
+TEST(NearestRoadPoint, IsTheFirstNearestSegmentInRoadThenSegmentOrder) {
+  const std::vector<Road> none = {road("single", {{0, 0}}), road("empty", {})};
+  EXPECT_FALSE(vl::nearest_road_point({}, 0, 0));
+  EXPECT_FALSE(vl::nearest_road_point(none, 0, 0));
+
+  // Two roads mirrored about the position: exactly the same distance.
+  const std::vector<Road> roads = {
+      road("one point", {{0.001, 0.0}}),
+      road("west", {{-0.001, -0.0001}, {0.001, -0.0001}}),
+      road("east", {{-0.001, 0.0001}, {0.001, 0.0001}}),
+  };
+  const auto best = vl::nearest_road_point(roads, 0, 0);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->road, &roads[1]);
+  EXPECT_NEAR(best->lat, 0.0, 1e-15);
+  EXPECT_NEAR(best->lon, -0.0001, 1e-12);
+  EXPECT_NEAR(best->distance_m, 11.12, 0.01);
+
+  // Within a road, the same distance twice keeps the earlier segment.
+  const std::vector<Road> loop = {
+      road("loop", {{0.001, -0.0001}, {-0.001, -0.0001}, {-0.001, 0.0001}, {0.001, 0.0001}})};
+  const auto first = vl::nearest_road_point(loop, 0, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->distance_m,
+            vl::project_onto_segment({0, 0}, loop[0].points[2], loop[0].points[3]).distance_m);
+  EXPECT_NEAR(first->lon, -0.0001, 1e-12);
+
+  // A later, strictly nearer road wins.
+  const std::vector<Road> nearer = {roads[2], road("near", {{-0.001, 0.00005}, {0.001, 0.00005}})};
+  EXPECT_EQ(vl::nearest_road_point(nearer, 0, 0)->road, &nearer[1]);
+}
+
+TEST(RoadSegmentsNearHeading, TakeTheNearestSegmentAlongTheHeadingWithin25Metres) {
+  const double at_25 = latitude_at_exactly(25.0);
+  ASSERT_EQ(vl::haversine_m(0, 0, at_25, 0), 25.0);
+  // North-south segments east of the position have the bearing exactly 0 or 180.
+  auto north_south = [](double lon) { return road("ns", {{-0.01, lon}, {0.01, lon}}); };
+  // East-west segments at a given latitude north of the position.
+  auto east_west = [](double lat) { return road("ew", {{lat, -0.01}, {lat, 0.01}}); };
+  struct Case {
+    const char* what;
+    Road road;
+    double heading;
+    bool qualifies;
+  };
+  const Case cases[] = {
+      {"exactly 25 m", east_west(at_25), 90.0, true},
+      {"just beyond 25 m", east_west(latitude_at_exactly(25.000001)), 90.0, false},
+      {"against the heading", north_south(0.0001), 180.0, true},
+      {"exactly 45 degrees off", north_south(0.0001), 45.0, true},
+      {"45.000001 degrees off", north_south(0.0001), 45.000001, false},
+      {"perpendicular", north_south(0.0001), 90.0, false},
+      {"heading not a number", north_south(0.0001), std::nan(""), false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Road> roads = {c.road};
+    EXPECT_EQ(vl::road_segments_near_heading(std::span<const Road>(roads), {0, 0}, c.heading).has_value(),
+              c.qualifies)
+        << c.what;
+  }
+
+  const std::vector<Road> roads = {road("far", {{-0.01, 0.0002}, {0.01, 0.0002}}),
+                                   road("perpendicular and near", {{0.00001, -0.01}, {0.00001, 0.01}}),
+                                   road("near", {{-0.01, 0.0001}, {0.01, 0.0001}}),
+                                   road("near too", {{-0.01, -0.0001}, {0.01, -0.0001}})};
+  const auto best = vl::road_segments_near_heading(std::span<const Road>(roads), {0, 0}, 0.0);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->road, &roads[2]);
+  EXPECT_NEAR(best->distance_m, 11.12, 0.01);
+  const std::vector<const Road*> chosen = {&roads[0], &roads[1]};
+  EXPECT_EQ(vl::road_segments_near_heading(std::span<const Road* const>(chosen), {0, 0}, 0.0)->road,
+            &roads[0]);
+}
+
+TEST(PlacesByDistance, OrdersByExactDistanceKeepingTiesAndPuttingNaNLast) {
+  Area area;
+  EXPECT_TRUE(vl::places_by_distance(area, 0, 0).empty());
+  area.places = {place("a", "cafe", {0, 0.0001})};
+  EXPECT_EQ(vl::places_by_distance(area, 0, 0), std::vector<std::size_t>{0});
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double m = 1.0 / 111194.92664455873;  // about one metre of latitude
+  area.places = {
+      place("nan", "cafe", {nan, 0}),     place("10.4 m", "cafe", {10.4 * m, 0}),
+      place("tie 1", "cafe", {0, 5 * m}), place("10.2 m", "cafe", {10.2 * m, 0}),
+      place("-nan", "cafe", {-nan, 0}),   place("tie 2", "cafe", {0, -5 * m}),
+      place("tie 3", "cafe", {0, 5 * m}),
+  };
+  EXPECT_EQ(vl::places_by_distance(area, 0, 0), (std::vector<std::size_t>{2, 5, 6, 3, 1, 0, 4}));
+}
+
+TEST(AreaCovers, TrustsTheRadiusLessThirtyMetresForValidPositions) {
+  Area area;
+  area.center = {0, 0};
+  const double at_400 = latitude_at_exactly(400.0);
+  ASSERT_EQ(vl::haversine_m(0, 0, at_400, 0), 400.0);
+  area.radius = 430.0;
+  ASSERT_EQ(area.radius - 30.0, 400.0);
+  EXPECT_TRUE(vl::area_covers(area, at_400, 0));
+  EXPECT_FALSE(vl::area_covers(area, latitude_at_exactly(400.001), 0));
+  area.radius = 3e7;
+  EXPECT_FALSE(vl::area_covers(area, 85.0001, 0));
+  EXPECT_FALSE(vl::area_covers(area, 0, std::nan("")));
+  EXPECT_TRUE(vl::area_covers(area, 85.0, 180.0));
+}
+
+TEST(FilterNearbyPlace, KeepsNamedPlacesWithinReachAndAheadWithin45Degrees) {
+  const double m = 1.0 / 111194.92664455873;
+  Area area;
+  area.center = {0, 0};
+  area.radius = 1000.0;
+  area.places = {
+      place("Cafe Roma", "cafe", {100 * m, 0}),                    // 0
+      place("Cafe", "cafe", {100 * m, 0}),                         // 1: no name of its own
+      place("CAFE", "cafe", {100 * m, 0}),                         // 2: ASCII case is ignored
+      place("Zebra", "crossing", {100 * m, 0}),                    // 3
+      place("12 High Street", "address", {100 * m, 0}),            // 4
+      place("Far", "cafe", {latitude_at_exactly(799.99), 0}),      // 5
+      place("Too far", "cafe", {latitude_at_exactly(800.01), 0}),  // 6
+  };
+  const bool around[] = {true, false, false, false, false, true, false};
+  for (std::size_t i = 0; i < area.places.size(); ++i) {
+    EXPECT_EQ(vl::filter_nearby_place(area, 0, 0, 0, false, i), around[i]) << area.places[i].name;
+  }
+
+  // With a smaller radius, the radius is the limit, inclusive.
+  const double d = vl::haversine_m(0, 0, 100 * m, 0);
+  area.radius = d;
+  EXPECT_TRUE(vl::filter_nearby_place(area, 0, 0, 0, false, 0));
+  area.radius = std::nextafter(d, 0.0);
+  EXPECT_FALSE(vl::filter_nearby_place(area, 0, 0, 0, false, 0));
+  area.radius = std::nan("");
+  EXPECT_TRUE(vl::filter_nearby_place(area, 0, 0, 0, false, 5));
+  EXPECT_FALSE(vl::filter_nearby_place(area, 0, 0, 0, false, 6));
+}
+
+TEST(FilterNearbyPlace, AheadOfMeTakesRelativeBearingsWithin45DegreesEitherSide) {
+  // Places 100 m away from the equator origin at exact bearings.
+  auto at_bearing = [](double degrees) {
+    const double r = degrees * vl::kDegToRad;
+    return Point{0.0009 * std::cos(r), 0.0009 * std::sin(r)};
+  };
+  struct Case {
+    double bearing;
+    bool ahead;
+  };
+  const Case cases[] = {{20, true},     {305.01, true}, {304.99, false}, {34.99, true},
+                        {35.01, false}, {350, true},    {170, false}};
+  for (const Case& c : cases) {
+    Area area;
+    area.radius = 1000;
+    area.places = {place("Spot", "bench", at_bearing(c.bearing))};
+    EXPECT_EQ(vl::filter_nearby_place(area, 0, 0, 350, true, 0), c.ahead) << c.bearing;
+  }
+}
+
+TEST(IsNotablePlace, NeedsAReferenceAndANotableGroupOrKind) {
+  struct Case {
+    Place place;
+    bool notable;
+  };
+  auto with = [](std::string kind, std::string group, std::string wikipedia, std::string wikidata,
+                 std::string description) {
+    Place p = place("X", std::move(kind), {0, 0});
+    p.group = std::move(group);
+    p.wikipedia = std::move(wikipedia);
+    p.wikidata = std::move(wikidata);
+    p.description = std::move(description);
+    return p;
+  };
+  const Case cases[] = {
+      {with("park", "", "", "", "A green"), true},
+      {with("Park", "Other places", "", "", "A green"), false},
+      {with("crossing", "Sights", "en:X", "", ""), false},
+      {with("address", "Sights", "en:X", "", ""), false},
+      {with("museum", "Sights", "", "", ""), false},
+      {with("cafe", "Sights", "", "Q1", ""), true},
+      {with("cafe", "Outdoors", "en:X", "", ""), true},
+      {with("cafe", "", "en:X", "", ""), false},
+      {with("marketplace", "", "", "Q2", ""), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::is_notable_place(c.place), c.notable) << c.place.kind;
+}
+
+}  // namespace
