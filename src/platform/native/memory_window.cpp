@@ -1,0 +1,52 @@
+#include "platform/native/memory_window.hpp"
+
+namespace vl::native {
+
+MemoryWindow::MemoryWindow() {
+  for (const ui::ControlSpec& spec : ui::control_table()) {
+    ControlState& c = at(spec.control);
+    c.text = std::string(spec.caption);
+    c.rect = spec.rect;
+  }
+}
+
+void MemoryWindow::set_text(ui::Control control, std::string_view text) {
+  at(control).text = std::string(text);
+}
+
+std::string MemoryWindow::text(ui::Control control) const { return at(control).text; }
+
+void MemoryWindow::set_visible(ui::Control control, bool visible) { at(control).visible = visible; }
+
+void MemoryWindow::place(ui::Control control, ui::Rect rect) { at(control).rect = rect; }
+
+void MemoryWindow::set_focus(ui::Control control) { focus_ = {ui::FocusState::Kind::Child, control}; }
+
+bool MemoryWindow::focus_next_tab_stop(ui::Control from, bool previous) {
+  log.push_back(std::string("tab stop: ") + (previous ? "previous" : "next") + " from " +
+                std::string(ui::control_name(from)));
+  return true;
+}
+
+int MemoryWindow::list_selection(ui::Control list) const { return at(list).list_selection; }
+
+int MemoryWindow::list_count(ui::Control list) const { return at(list).list_count; }
+
+void MemoryWindow::clear_selection(ui::Control) {}
+
+void MemoryWindow::show_main_window() {
+  main_window_shown = true;
+  log.emplace_back("show window");
+}
+
+void MemoryWindow::start_tick_timer() {
+  timer_started = true;
+  log.emplace_back("timer");
+}
+
+bool MemoryWindow::ask_yes_no(std::string_view text, std::string_view caption) {
+  log.push_back("question: " + std::string(caption) + ": " + std::string(text));
+  return yes_no_answer;
+}
+
+}  // namespace vl::native

@@ -1,0 +1,55 @@
+// Stand-ins for the handlers whose parts have not landed yet: each does
+// nothing (or gives the start-up default) until its part replaces it.
+
+#include "ui/app_state.hpp"
+#include "ui/handlers.hpp"
+
+namespace vl::ui {
+
+void handle_walk_key(AppState&, int, bool) {}
+void describe_location(AppState&) {}
+void request_place_info(AppState&) {}
+void face_heading(AppState&) {}
+void apply_turn_increment(AppState&) {}
+
+void change_page(AppState&, int, bool) {}
+void fill_list(AppState&) {}
+void preview_selected_row(AppState&) {}
+void activate_selection(AppState&) {}
+void show_categories(AppState&) {}
+void show_directional_places(AppState&, bool) {}
+void show_saved_places(AppState&) {}
+void open_street_preview(AppState&) {}
+
+void open_search(AppState&, bool) {}
+void submit_search(AppState&) {}
+void open_route_screen(AppState&) {}
+void route_to_selection(AppState&) {}
+void start_drive_tour(AppState&) {}
+
+void change_option(AppState&, int) {}
+void open_help(AppState&) {}
+void request_pc_location(AppState&) {}
+void request_weather(AppState&, bool) {}
+void save_start_location_preference(AppState&, bool) {}
+
+void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
+
+void save_session(AppState&) {}
+
+void start_worker(AppState&) {}
+void restore_session(AppState&) {}
+bool restore_driving_settings(AppState&) { return false; }
+void open_audio_output(AppState&) {}
+void start_google_mode(AppState&) {}
+void reset_walk_announcer(AppState&) {}
+bool map_needs_check(const AppState&) { return false; }
+void project_route_progress(AppState&) {}
+std::string area_name(const AppState&) { return "Demo neighborhood (fictional)"; }
+std::string welcome_location_text(const AppState&) {
+  return "Map coverage is loading for your saved position.";
+}
+std::optional<bool> read_start_location_preference(AppState&) { return std::nullopt; }
+void check_map_coverage_forced(AppState&) {}
+
+}  // namespace vl::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace vl::ui {
+
+struct AppState;
+class SpeechOutput;
+
+// Adds a line to the transcript and redisplays it; speaks nothing.
+void append_transcript(AppState& state, std::string_view text);
+
+// The one way to say something: the transcript first, then speech unless
+// muted, the main window is in the background or a secure desktop shows.
+void announce(AppState& state, std::string_view text);
+
+// Speaks only while the input desktop is "Default".
+void nvda_speak(SpeechOutput* nvda, std::string_view text);
+void nvda_cancel(SpeechOutput* nvda);
+
+// Speaks what start-up announced before the window showed, and marks the
+// window shown.
+void speak_deferred(AppState& state);
+
+}  // namespace vl::ui

@@ -1,0 +1,68 @@
+#include "ui/startup.hpp"
+
+#include "common/format.hpp"
+#include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
+#include "ui/handlers.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::ui {
+
+std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
+                         std::string_view location_text) {
+  std::string text = "Vanterlook. ";
+  text += area_name;
+  text += ". ";
+  text += nvda_status;
+  text +=
+      ". Explore with the top-row actions, or press Escape for virtual walking. F1 opens the README in your "
+      "browser. ";
+  text += location_text;
+  return text;
+}
+
+void start_up(AppState& state) {
+  start_worker(state);
+  restore_session(state);
+  const bool google_key_found = restore_driving_settings(state);
+  open_audio_output(state);
+
+  show_screen(state, Screen::Explore);
+  if (state.google_mode && !google_key_found) {
+    // For this run only; the settings file keeps its choice.
+    state.google_mode = false;
+    announce(state, kGoogleKeyMissing);
+  }
+  set_control_text(state, state.map_credits_label, state.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+  set_control_text(state, state.service_credits_label,
+                   state.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (state.google_mode) start_google_mode(state);
+
+  reset_walk_announcer(state);
+  const bool needs_check = map_needs_check(state);
+  project_route_progress(state);
+  set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  set_control_text(state, state.turn_edit, format_fixed(state.turn_increment, 0));
+
+  state.window->show_main_window();
+  state.window->set_focus(state.walk_button);
+  state.window->start_tick_timer();
+  speak_deferred(state);
+
+  announce(state, welcome_text(area_name(state), state.nvda_status, welcome_location_text(state)));
+
+  if (std::optional<bool> stored = read_start_location_preference(state)) {
+    state.start_at_pc_location = *stored;
+    if (*stored) request_pc_location(state);
+  } else {
+    const bool yes = state.window->ask_yes_no(kStartLocationQuestion, kStartLocationCaption);
+    state.start_at_pc_location = yes;
+    save_start_location_preference(state, yes);
+    if (yes) request_pc_location(state);
+  }
+  if (needs_check) check_map_coverage_forced(state);
+}
+
+void shut_down(AppState& state) { save_session(state); }
+
+}  // namespace vl::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vl::ui {
+
+struct AppState;
+
+inline constexpr std::string_view kWindowTitle = "Vanterlook — virtual exploration";
+inline constexpr std::string_view kWindowFailure = "Could not create Vanterlook window.";
+inline constexpr std::string_view kGoogleKeyMissing =
+    "Google Maps key is missing; using OpenStreetMap. Add google_key.txt and select Google Maps in options.";
+inline constexpr std::string_view kStartLocationQuestion =
+    "Start future Vanterlook sessions at this PC's Windows location? Choose Yes to request location "
+    "permission "
+    "and load its map now. Choose No to keep your saved virtual position. You can change this later with "
+    "Ctrl+L "
+    "or Ctrl+Shift+L.";
+inline constexpr std::string_view kStartLocationCaption = "Vanterlook starting location";
+
+std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
+                         std::string_view location_text);
+
+// Start-up once the window and its controls exist, up to the message loop:
+// the worker, the saved session and settings, the first screen, the
+// greeting and the start-location question. The caller has put the window,
+// the speech output (with `nvda_status`) and the shell into `state`.
+void start_up(AppState& state);
+
+// Leaving: the session is saved.
+void shut_down(AppState& state);
+
+}  // namespace vl::ui

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "fake_handlers.hpp"
+#include "ui/startup.hpp"
+
+namespace vl::ui {
+namespace {
+
+using testing::script;
+using Calls = std::vector<std::string>;
+
+const std::string kWelcome =
+    "Vanterlook. Demo neighborhood (fictional). NVDA connected. Explore with the top-row actions, or press "
+    "Escape "
+    "for virtual walking. F1 opens the README in your browser. Maple Street, facing North.";
+
+struct StartupFixture : testing::UiFixture {
+  StartupFixture() { state.window_shown = false; }
+};
+
+TEST(StartUp, FirstStartGreetsThenAsksTheStartLocationQuestion) {
+  StartupFixture f;
+  start_up(f.state);
+  EXPECT_EQ(f.state.transcript.entries(), (std::deque<std::string>{kWelcome}));
+  EXPECT_EQ(f.speech.spoken, (Calls{kWelcome}));
+  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.window.focus().control, Control::WalkButton);
+  EXPECT_EQ(f.window.text(Control::HeadingEdit), "0");
+  EXPECT_EQ(f.window.text(Control::TurnEdit), "15");
+  EXPECT_EQ(f.window.log,
+            (Calls{"show window", "timer",
+                   "question: Vanterlook starting location: " + std::string(kStartLocationQuestion)}));
+  EXPECT_EQ(script().calls, (Calls{"start_worker", "restore_session", "restore_driving_settings",
+                                   "open_audio_output", "reset_walk_announcer", "project_route_progress",
+                                   "read_preferences", "save_preferences false"}));
+}
+
+TEST(StartUp, AStoredAnswerIsNotAskedAgain) {
+  for (bool stored : {true, false}) {
+    StartupFixture f;
+    script().stored_preference = stored;
+    start_up(f.state);
+    EXPECT_EQ(f.state.start_at_pc_location, stored);
+    EXPECT_EQ(f.window.log, (Calls{"show window", "timer"}));
+    EXPECT_EQ(script().calls.back(), stored ? "request_pc_location" : "read_preferences");
+  }
+}
+
+TEST(StartUp, YesRequestsThePcLocationAndAnOldMapIsCheckedLast) {
+  StartupFixture f;
+  f.window.yes_no_answer = true;
+  script().map_needs_check = true;
+  start_up(f.state);
+  EXPECT_TRUE(f.state.start_at_pc_location);
+  Calls tail(script().calls.end() - 3, script().calls.end());
+  EXPECT_EQ(tail, (Calls{"save_preferences true", "request_pc_location", "check_map_coverage_forced"}));
+}
+
+TEST(StartUp, MissingGoogleKeyIsSaidFirstAndSpokenOnceTheWindowShows) {
+  StartupFixture f;
+  script().google_mode = true;
+  script().google_key_found = false;
+  start_up(f.state);
+  EXPECT_FALSE(f.state.google_mode);
+  EXPECT_EQ(f.speech.spoken, (Calls{std::string(kGoogleKeyMissing), kWelcome}));
+  EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kOsmMapCredits);
+  EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 0);
+}
+
+TEST(StartUp, GoogleModeWithAKeyStartsItsNeighbourhoodAndCredits) {
+  StartupFixture f;
+  script().google_mode = true;
+  script().google_key_found = true;
+  start_up(f.state);
+  EXPECT_TRUE(f.state.google_mode);
+  EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kGoogleMapCredits);
+  EXPECT_EQ(f.window.text(Control::ServiceCreditsLabel), kGoogleServiceCredits);
+  EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 1);
+}
+
+TEST(StartUp, DegreeFieldsShowWholeDegrees) {
+  StartupFixture f;
+  script().heading = 359.6;
+  script().turn = 22.4;
+  start_up(f.state);
+  EXPECT_EQ(f.window.text(Control::HeadingEdit), "360");
+  EXPECT_EQ(f.window.text(Control::TurnEdit), "22");
+}
+
+TEST(ShutDown, SavesTheSession) {
+  testing::UiFixture f;
+  shut_down(f.state);
+  EXPECT_EQ(script().calls, (Calls{"save_session"}));
+}
+
+}  // namespace
+}  // namespace vl::ui
