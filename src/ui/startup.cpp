@@ -21,10 +21,11 @@ std::string welcome_text(std::string_view area_name, std::string_view nvda_statu
   return text;
 }
 
-void start_up(AppState& state) {
+void start_up(AppState& state, const std::function<void(AppState&)>& load_speech) {
   start_worker(state);
   restore_session(state);
   const bool google_key_found = restore_driving_settings(state);
+  load_speech(state);
   open_audio_output(state);
 
   show_screen(state, Screen::Explore);

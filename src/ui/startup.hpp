@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,10 @@ std::string welcome_text(std::string_view area_name, std::string_view nvda_statu
 
 // Start-up once the window and its controls exist, up to the message loop:
 // the worker, the saved session and settings, the first screen, the
-// greeting and the start-location question. The caller has put the window,
-// the speech output (with `nvda_status`) and the shell into `state`.
-void start_up(AppState& state);
+// greeting and the start-location question. The caller has put the window
+// and the shell into `state`; `load_speech` sets `nvda` and `nvda_status`
+// at its place in the order.
+void start_up(AppState& state, const std::function<void(AppState&)>& load_speech);
 
 // Leaving: the session is saved.
 void shut_down(AppState& state);

@@ -7,6 +7,11 @@
 #   press KEY...                  real key presses (xdotool key names)
 #   type_text TEXT                types text into the focused control
 #   app_close                     Alt+F4, then expect exit code 0
+#   answer_start_question KEY     waits for the start-location question, presses KEY
+#   probe ARGS...                 the window probe (window_probe.cpp) on the program
+#   expect_focus CONTROL          the focused control, by its name in the control table
+#   expect_layout SCREEN          every control where that screen puts it
+#   screenshot NAME               saves the program's window as build/NAME.png
 # Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log).
 
 e2e_fail() {
@@ -117,4 +122,49 @@ app_close() {
   wait "$E2E_APP_PID" && rc=0 || rc=$?
   E2E_APP_PID=
   [ "$rc" -eq 0 ] || e2e_fail "vanterlook.exe exited with $rc"
+}
+
+answer_start_question() {
+  local key=$1 wid=
+  for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --name '^Vanterlook starting location$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || e2e_fail "the start-location question did not appear"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  press "$key"
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "the start-location question stayed open"
+}
+
+probe() {
+  wine "$VL_TEST_SUPPORT/window_probe.exe" "$@" 2>/dev/null | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+expect_focus() {
+  local want=$1 got=
+  for _ in $(seq 50); do
+    got=$(probe focus || true)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "focus is on $got, expected $want"
+}
+
+expect_layout() {
+  local out
+  for _ in $(seq 30); do
+    out=$(probe layout "$1") && return 0
+    sleep 0.1
+  done
+  e2e_fail "controls are not where the $1 screen puts them: $out"
+}
+
+screenshot() {
+  import -window "$E2E_WINDOW" "$vl_root/build/$1.png" >/dev/null 2>&1 || e2e_fail "no screenshot"
 }

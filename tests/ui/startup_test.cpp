@@ -14,13 +14,18 @@ const std::string kWelcome =
     "Escape "
     "for virtual walking. F1 opens the README in your browser. Maple Street, facing North.";
 
+void load_speech(AppState& state) { state.nvda_status = "NVDA connected"; }
+
 struct StartupFixture : testing::UiFixture {
-  StartupFixture() { state.window_shown = false; }
+  StartupFixture() {
+    state.window_shown = false;
+    state.nvda_status.clear();
+  }
 };
 
 TEST(StartUp, FirstStartGreetsThenAsksTheStartLocationQuestion) {
   StartupFixture f;
-  start_up(f.state);
+  start_up(f.state, load_speech);
   EXPECT_EQ(f.state.transcript.entries(), (std::deque<std::string>{kWelcome}));
   EXPECT_EQ(f.speech.spoken, (Calls{kWelcome}));
   EXPECT_EQ(f.state.screen, Screen::Explore);
@@ -39,7 +44,7 @@ TEST(StartUp, AStoredAnswerIsNotAskedAgain) {
   for (bool stored : {true, false}) {
     StartupFixture f;
     script().stored_preference = stored;
-    start_up(f.state);
+    start_up(f.state, load_speech);
     EXPECT_EQ(f.state.start_at_pc_location, stored);
     EXPECT_EQ(f.window.log, (Calls{"show window", "timer"}));
     EXPECT_EQ(script().calls.back(), stored ? "request_pc_location" : "read_preferences");
@@ -50,7 +55,7 @@ TEST(StartUp, YesRequestsThePcLocationAndAnOldMapIsCheckedLast) {
   StartupFixture f;
   f.window.yes_no_answer = true;
   script().map_needs_check = true;
-  start_up(f.state);
+  start_up(f.state, load_speech);
   EXPECT_TRUE(f.state.start_at_pc_location);
   Calls tail(script().calls.end() - 3, script().calls.end());
   EXPECT_EQ(tail, (Calls{"save_preferences true", "request_pc_location", "check_map_coverage_forced"}));
@@ -60,7 +65,7 @@ TEST(StartUp, MissingGoogleKeyIsSaidFirstAndSpokenOnceTheWindowShows) {
   StartupFixture f;
   script().google_mode = true;
   script().google_key_found = false;
-  start_up(f.state);
+  start_up(f.state, load_speech);
   EXPECT_FALSE(f.state.google_mode);
   EXPECT_EQ(f.speech.spoken, (Calls{std::string(kGoogleKeyMissing), kWelcome}));
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kOsmMapCredits);
@@ -71,7 +76,7 @@ TEST(StartUp, GoogleModeWithAKeyStartsItsNeighbourhoodAndCredits) {
   StartupFixture f;
   script().google_mode = true;
   script().google_key_found = true;
-  start_up(f.state);
+  start_up(f.state, load_speech);
   EXPECT_TRUE(f.state.google_mode);
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kGoogleMapCredits);
   EXPECT_EQ(f.window.text(Control::ServiceCreditsLabel), kGoogleServiceCredits);
@@ -82,7 +87,7 @@ TEST(StartUp, DegreeFieldsShowWholeDegrees) {
   StartupFixture f;
   script().heading = 359.6;
   script().turn = 22.4;
-  start_up(f.state);
+  start_up(f.state, load_speech);
   EXPECT_EQ(f.window.text(Control::HeadingEdit), "360");
   EXPECT_EQ(f.window.text(Control::TurnEdit), "22");
 }

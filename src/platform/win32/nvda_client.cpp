@@ -32,19 +32,19 @@ std::filesystem::path executable_folder() {
   }
 }
 
-bool input_desktop_is_default() {
+}  // namespace
+
+std::optional<std::string> input_desktop_name() {
   HDESK desk = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
-  if (!desk) return false;
+  if (!desk) return std::nullopt;
   wchar_t name[128] = {};
   DWORD needed = 0;
   BOOL ok = GetUserObjectInformationW(desk, UOI_NAME, name, sizeof(name), &needed);
   CloseDesktop(desk);
-  if (!ok) return false;
+  if (!ok) return std::nullopt;
   name[127] = L'\0';
-  return std::wstring_view(name) == L"Default";
+  return to_utf8(std::wstring_view(name));
 }
-
-}  // namespace
 
 NvdaClient load_nvda_controller() {
   NvdaClient client;
@@ -74,19 +74,18 @@ void unload_nvda_controller(NvdaClient& client) {
   client.library = nullptr;
 }
 
-void nvda_speak(const NvdaClient& client, std::string_view text) {
-  if (!input_desktop_is_default()) return;
-  if (!client.library) return;
-  auto speak = lookup<SpeakTextFn>(client.library, "nvdaController_speakText");
-  if (!speak) return;
+void NvdaSpeech::speak(std::string_view text) {
+  if (!client_.library) return;
+  auto speak_text = lookup<SpeakTextFn>(client_.library, "nvdaController_speakText");
+  if (!speak_text) return;
   std::wstring wide = to_utf16(text);
-  speak(wide.c_str());
+  speak_text(wide.c_str());
 }
 
-void nvda_cancel(const NvdaClient& client) {
-  if (!client.library) return;
-  auto cancel = lookup<CancelSpeechFn>(client.library, "nvdaController_cancelSpeech");
-  if (cancel) cancel();
+void NvdaSpeech::cancel() {
+  if (!client_.library) return;
+  auto cancel_speech = lookup<CancelSpeechFn>(client_.library, "nvdaController_cancelSpeech");
+  if (cancel_speech) cancel_speech();
 }
 
 }  // namespace vl::win32

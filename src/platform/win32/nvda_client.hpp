@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "ui/window.hpp"
 
 namespace vl::win32 {
 
@@ -17,9 +20,24 @@ struct NvdaClient {
 NvdaClient load_nvda_controller();
 void unload_nvda_controller(NvdaClient& client);
 
-// Speaks only while the input desktop is "Default": nothing reaches the
-// screen reader on the sign-in screen or an elevation prompt.
-void nvda_speak(const NvdaClient& client, std::string_view text);
-void nvda_cancel(const NvdaClient& client);
+// The name of the desktop that receives input ("Default" unless the sign-in
+// screen or an elevation prompt shows).
+std::optional<std::string> input_desktop_name();
+
+class NvdaSpeech : public ui::SpeechOutput {
+ public:
+  explicit NvdaSpeech(NvdaClient client) : client_(std::move(client)) {}
+  ~NvdaSpeech() override { unload_nvda_controller(client_); }
+  NvdaSpeech(const NvdaSpeech&) = delete;
+  NvdaSpeech& operator=(const NvdaSpeech&) = delete;
+
+  std::optional<std::string> input_desktop_name() const override { return win32::input_desktop_name(); }
+  void speak(std::string_view text) override;
+  void cancel() override;
+  const std::string& status() const { return client_.status; }
+
+ private:
+  NvdaClient client_;
+};
 
 }  // namespace vl::win32
