@@ -1,0 +1,100 @@
+#pragma once
+
+// The saved session (session.json) and the start-location preference
+// (preferences.json) of the data folder. Both are read once at start-up and
+// never by the worker; every reading failure is silent.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.hpp"
+#include "common/point.hpp"
+#include "common/result.hpp"
+#include "map/records.hpp"
+#include "navigation/route.hpp"
+
+namespace vl::ui {
+
+inline constexpr char kSessionFile[] = "session.json";
+inline constexpr char kPreferencesFile[] = "preferences.json";
+
+// Step lengths in metres, chosen by the step index.
+inline constexpr std::array<double, 6> kStepLengthsM = {1.0, 5.0, 10.0, 25.0, 50.0, 100.0};
+inline constexpr std::uint64_t kDefaultStepIndex = 2;  // 10 m
+inline constexpr double kDefaultTurnDeg = 15.0;
+
+inline constexpr char kGooglePlaceholderName[] = "Google Maps neighborhood";
+inline constexpr double kGooglePlaceholderRadiusM = 2000.0;
+
+struct Session {
+  Area area;
+  Point point;
+  double heading = 0.0;                    // degrees, as turned: not folded into 0..360
+  std::uint64_t step = kDefaultStepIndex;  // index into kStepLengthsM
+  double turn = kDefaultTurnDeg;           // degrees of one turn; 15 when missing
+  std::optional<Route> route;              // the walking route being followed
+
+  friend bool operator==(const Session&, const Session&) = default;
+};
+
+struct Preferences {
+  bool start_at_pc_location = false;  // required: a file without it is invalid
+
+  friend bool operator==(const Preferences&, const Preferences&) = default;
+};
+
+// A finite position within -85..85 and -180..180, a step index of at most 5,
+// a finite heading and a finite turn within 1..180.
+bool is_valid(const Session& session);
+
+// Whole texts; errors name "struct Session" and "struct Preferences".
+Result<Session> parse_session(std::string_view text);
+Result<Preferences> parse_preferences(std::string_view text);
+std::string write_session(const Session& session);
+std::string write_preferences(const Preferences& preferences);
+
+// What start-up takes over from the saved session.
+struct RestoredSession {
+  Area area;  // places normalised
+  Point point;
+  double heading = 0.0;
+  std::uint64_t step_index = kDefaultStepIndex;
+  double turn_increment = kDefaultTurnDeg;
+  std::optional<Route> route;  // rebuilt; to be followed from its start
+  bool from_file = false;      // false: the demo neighbourhood
+
+  friend bool operator==(const RestoredSession&, const RestoredSession&) = default;
+};
+
+// The demo neighbourhood at its centre, heading 0, 10 m steps, 15 degree
+// turns and no route.
+RestoredSession demo_session();
+
+// A valid record's state, its route dropped without a word when it no longer
+// rebuilds; the demo for a missing, unparsable or invalid text.
+RestoredSession restore_session(const std::optional<std::string>& text);
+RestoredSession read_session(const std::filesystem::path& data_dir);
+
+// The stored choice, or nothing when the file is missing, unreadable or
+// invalid (start-up then asks the start-location question).
+std::optional<bool> read_preferences(const std::filesystem::path& data_dir);
+
+// The empty neighbourhood that stands for Google Maps in the session file
+// and at start-up: version 10, 2000 m around `center`, nothing mapped.
+Area google_placeholder_area(const Point& center);
+
+// The record save_session writes. In Google mode the area is the
+// placeholder around the position and no route is kept.
+Session session_to_save(const Area& area, const Point& position, double heading, std::uint64_t step_index,
+                        double turn_increment, const Route* followed_route, bool google_mode);
+
+[[nodiscard]] bool read_value(json::Reader& r, Session& out);
+[[nodiscard]] bool read_value(json::Reader& r, Preferences& out);
+void write_value(json::Writer& w, const Session& v);
+void write_value(json::Writer& w, const Preferences& v);
+
+}  // namespace vl::ui
