@@ -3,6 +3,7 @@
 #include "common/ascii.hpp"
 #include "common/format.hpp"
 #include "data/url.hpp"
+#include "data/utf8.hpp"
 
 namespace vl {
 
@@ -12,42 +13,6 @@ constexpr int kMaxRedirects = 10;
 
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Replaces every invalid UTF-8 sequence by U+FFFD, as a text decoder does.
-std::string valid_utf8(std::string bytes) {
-  auto valid_at = [&bytes](size_t i) -> size_t {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (n == 0 || c > 0xF4 || i + n > bytes.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-      if ((b(i + k) & 0xC0) != 0x80) return 0;
-    }
-    unsigned char c1 = b(i + 1);
-    if (c == 0xE0 && c1 < 0xA0) return 0;  // overlong
-    if (c == 0xED && c1 > 0x9F) return 0;  // surrogate
-    if (c == 0xF0 && c1 < 0x90) return 0;  // overlong
-    if (c == 0xF4 && c1 > 0x8F) return 0;  // above U+10FFFF
-    return n;
-  };
-  size_t i = 0;
-  while (i < bytes.size() && valid_at(i) > 0) i += valid_at(i);
-  if (i == bytes.size()) return bytes;
-  std::string out = bytes.substr(0, i);
-  while (i < bytes.size()) {
-    size_t n = valid_at(i);
-    if (n > 0) {
-      out.append(bytes, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return out;
 }
 
 HttpFailure failure(HttpFailureKind kind, std::string detail = {}) {
@@ -130,7 +95,7 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
         return HttpFailure{HttpFailureKind::Status, response.status, {}};
       }
       HttpResponse whole = std::move(result).value();
-      whole.body = valid_utf8(std::move(whole.body));
+      whole.body = to_valid_utf8(std::move(whole.body));
       return whole;
     }
     if (hop >= kMaxRedirects)

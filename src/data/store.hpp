@@ -1,0 +1,75 @@
+#pragma once
+
+// The data folder and its JSON files. Every JSON file is written through
+// write_data_file: a temporary file "{name}.{process id}.tmp" beside the
+// target, then one move over the target, so a reader sees the old or the new
+// content and a failed write leaves the old file as it was. Nothing here
+// deletes a file. Every error is a sentence-ready text: file-system errors
+// read "{message} (os error {code})", JSON errors "{message} at line {} column {}".
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/point.hpp"
+#include "common/result.hpp"
+#include "map/records.hpp"
+#include "search/search_result.hpp"
+
+namespace vl {
+
+// VANTERLOOK_DATA unchanged when set (even empty), else "data" beside the
+// executable (or in the current folder when its path is unknown).
+// Computed afresh at every call.
+std::filesystem::path resolve_data_dir();
+
+// Stores `json_text` (already compact JSON) under the bare `file_name` in the
+// data folder, creating the folder and its parents first. Writes of the same
+// target from several threads of this process take turns.
+Status write_data_file(std::string_view file_name, std::string_view json_text);
+
+// The whole file as UTF-8 text: the file-system error, or "stream did not
+// contain valid UTF-8".
+Result<std::string> read_data_file(std::string_view file_name);
+
+// The saved places. `missing` is true only when bookmarks.json does not
+// exist (nothing saved yet), so a file that exists but cannot be read or
+// parsed is never mistaken for an empty list and overwritten.
+struct BookmarksFile {
+  Result<std::vector<SearchResult>> places;
+  bool missing = false;
+};
+BookmarksFile load_bookmarks();
+Status save_bookmarks(const std::vector<SearchResult>& places);
+// Appends one place to the saved list; a new list when there is no file yet.
+// A damaged bookmarks.json is left alone and its read error returned.
+Status add_bookmark(const SearchResult& place);
+
+Status save_preferences(bool start_at_pc_location);
+
+// Any JSON value. Saving writes object members in ascending byte order of
+// their keys, at every depth.
+Result<json::Value> load_json_cache(std::string_view file_name);
+Status save_json_cache(std::string_view file_name, const json::Value& value);
+
+// Area files: "area_v9_{lat:.5}_{lon:.5}.json" and older versions.
+std::string area_cache_name(std::string_view version_word, const Point& point);  // "v9", "v8", ...
+std::string coverage_cache_name(const Point& point);                             // area_v9_cover_...
+Status save_area_cache(std::string_view file_name, const Area& area);
+Result<Area> load_area_cache(std::string_view file_name);  // as stored, places not normalised
+
+// The stored area nearest the position whose radius reaches at least 450 m
+// past it, among the files "{prefix}*.json" (prefix of 8 bytes such as
+// "area_v9_"), with places normalised. Skips the demo and Google
+// neighbourhoods (version 10: no roads, they would stop real downloads
+// there). Never fails: unreadable files are skipped.
+std::optional<Area> find_cached_area(const Point& position, std::string_view prefix);
+
+// A key file: its text without a leading byte-order mark, trimmed; nothing
+// when it cannot be read as UTF-8 text.
+std::optional<std::string> read_key_file(const std::filesystem::path& path);
+
+}  // namespace vl

@@ -1,0 +1,92 @@
+// Process and file services of the Windows program.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/format.hpp"
+#include "data/system.hpp"
+
+namespace vl {
+
+namespace {
+
+std::string os_error(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string message;
+  if (n > 0 && buffer != nullptr) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    message.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), message.data(), size, nullptr, nullptr);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+      message.pop_back();
+    }
+  }
+  if (buffer != nullptr) LocalFree(buffer);
+  if (message.empty()) message = "Unknown error";
+  return message + " (os error " + format_uint(code) + ")";
+}
+
+// The flags of FileRenameInfoEx (Windows 10 1607 and later).
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames through an open handle of `from`: replaces a target that
+// MoveFileExW could not (one that another program holds open for deleting).
+bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
+  HANDLE file =
+      CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  size_t name_bytes = to.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(to.begin(), to.end(), info->FileName);
+  BOOL ok = SetFileInformationByHandle(file, FileRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return ok != FALSE;
+}
+
+}  // namespace
+
+unsigned long current_process_id() { return GetCurrentProcessId(); }
+
+std::optional<std::filesystem::path> executable_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return std::filesystem::path(buffer);
+    }
+    if (buffer.size() > 32768) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::wstring source = std::filesystem::absolute(from, ec).wstring();
+  if (ec) source = from.wstring();
+  std::wstring target = std::filesystem::absolute(to, ec).wstring();
+  if (ec) target = to.wstring();
+  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return ok_status();
+  DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    if (rename_by_handle(source, target)) return ok_status();
+    // The first failure is the one to report: it names why the plain move failed.
+  }
+  return make_error(os_error(error));
+}
+
+}  // namespace vl

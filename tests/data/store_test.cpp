@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "data/store.hpp"
+#include "data_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vl::testing::DataDir;
+using vl::testing::slurp;
+using vl::testing::spit;
+
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+std::string temporary_name(const std::string& target) {
+  return target + "." + std::to_string(vl::current_process_id()) + ".tmp";
+}
+
+bool has_os_error(const std::string& text) { return text.find(" (os error ") != std::string::npos; }
+
+TEST(DataFolder, TheVariableIsUsedUnchangedElseDataBesideTheExecutable) {
+  vl::testing::set_env("VANTERLOOK_DATA", " some/where ");
+  EXPECT_EQ(vl::resolve_data_dir(), fs::path(" some/where "));
+#ifndef _WIN32  // the Windows C runtime cannot hold an empty variable
+  vl::testing::set_env("VANTERLOOK_DATA", "");
+  EXPECT_EQ(vl::resolve_data_dir(), fs::path(""));
+#endif
+  vl::testing::unset_env("VANTERLOOK_DATA");
+  auto exe = vl::executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(vl::resolve_data_dir(), exe->parent_path() / "data");
+}
+
+TEST(DataFolder, AWriteCreatesTheFoldersAndLeavesOnlyTheTarget) {
+  DataDir dir("nested/deeper/data");
+  ASSERT_TRUE(vl::write_data_file("session.json", R"({"a":1})").ok());
+  ASSERT_TRUE(vl::write_data_file("session.json", R"({"a":2})").ok());
+  EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"session.json"});
+  EXPECT_EQ(slurp(dir / "session.json"), R"({"a":2})");
+}
+
+TEST(DataFolder, FailedWritesReportTheSystemErrorAndKeepTheOldFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const DataDir&)> arrange;
+    bool temporary_stays;
+  };
+  const std::vector<Case> cases = {
+      {"data folder is a regular file", [](const DataDir& d) { spit(d.path(), "not a folder"); }, false},
+      {"temporary name is taken by a folder",
+       [](const DataDir& d) {
+         fs::create_directories(d / temporary_name("bookmarks.json"));
+         spit(d / "bookmarks.json", "[old]");
+       },
+       true},
+      {"target is a folder",
+       [](const DataDir& d) { fs::create_directories(d / "bookmarks.json" / "inside"); }, true},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    c.arrange(dir);
+    auto written = vl::write_data_file("bookmarks.json", "[]");
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_TRUE(has_os_error(written.error())) << c.name << ": " << written.error();
+    if (fs::is_regular_file(dir / "bookmarks.json")) {
+      EXPECT_EQ(slurp(dir / "bookmarks.json"), "[old]") << c.name;
+    }
+    if (fs::is_directory(dir.path())) {
+      EXPECT_EQ(fs::exists(dir / temporary_name("bookmarks.json")), c.temporary_stays) << c.name;
+    }
+  }
+}
+
+TEST(DataFolder, WritesOfOneTargetFromSeveralThreadsNeverInterleave) {
+  DataDir dir;
+  std::vector<std::string> payloads;
+  for (char c = 'a'; c < 'a' + 8; ++c) payloads.push_back("\"" + std::string(300000, c) + "\"");
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (const std::string& p : payloads) {
+    threads.emplace_back([&failures, &p] {
+      for (int i = 0; i < 5; ++i) {
+        if (!vl::write_data_file("area_v9_1.00000_2.00000.json", p).ok()) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::string result = slurp(dir / "area_v9_1.00000_2.00000.json");
+  EXPECT_NE(std::find(payloads.begin(), payloads.end(), result), payloads.end()) << "a mixed file";
+}
+
+TEST(Bookmarks, SaveAndLoadKeepOrderAndTheCompactForm) {
+  DataDir dir;
+  ASSERT_TRUE(vl::save_bookmarks({}).ok());
+  EXPECT_EQ(slurp(dir / "bookmarks.json"), "[]");
+  const std::vector<vl::SearchResult> places = {{"Home", {47.6, -122.33}},
+                                                {"Caf\xc3\xa9 \"Z\"", {-0.5, 0.25}}};
+  ASSERT_TRUE(vl::save_bookmarks(places).ok());
+  EXPECT_EQ(slurp(dir / "bookmarks.json"), R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}},)"
+                                           R"({"name":"Caf)"
+                                           "\xc3\xa9"
+                                           R"( \"Z\"","point":{"lat":-0.5,"lon":0.25}}])");
+  auto loaded = vl::load_bookmarks();
+  ASSERT_TRUE(loaded.places.ok()) << loaded.places.error();
+  EXPECT_EQ(*loaded.places, places);
+}
+
+TEST(Bookmarks, LoadingTellsAMissingFileFromADamagedOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nothing: no file
+    bool ok;
+    bool missing;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {"white space after the list", "[] \n\r\t ", true, false, ""},
+      {"text after the list", "[] x", false, false, " at line 1 column "},
+      {"no file", std::nullopt, false, true, " (os error "},
+      {"not UTF-8", "[\"\xff\"]", false, false, "stream did not contain valid UTF-8"},
+      {"not a list", R"({"name":"Home"})", false, false, " at line 1 column "},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    fs::create_directories(dir.path());
+    if (c.content) spit(dir / "bookmarks.json", *c.content);
+    auto loaded = vl::load_bookmarks();
+    EXPECT_EQ(loaded.places.ok(), c.ok) << c.name;
+    EXPECT_EQ(loaded.missing, c.missing) << c.name;
+    if (!c.ok) {
+      EXPECT_NE(loaded.places.error().find(c.error_part), std::string::npos) << loaded.places.error();
+    }
+  }
+}
+
+TEST(Bookmarks, AddingNeverOverwritesADamagedFile) {
+  DataDir dir;
+  ASSERT_TRUE(vl::add_bookmark({"First", {1, 2}}).ok());
+  ASSERT_TRUE(vl::add_bookmark({"Second", {3, 4}}).ok());
+  auto loaded = vl::load_bookmarks();
+  ASSERT_TRUE(loaded.places.ok());
+  EXPECT_EQ(loaded.places->size(), 2u);
+
+  spit(dir / "bookmarks.json", R"([{"name":"Kept","point":{"lat":1,"lon":2}},)");
+  auto added = vl::add_bookmark({"New", {5, 6}});
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(slurp(dir / "bookmarks.json"), R"([{"name":"Kept","point":{"lat":1,"lon":2}},)");
+}
+
+TEST(Preferences, AreOneCompactRecord) {
+  DataDir dir;
+  ASSERT_TRUE(vl::save_preferences(true).ok());
+  EXPECT_EQ(slurp(dir / "preferences.json"), R"({"start_at_pc_location":true})");
+  ASSERT_TRUE(vl::save_preferences(false).ok());
+  EXPECT_EQ(slurp(dir / "preferences.json"), R"({"start_at_pc_location":false})");
+}
+
+TEST(JsonCache, MembersAreWrittenInKeyOrderAtEveryDepth) {
+  DataDir dir;
+  auto value = vl::json::parse(R"({"b":[{"z":1,"y":null}],"a":{"d":"x","c":2.5}})");
+  ASSERT_TRUE(value.ok());
+  ASSERT_TRUE(vl::save_json_cache("wikidata_Q1.json", *value).ok());
+  EXPECT_EQ(slurp(dir / "wikidata_Q1.json"), R"({"a":{"c":2.5,"d":"x"},"b":[{"y":null,"z":1}]})");
+  auto loaded = vl::load_json_cache("wikidata_Q1.json");
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(vl::json::to_string(*loaded), slurp(dir / "wikidata_Q1.json"));
+  EXPECT_TRUE(has_os_error(vl::load_json_cache("wikidata_Q2.json").error()));
+}
+
+TEST(KeyFiles, AByteOrderMarkAndSurroundingSpaceAreNotPartOfTheKey) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    std::optional<std::string> key;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "abc123\n", "abc123"},
+      {"byte-order mark", "\xEF\xBB\xBF  abc123 \r\n", "abc123"},
+      {"blank", " \n", ""},
+      {"not UTF-8", "abc\xff", std::nullopt},
+      {"no file", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fs::path file = dir / (std::string(c.name) + ".txt");
+    if (c.content) spit(file, *c.content);
+    EXPECT_EQ(vl::read_key_file(file), c.key) << c.name;
+  }
+}
+
+}  // namespace
