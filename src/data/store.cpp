@@ -14,6 +14,7 @@
 #include "data/utf8.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
+#include "map/overpass.hpp"
 
 namespace vl {
 
