@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@ std::string os_error(DWORD code) {
   return message + " (os error " + format_uint(code) + ")";
 }
 
-// The flags of FileRenameInfoEx (Windows 10 1607 and later).
+// FileRenameInfoEx and its flags (Windows 10 1607 and later), which the
+// headers offer only to programs that require that version.
 constexpr DWORD kRenameReplaceIfExists = 0x1;
 constexpr DWORD kRenamePosixSemantics = 0x2;
+constexpr int kFileRenameInfoEx = 22;
 
 // Renames through an open handle of `from`: replaces a target that
 // MoveFileExW could not (one that another program holds open for deleting).
@@ -45,11 +48,14 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   size_t name_bytes = to.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  // In the Ex class a DWORD of flags takes the place of ReplaceIfExists.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(buffer.data(), &flags, sizeof(flags));
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::copy(to.begin(), to.end(), info->FileName);
-  BOOL ok = SetFileInformationByHandle(file, FileRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
+  BOOL ok = SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), info,
+                                       static_cast<DWORD>(buffer.size()));
   DWORD error = GetLastError();
   CloseHandle(file);
   SetLastError(error);
