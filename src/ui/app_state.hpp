@@ -5,16 +5,32 @@
 // to the tick. Handlers keep no reference to it between messages.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/clock.hpp"
+#include "data/weather.hpp"
+#include "map/records.hpp"
+
 #include "ui/controls.hpp"
+#include "ui/driving_settings.hpp"
 #include "ui/list_kind.hpp"
 #include "ui/screens.hpp"
 #include "ui/transcript.hpp"
 #include "ui/window.hpp"
 
 namespace vl::ui {
+
+using Instant = MonotonicClock::time_point;
+
+// Where and when the last periodic request of one kind was made; the
+// instant is absent until the first one.
+struct CheckStamp {
+  double lat = 0.0;
+  double lon = 0.0;
+  std::optional<Instant> at;
+};
 
 struct AppState {
   // Platform services; not owned, they outlive the state.
@@ -35,6 +51,22 @@ struct AppState {
   double turn_increment = 15.0;
   std::uint64_t step_index = 2;
 
+  // Map and position
+  Area area;
+  std::vector<Area> previous_areas;  // at most 8, newest last
+  double lat = 0.0;
+  double lon = 0.0;
+  // Counters that outdate replies: a reply echoing another value is dropped.
+  std::uint64_t area_generation = 0;
+  std::uint64_t route_generation = 0;
+  std::uint64_t drive_generation = 0;
+
+  // Weather
+  std::optional<WeatherReport> last_weather;
+
+  // The monotonic clock of every spacing rule; tests inject their own.
+  MonotonicClock* clock = &steady_monotonic_clock();
+
   // Screens and lists
   Screen screen = Screen::Explore;
   ListKind list_kind = ListKind::SearchResults;
@@ -44,6 +76,28 @@ struct AppState {
 
   // Flags
   bool start_at_pc_location = false;
+  bool request_in_flight = false;
+  bool map_request_pending = false;
+  bool map_download_failed = false;
+  bool weather_pending = false;
+  bool flow_pending = false;
+  bool flow_failure_announced = false;
+  bool incidents_pending = false;
+  bool incidents_failure_announced = false;
+  bool drive_address_pending = false;
+  bool google_refresh_pending = false;
+
+  // Times of the last checks
+  std::optional<Instant> last_map_request;
+  std::optional<Instant> last_movement_cue;
+  CheckStamp last_flow_request;
+  CheckStamp last_incidents_request;
+  CheckStamp last_drive_address_request;
+  CheckStamp last_street_check;
+  CheckStamp last_weather_check;
+
+  // The driving settings in force.
+  DrivingSettings driving;
 
   // The map source in force (Google Maps when set). Moves into the driving
   // settings once they exist.
