@@ -96,12 +96,8 @@ struct AppState {
   CheckStamp last_street_check;
   CheckStamp last_weather_check;
 
-  // The driving settings in force.
+  // The driving settings in force; `driving.google_mode` is the map source.
   DrivingSettings driving;
-
-  // The map source in force (Google Maps when set). Moves into the driving
-  // settings once they exist.
-  bool google_mode = false;
 
   // Window: the controls handlers reach, and the layout groups.
   Control title_label = Control::TitleLabel;

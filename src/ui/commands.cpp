@@ -15,7 +15,7 @@ void to_explore(AppState& state) {
 }
 
 void fix_the_map(AppState& state) {
-  if (state.google_mode) {
+  if (state.driving.google_mode) {
     announce(state, kGoogleFixTheMap);
     return;
   }

@@ -62,7 +62,6 @@ void start_google_mode(AppState& state);
 void reset_walk_announcer(AppState& state);
 bool map_needs_check(const AppState& state);
 void project_route_progress(AppState& state);
-std::string area_name(const AppState& state);
 // The last sentence of the welcome: the street and heading, or that map
 // coverage is loading.
 std::string welcome_location_text(const AppState& state);

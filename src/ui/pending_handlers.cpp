@@ -3,6 +3,7 @@
 
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "ui/session.hpp"
 
 namespace vl::ui {
 
@@ -38,14 +39,22 @@ void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
 void save_session(AppState&) {}
 
 void start_worker(AppState&) {}
-void restore_session(AppState&) {}
+// Until the session file is read: the demo neighbourhood at its centre.
+void restore_session(AppState& state) {
+  RestoredSession demo = demo_session();
+  state.area = std::move(demo.area);
+  state.lat = demo.point.lat;
+  state.lon = demo.point.lon;
+  state.heading = demo.heading;
+  state.step_index = demo.step_index;
+  state.turn_increment = demo.turn_increment;
+}
 bool restore_driving_settings(AppState&) { return false; }
 void open_audio_output(AppState&) {}
 void start_google_mode(AppState&) {}
 void reset_walk_announcer(AppState&) {}
 bool map_needs_check(const AppState&) { return false; }
 void project_route_progress(AppState&) {}
-std::string area_name(const AppState&) { return "Demo neighborhood (fictional)"; }
 std::string welcome_location_text(const AppState&) {
   return "Map coverage is loading for your saved position.";
 }

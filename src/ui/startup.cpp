@@ -29,15 +29,16 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   open_audio_output(state);
 
   show_screen(state, Screen::Explore);
-  if (state.google_mode && !google_key_found) {
+  if (state.driving.google_mode && !google_key_found) {
     // For this run only; the settings file keeps its choice.
-    state.google_mode = false;
+    state.driving.google_mode = false;
     announce(state, kGoogleKeyMissing);
   }
-  set_control_text(state, state.map_credits_label, state.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+  set_control_text(state, state.map_credits_label,
+                   state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
   set_control_text(state, state.service_credits_label,
-                   state.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
-  if (state.google_mode) start_google_mode(state);
+                   state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (state.driving.google_mode) start_google_mode(state);
 
   reset_walk_announcer(state);
   const bool needs_check = map_needs_check(state);
@@ -50,7 +51,7 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   state.window->start_tick_timer();
   speak_deferred(state);
 
-  announce(state, welcome_text(area_name(state), state.nvda_status, welcome_location_text(state)));
+  announce(state, welcome_text(state.area.name, state.nvda_status, welcome_location_text(state)));
 
   if (std::optional<bool> stored = read_start_location_preference(state)) {
     state.start_at_pc_location = *stored;

@@ -66,12 +66,13 @@ void save_session(AppState&) { call("save_session"); }
 void start_worker(AppState&) { call("start_worker"); }
 void restore_session(AppState& state) {
   call("restore_session");
+  state.area.name = "Demo neighborhood (fictional)";
   state.heading = testing::script().heading;
   state.turn_increment = testing::script().turn;
 }
 bool restore_driving_settings(AppState& state) {
   call("restore_driving_settings");
-  state.google_mode = testing::script().google_mode;
+  state.driving.google_mode = testing::script().google_mode;
   return testing::script().google_key_found;
 }
 void open_audio_output(AppState&) { call("open_audio_output"); }
@@ -79,7 +80,6 @@ void start_google_mode(AppState&) { call("start_google_mode"); }
 void reset_walk_announcer(AppState&) { call("reset_walk_announcer"); }
 bool map_needs_check(const AppState&) { return testing::script().map_needs_check; }
 void project_route_progress(AppState&) { call("project_route_progress"); }
-std::string area_name(const AppState&) { return "Demo neighborhood (fictional)"; }
 std::string welcome_location_text(const AppState&) { return "Maple Street, facing North."; }
 std::optional<bool> read_start_location_preference(AppState&) {
   call("read_preferences");

@@ -66,7 +66,7 @@ TEST(StartUp, MissingGoogleKeyIsSaidFirstAndSpokenOnceTheWindowShows) {
   script().google_mode = true;
   script().google_key_found = false;
   start_up(f.state, load_speech);
-  EXPECT_FALSE(f.state.google_mode);
+  EXPECT_FALSE(f.state.driving.google_mode);
   EXPECT_EQ(f.speech.spoken, (Calls{std::string(kGoogleKeyMissing), kWelcome}));
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kOsmMapCredits);
   EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 0);
@@ -77,7 +77,7 @@ TEST(StartUp, GoogleModeWithAKeyStartsItsNeighbourhoodAndCredits) {
   script().google_mode = true;
   script().google_key_found = true;
   start_up(f.state, load_speech);
-  EXPECT_TRUE(f.state.google_mode);
+  EXPECT_TRUE(f.state.driving.google_mode);
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kGoogleMapCredits);
   EXPECT_EQ(f.window.text(Control::ServiceCreditsLabel), kGoogleServiceCredits);
   EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 1);
