@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "map/position_texts.hpp"
 #include "map/tile_grid.hpp"
 
 namespace {
@@ -234,6 +235,13 @@ TEST(SoundscapeTiles, GridOfTilesJoinsRoadsAcrossTileEdges) {
   EXPECT_EQ(harbour[0]->nodes.back(), edge);
   EXPECT_EQ(harbour[1]->nodes.front(), edge);
   EXPECT_EQ(quay[0]->nodes.back(), harbour[0]->nodes[1]);
+  // Quay Road comes from the tile to the north, Harbour Street from the centre tile.
+  const auto corner = vl::corner_description(*area, grid.quay_corner.lat, grid.quay_corner.lon);
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_EQ(corner->text, "At corner of Quay Road and Harbour Street");
+  // The two pieces of one street meet at the edge without making a corner.
+  EXPECT_EQ(vl::current_street_text(*area, grid.harbour_edge.lat, grid.harbour_edge.lon),
+            "On Harbour Street");
 
   ASSERT_EQ(std::count_if(area->places.begin(), area->places.end(),
                           [](const Place& p) { return p.name == "Harbour Park"; }),

@@ -1,0 +1,203 @@
+#include "map/position_texts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "common/ascii.hpp"
+#include "common/format.hpp"
+#include "common/numeric.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+
+namespace vl {
+
+namespace {
+
+// One road node of the corner search, with the distinct road names through it
+// in the order first met.
+struct CornerNode {
+  Point point;
+  std::vector<std::string_view> names;
+};
+
+bool is_google_area(const Area& area) { return area.version == kGoogleAreaVersion; }
+
+std::string join(std::span<const std::string_view> parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string corner_key(const CornerNode& node) {
+  std::vector<std::string_view> sorted = node.names;
+  std::sort(sorted.begin(), sorted.end());  // byte order: char_traits compare as unsigned
+  return "corner:" + format_fixed(node.point.lat, 5) + ":" + format_fixed(node.point.lon, 5) + ":" +
+         join(sorted, "|");
+}
+
+std::optional<StreetAnnouncement> nearest_corner(const Area& area, double lat, double lon) {
+  // Entries in the order first met, so that equal distances always pick the
+  // same node on every build.
+  std::vector<CornerNode> nodes;
+  std::unordered_map<std::uint64_t, std::size_t> index_of;
+  for (const Road& road : area.roads) {
+    const std::size_t n = std::min(road.nodes.size(), road.points.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      auto [it, inserted] = index_of.try_emplace(road.nodes[i], nodes.size());
+      if (inserted) nodes.push_back({road.points[i], {}});
+      std::vector<std::string_view>& names = nodes[it->second].names;
+      if (std::find(names.begin(), names.end(), road.name) == names.end()) names.push_back(road.name);
+    }
+  }
+  const CornerNode* best = nullptr;
+  double best_m = 0.0;
+  for (const CornerNode& node : nodes) {
+    if (node.names.size() < 2) continue;
+    const double d = haversine_m(lat, lon, node.point.lat, node.point.lon);
+    if (!(d < kCornerRadiusM)) continue;
+    if (best == nullptr || distance_less(d, best_m)) {
+      best = &node;
+      best_m = d;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return StreetAnnouncement{corner_key(*best), "At corner of " + join(best->names, " and ")};
+}
+
+std::string hour_text(unsigned hour) { return format_uint(hour); }
+
+}  // namespace
+
+std::string_view compass_name(double heading) {
+  double c = std::fmod(heading, 360.0);
+  if (c < 0) c += 360.0;
+  const auto i = saturating_cast<std::uint64_t>(round_half_away(c / 45.0));
+  return compass_names[i % compass_names.size()];
+}
+
+unsigned clock_hour_of_bearing(double bearing, double heading) {
+  double r = std::fmod(bearing - heading, 360.0);
+  if (r < 0) r += 360.0;
+  const auto h = static_cast<unsigned>(saturating_cast<std::uint64_t>(round_half_away(r / 30.0)) % 12);
+  return h == 0 ? 12 : h;
+}
+
+unsigned clock_hour(double lat, double lon, double heading, const Point& target) {
+  return clock_hour_of_bearing(initial_bearing(lat, lon, target.lat, target.lon), heading);
+}
+
+std::optional<StreetAnnouncement> corner_description(const Area& area, double lat, double lon) {
+  if (is_google_area(area)) {
+    if (area.google_street.empty() || !area_covers(area, lat, lon)) return std::nullopt;
+    return StreetAnnouncement{"google:street:" + area.google_street, "On " + area.google_street};
+  }
+  if (std::optional<StreetAnnouncement> corner = nearest_corner(area, lat, lon)) return corner;
+  const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, lat, lon);
+  if (road && road->distance_m < kStreetRadiusM) {
+    return StreetAnnouncement{"street:" + road->road->name, "On " + road->road->name};
+  }
+  return std::nullopt;
+}
+
+std::string current_street_text(const Area& area, double lat, double lon) {
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon))
+    return std::move(street->text);
+  if (is_google_area(area)) return "Google Maps location";
+  if (const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, lat, lon)) {
+    return format_fixed(road->distance_m, 0) + " metres from " + road->road->name;
+  }
+  return "No mapped streets nearby";
+}
+
+std::string location_summary(const Area& area, double lat, double lon, double heading,
+                             const AddressContext& address) {
+  const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
+  auto distance_to = [&](const Point& p) { return haversine_m(lat, lon, p.lat, p.lon); };
+
+  std::optional<std::string> address_words;
+  double address_m = 0.0;
+  for (std::size_t i : order) {
+    const Place& place = area.places[i];
+    if (place.kind != "address") continue;
+    const double d = distance_to(place.point);
+    if (d <= kAddressRadiusM) {
+      address_words = place.name;
+      address_m = d;
+    }
+    break;
+  }
+  if (!address_words && address.address_point && !address.house.empty() && !address.street.empty()) {
+    const double d = distance_to(*address.address_point);
+    if (d <= kAddressRadiusM) {
+      address_words = address.house + " " + address.street;
+      address_m = d;
+    }
+  }
+
+  std::vector<std::string> parts;
+  if (address_words) {
+    parts.push_back((address_m <= kAtAddressRadiusM ? "At " : "Near ") + *address_words);
+  } else {
+    parts.push_back(current_street_text(area, lat, lon));
+  }
+  for (const std::string* extra : {&address.city, &address.state, &address.country}) {
+    if (extra->empty()) continue;
+    const bool repeated = std::any_of(parts.begin(), parts.end(),
+                                      [&](const std::string& part) { return ascii_iequals(part, *extra); });
+    if (!repeated) parts.push_back(*extra);
+  }
+
+  std::string text;
+  for (const std::string& part : parts) {
+    text += part;
+    text += ", ";
+  }
+  text += "heading ";
+  text += compass_name(heading);
+  text += '.';
+
+  std::size_t named = 0;
+  for (std::size_t i : order) {
+    if (named == kSummaryPlacesCount) break;
+    const Place& place = area.places[i];
+    if (place.kind == "address" || place.kind == "crossing") continue;
+    if (!(distance_to(place.point) <= kSummaryPlacesRadiusM)) continue;
+    text +=
+        " Near " + place.name + " at " + hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock.";
+    ++named;
+  }
+  return text;
+}
+
+std::string place_label(const Area& area, std::size_t index, double lat, double lon, double heading) {
+  const Place& place = area.places[index];
+  std::string label = place.name;
+  if (!place.street.empty()) {
+    if (place.name.find(place.street) == std::string::npos) label += " on " + place.street;
+  } else if (place.kind != "address" && place.kind != "building") {
+    const std::optional<NearestRoadPoint> road =
+        nearest_road_point(area.roads, place.point.lat, place.point.lon);
+    if (road && road->distance_m < kLabelRoadRadiusM) label += " near " + road->road->name;
+  }
+  if (place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
+      !ascii_iequals(place.kind, place.name)) {
+    label += "; " + place.kind;
+  }
+  label += ", " + format_fixed(haversine_m(lat, lon, place.point.lat, place.point.lon), 0) + " metres at " +
+           hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+  return label;
+}
+
+std::string clock_phrase(std::span<const Place> places, std::size_t index, double lat, double lon,
+                         double heading) {
+  const Place& place = places[index];
+  return place.name + ", " + hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+}
+
+}  // namespace vl
