@@ -125,11 +125,4 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   }
 }
 
-Result<std::shared_ptr<HttpClient>> build_http_client() {
-  HttpClientSettings settings;
-  auto transport = make_platform_http_transport(settings);
-  if (!transport) return make_error(transport.error());
-  return std::make_shared<HttpClient>(std::move(transport).value(), settings);
-}
-
 }  // namespace vl

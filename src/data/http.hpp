@@ -143,7 +143,7 @@ class HttpClient {
 using HttpClientFactory = std::function<Result<std::shared_ptr<HttpClient>>()>;
 
 // The program's client: the platform transport with the user agent and the
-// 75 s time-out.
+// 75 s time-out. Defined beside each platform transport.
 Result<std::shared_ptr<HttpClient>> build_http_client();
 
 }  // namespace vl

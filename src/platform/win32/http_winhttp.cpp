@@ -217,4 +217,11 @@ Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpCl
   return std::shared_ptr<HttpTransport>(std::make_shared<WinHttpTransport>(session, settings.user_agent));
 }
 
+Result<std::shared_ptr<HttpClient>> build_http_client() {
+  HttpClientSettings settings;
+  auto transport = make_platform_http_transport(settings);
+  if (!transport) return make_error(transport.error());
+  return std::make_shared<HttpClient>(std::move(transport).value(), settings);
+}
+
 }  // namespace vl

@@ -1,0 +1,263 @@
+#include "data/messages.hpp"
+
+#include <array>
+#include <tuple>
+
+namespace vl {
+
+namespace {
+
+using json::field;
+
+constexpr auto kSetGoogleMode = json::record<request::SetGoogleMode>(
+    "SetGoogleMode", field<&request::SetGoogleMode::google_mode>("google_mode"));
+constexpr auto kSearchPlaces =
+    json::record<request::SearchPlaces>("SearchPlaces", field<&request::SearchPlaces::query>("query"),
+                                        field<&request::SearchPlaces::bias>("bias"));
+constexpr auto kLoadNeighborhood = json::record<request::LoadNeighborhood>(
+    "LoadNeighborhood", field<&request::LoadNeighborhood::target>("target"));
+constexpr auto kLoadCoverage =
+    json::record<request::LoadCoverage>("LoadCoverage", field<&request::LoadCoverage::point>("point"),
+                                        field<&request::LoadCoverage::area_generation>("area_generation"));
+constexpr auto kPlanWalkingRoute = json::record<request::PlanWalkingRoute>(
+    "PlanWalkingRoute", field<&request::PlanWalkingRoute::destination>("destination"),
+    field<&request::PlanWalkingRoute::origin>("origin"),
+    field<&request::PlanWalkingRoute::route_generation>("route_generation"));
+constexpr auto kLookUpAddress =
+    json::record<request::LookUpAddress>("LookUpAddress", field<&request::LookUpAddress::point>("point"),
+                                         field<&request::LookUpAddress::heading>("heading"));
+constexpr auto kDescribePlace =
+    json::record<request::DescribePlace>("DescribePlace", field<&request::DescribePlace::place>("place"),
+                                         field<&request::DescribePlace::automatic>("automatic"));
+constexpr auto kPlanDrivingRoute = json::record<request::PlanDrivingRoute>(
+    "PlanDrivingRoute", field<&request::PlanDrivingRoute::destination>("destination"),
+    field<&request::PlanDrivingRoute::origin>("origin"),
+    field<&request::PlanDrivingRoute::drive_generation>("drive_generation"),
+    field<&request::PlanDrivingRoute::route_preference>("route_preference"));
+constexpr auto kFetchWeather =
+    json::record<request::FetchWeather>("FetchWeather", field<&request::FetchWeather::point>("point"),
+                                        field<&request::FetchWeather::explicit_>("explicit"));
+constexpr auto kFetchTrafficFlow = json::record<request::FetchTrafficFlow>(
+    "FetchTrafficFlow", field<&request::FetchTrafficFlow::point>("point"),
+    field<&request::FetchTrafficFlow::heading>("heading"),
+    field<&request::FetchTrafficFlow::drive_generation>("drive_generation"));
+constexpr auto kFetchTrafficIncidents = json::record<request::FetchTrafficIncidents>(
+    "FetchTrafficIncidents", field<&request::FetchTrafficIncidents::point>("point"),
+    field<&request::FetchTrafficIncidents::drive_generation>("drive_generation"));
+constexpr auto kLookUpDriveAddress = json::record<request::LookUpDriveAddress>(
+    "LookUpDriveAddress", field<&request::LookUpDriveAddress::point>("point"),
+    field<&request::LookUpDriveAddress::drive_generation>("drive_generation"));
+constexpr auto kLookUpStreet =
+    json::record<request::LookUpStreet>("LookUpStreet", field<&request::LookUpStreet::point>("point"),
+                                        field<&request::LookUpStreet::area_generation>("area_generation"));
+
+// The field tables in variant order.
+constexpr auto kRequestRecords =
+    std::make_tuple(kSetGoogleMode, kSearchPlaces, kLoadNeighborhood, kLoadCoverage, kPlanWalkingRoute,
+                    kLookUpAddress, kDescribePlace, kPlanDrivingRoute, kFetchWeather, kFetchTrafficFlow,
+                    kFetchTrafficIncidents, kLookUpDriveAddress, kLookUpStreet);
+
+constexpr std::array<std::string_view, 13> kReplyNames = {
+    "SearchResults",    "NeighborhoodLoaded", "CoverageLoaded", "WalkingRoute", "PcLocation",
+    "Address",          "PlaceDescription",   "DrivingRoute",   "Weather",      "TrafficFlow",
+    "TrafficIncidents", "DriveAddress",       "Street"};
+
+template <std::size_t I = 0>
+bool read_request_variant(json::Reader& r, std::string_view name, WorkerRequest& out, bool& known) {
+  if constexpr (I < std::variant_size_v<WorkerRequest>) {
+    const auto& rec = std::get<I>(kRequestRecords);
+    if (rec.name == name) {
+      known = true;
+      std::variant_alternative_t<I, WorkerRequest> value;
+      if (!json::read_record(r, rec, value)) return false;
+      out = std::move(value);
+      return true;
+    }
+    return read_request_variant<I + 1>(r, name, out, known);
+  } else {
+    return false;
+  }
+}
+
+// Writes a reply's fields: {"key":value,...}.
+class Fields {
+ public:
+  explicit Fields(json::Writer& w) : w_(w) { w_.raw('{'); }
+  ~Fields() { w_.raw('}'); }
+  Fields(const Fields&) = delete;
+  Fields& operator=(const Fields&) = delete;
+
+  template <class T>
+  Fields& add(std::string_view key, const T& value) {
+    w_.key(key, first_);
+    first_ = false;
+    put(value);
+    return *this;
+  }
+
+ private:
+  template <class T>
+  void put(const T& value) {
+    using json::write_value;
+    write_value(w_, value);
+  }
+  template <class T>
+  void put(const Result<T>& outcome) {
+    using json::write_value;
+    w_.raw('{');
+    if (outcome.ok()) {
+      w_.key("Ok", true);
+      write_value(w_, outcome.value());
+    } else {
+      w_.key("Err", true);
+      w_.string(outcome.error());
+    }
+    w_.raw('}');
+  }
+
+  json::Writer& w_;
+  bool first_ = true;
+};
+
+void write_reply_fields(json::Writer& w, const reply::SearchResults& v) {
+  Fields(w).add("results", v.results);
+}
+void write_reply_fields(json::Writer& w, const reply::NeighborhoodLoaded& v) {
+  Fields(w).add("area", v.area).add("point", v.point);
+}
+void write_reply_fields(json::Writer& w, const reply::CoverageLoaded& v) {
+  Fields(w).add("area_generation", v.area_generation).add("area", v.area);
+}
+void write_reply_fields(json::Writer& w, const reply::WalkingRoute& v) {
+  Fields(w).add("origin", v.origin).add("route_generation", v.route_generation).add("route", v.route);
+}
+void write_reply_fields(json::Writer& w, const reply::PcLocation& v) {
+  Fields(w).add("requested_at", v.requested_at).add("location", v.location);
+}
+void write_reply_fields(json::Writer& w, const reply::Address& v) {
+  Fields(w).add("point", v.point).add("heading", v.heading).add("address", v.address);
+}
+void write_reply_fields(json::Writer& w, const reply::PlaceDescription& v) {
+  Fields(w).add("automatic", v.automatic).add("description", v.description).add("place_name", v.place_name);
+}
+void write_reply_fields(json::Writer& w, const reply::DrivingRoute& v) {
+  Fields(w).add("origin", v.origin).add("drive_generation", v.drive_generation).add("route", v.route);
+}
+void write_reply_fields(json::Writer& w, const reply::Weather& v) {
+  Fields(w).add("explicit", v.explicit_).add("point", v.point).add("report", v.report);
+}
+void write_reply_fields(json::Writer& w, const reply::TrafficFlow& v) {
+  Fields(w)
+      .add("point", v.point)
+      .add("heading", v.heading)
+      .add("drive_generation", v.drive_generation)
+      .add("flow", v.flow);
+}
+void write_reply_fields(json::Writer& w, const reply::TrafficIncidents& v) {
+  Fields(w).add("drive_generation", v.drive_generation).add("incidents", v.incidents);
+}
+void write_reply_fields(json::Writer& w, const reply::DriveAddress& v) {
+  Fields(w).add("point", v.point).add("drive_generation", v.drive_generation).add("address", v.address);
+}
+void write_reply_fields(json::Writer& w, const reply::Street& v) {
+  Fields(w).add("point", v.point).add("area_generation", v.area_generation).add("address", v.address);
+}
+
+template <std::size_t I = 0>
+std::string_view request_name_at(std::size_t index) {
+  if constexpr (I < std::variant_size_v<WorkerRequest>) {
+    return index == I ? std::get<I>(kRequestRecords).name : request_name_at<I + 1>(index);
+  } else {
+    return {};
+  }
+}
+
+template <std::size_t I = 0>
+void write_request_at(json::Writer& w, const WorkerRequest& request) {
+  if constexpr (I < std::variant_size_v<WorkerRequest>) {
+    if (request.index() == I) {
+      json::write_record(w, std::get<I>(kRequestRecords), std::get<I>(request));
+    } else {
+      write_request_at<I + 1>(w, request);
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view request_name(const WorkerRequest& request) { return request_name_at(request.index()); }
+
+std::string_view reply_name(const WorkerReply& reply) { return kReplyNames[reply.index()]; }
+
+bool reply_succeeded(const WorkerReply& reply) {
+  return std::visit(
+      [](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, reply::SearchResults>) return r.results.ok();
+        if constexpr (std::is_same_v<T, reply::NeighborhoodLoaded> ||
+                      std::is_same_v<T, reply::CoverageLoaded>) {
+          return r.area.ok();
+        }
+        if constexpr (std::is_same_v<T, reply::WalkingRoute> || std::is_same_v<T, reply::DrivingRoute>) {
+          return r.route.ok();
+        }
+        if constexpr (std::is_same_v<T, reply::PcLocation>) return r.location.ok();
+        if constexpr (std::is_same_v<T, reply::Address> || std::is_same_v<T, reply::DriveAddress> ||
+                      std::is_same_v<T, reply::Street>) {
+          return r.address.ok();
+        }
+        if constexpr (std::is_same_v<T, reply::PlaceDescription>) return r.description.ok();
+        if constexpr (std::is_same_v<T, reply::Weather>) return r.report.ok();
+        if constexpr (std::is_same_v<T, reply::TrafficFlow>) return r.flow.ok();
+        if constexpr (std::is_same_v<T, reply::TrafficIncidents>) return r.incidents.ok();
+      },
+      reply);
+}
+
+Result<WorkerRequest> read_worker_request(std::string_view json_text) {
+  json::Reader r(json_text);
+  WorkerRequest out;
+  if (!r.begin_object("externally tagged enum WorkerRequest")) return r.error();
+  std::string_view key;
+  json::Step s = r.next_member(key);
+  if (s == json::Step::error) return r.error();
+  if (s == json::Step::end) {
+    r.fail("invalid type: map with no variant, expected externally tagged enum WorkerRequest");
+    return r.error();
+  }
+  std::string name(key);
+  bool known = false;
+  if (!read_request_variant(r, name, out, known)) {
+    if (!known) r.fail("unknown variant `" + name + "`");
+    return r.error();
+  }
+  s = r.next_member(key);
+  if (s == json::Step::item) {
+    r.fail("invalid type: map with more than one variant, expected externally tagged enum WorkerRequest");
+    return r.error();
+  }
+  if (s == json::Step::error || !r.finish()) return r.error();
+  return out;
+}
+
+std::string write_worker_request(const WorkerRequest& request) {
+  std::string out;
+  json::Writer w(out);
+  w.raw('{');
+  w.key(request_name(request), true);
+  write_request_at(w, request);
+  w.raw('}');
+  return out;
+}
+
+std::string write_worker_reply(const WorkerReply& reply) {
+  std::string out;
+  json::Writer w(out);
+  w.raw('{');
+  w.key(reply_name(reply), true);
+  std::visit([&w](const auto& value) { write_reply_fields(w, value); }, reply);
+  w.raw('}');
+  return out;
+}
+
+}  // namespace vl

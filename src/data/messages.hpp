@@ -1,0 +1,178 @@
+#pragma once
+
+// The messages of the request channel (user interface to worker) and of the
+// reply channel (worker and PC-location thread to user interface). Every
+// reply ends in an outcome: the value, or a failure text ready to be spoken.
+// The fields before it repeat request fields, so the user interface can drop
+// a reply that no longer fits its state.
+//
+// JSON form (the tool's): externally tagged, {"FetchWeather":{"point":...,
+// "explicit":true}}, fields under their names in declaration order; an
+// outcome is {"Ok":value} or {"Err":"text"}.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/point.hpp"
+#include "common/result.hpp"
+#include "data/payloads.hpp"
+#include "data/route_preference.hpp"
+#include "data/weather.hpp"
+#include "map/records.hpp"
+#include "navigation/route.hpp"
+#include "search/search_result.hpp"
+
+namespace vl {
+
+namespace request {
+
+struct SetGoogleMode {
+  bool google_mode = false;
+};
+struct SearchPlaces {
+  std::string query;  // as typed
+  Point bias;         // the virtual position
+};
+struct LoadNeighborhood {
+  SearchResult target;
+};
+struct LoadCoverage {
+  Point point;
+  std::uint64_t area_generation = 0;
+};
+struct PlanWalkingRoute {
+  SearchResult destination;
+  Point origin;
+  std::uint64_t route_generation = 0;
+};
+struct LookUpAddress {
+  Point point;
+  double heading = 0.0;
+};
+struct DescribePlace {
+  Place place;
+  bool automatic = false;  // sent by the virtual drive, not asked for
+};
+struct PlanDrivingRoute {
+  SearchResult destination;
+  Point origin;
+  std::uint64_t drive_generation = 0;
+  RoutePreference route_preference = RoutePreference::Fastest;
+};
+struct FetchWeather {
+  Point point;
+  bool explicit_ = false;  // "explicit": the user asked, or a drive starts
+};
+struct FetchTrafficFlow {
+  Point point;
+  double heading = 0.0;
+  std::uint64_t drive_generation = 0;
+};
+struct FetchTrafficIncidents {
+  Point point;
+  std::uint64_t drive_generation = 0;
+};
+struct LookUpDriveAddress {
+  Point point;
+  std::uint64_t drive_generation = 0;
+};
+struct LookUpStreet {
+  Point point;
+  std::uint64_t area_generation = 0;
+};
+
+}  // namespace request
+
+using WorkerRequest = std::variant<request::SetGoogleMode, request::SearchPlaces, request::LoadNeighborhood,
+                                   request::LoadCoverage, request::PlanWalkingRoute, request::LookUpAddress,
+                                   request::DescribePlace, request::PlanDrivingRoute, request::FetchWeather,
+                                   request::FetchTrafficFlow, request::FetchTrafficIncidents,
+                                   request::LookUpDriveAddress, request::LookUpStreet>;
+
+namespace reply {
+
+struct SearchResults {
+  Result<std::vector<SearchResult>> results;
+};
+struct NeighborhoodLoaded {
+  Result<Area> area;
+  std::optional<Point> point;  // the target's point, only together with an Area
+};
+struct CoverageLoaded {
+  std::uint64_t area_generation = 0;
+  Result<Area> area;
+};
+struct WalkingRoute {
+  Point origin;
+  std::uint64_t route_generation = 0;
+  Result<Route> route;
+};
+struct PcLocation {
+  Point requested_at;  // the virtual position when the location was asked for
+  Result<Point> location;
+};
+struct Address {
+  Point point;
+  double heading = 0.0;
+  Result<AddressContext> address;
+};
+struct PlaceDescription {
+  bool automatic = false;
+  Result<DescriptionText> description;
+  std::string place_name;
+};
+struct DrivingRoute {
+  Point origin;
+  std::uint64_t drive_generation = 0;
+  Result<Route> route;
+};
+struct Weather {
+  bool explicit_ = false;  // "explicit"
+  Point point;
+  Result<WeatherReport> report;
+};
+struct TrafficFlow {
+  Point point;
+  double heading = 0.0;
+  std::uint64_t drive_generation = 0;
+  Result<TrafficFlowSegment> flow;
+};
+struct TrafficIncidents {
+  std::uint64_t drive_generation = 0;
+  Result<std::vector<TrafficIncident>> incidents;
+};
+struct DriveAddress {
+  Point point;
+  std::uint64_t drive_generation = 0;
+  Result<AddressContext> address;
+};
+struct Street {
+  Point point;
+  std::uint64_t area_generation = 0;
+  Result<AddressContext> address;
+};
+
+}  // namespace reply
+
+using WorkerReply =
+    std::variant<reply::SearchResults, reply::NeighborhoodLoaded, reply::CoverageLoaded, reply::WalkingRoute,
+                 reply::PcLocation, reply::Address, reply::PlaceDescription, reply::DrivingRoute,
+                 reply::Weather, reply::TrafficFlow, reply::TrafficIncidents, reply::DriveAddress,
+                 reply::Street>;
+
+// The variant's name: "SetGoogleMode", "Street", ...
+std::string_view request_name(const WorkerRequest& request);
+std::string_view reply_name(const WorkerReply& reply);
+
+// True when the reply's outcome holds a value.
+bool reply_succeeded(const WorkerReply& reply);
+
+Result<WorkerRequest> read_worker_request(std::string_view json_text);
+std::string write_worker_request(const WorkerRequest& request);
+std::string write_worker_reply(const WorkerReply& reply);
+
+}  // namespace vl

@@ -1,0 +1,250 @@
+#include "data/worker.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/format.hpp"
+#include "data/store.hpp"
+#include "map/demo.hpp"
+
+namespace vl {
+
+namespace {
+
+template <class T>
+Result<T> not_available(const char* what) {
+  return make_error(std::string(what) + " not available yet.");
+}
+
+constexpr std::array<const char*, 6> kOlderVersions = {"v8", "v7", "v6", "v5", "v4", "v3"};
+constexpr std::array<const char*, 6> kOlderPrefixes = {"area_v8_", "area_v7_", "area_v6_",
+                                                       "area_v5_", "area_v4_", "area_v3_"};
+
+std::string coordinates_text(const Point& p) {
+  return format_fixed(p.lat, 5) + ", " + format_fixed(p.lon, 5);
+}
+
+// Cache first, then the download, then older cache versions; the failure
+// reported is the download's.
+Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& services,
+                                const SearchResult& target) {
+  const std::string file = area_cache_name("v9", target.point);
+  if (auto cached = load_area_cache(file)) return normalize_area_places(std::move(cached).value());
+  auto downloaded = services.download_neighborhood(context, target, file);
+  if (downloaded) return downloaded;
+  for (const char* version : kOlderVersions) {
+    if (auto older = load_area_cache(area_cache_name(version, target.point))) {
+      return normalize_area_places(std::move(older).value());
+    }
+  }
+  return downloaded;
+}
+
+Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point) {
+  if (auto cached = find_cached_area(point, "area_v9_")) return std::move(*cached);
+  SearchResult target{"Neighborhood at " + coordinates_text(point), point};
+  auto downloaded = services.download_neighborhood(context, target, coverage_cache_name(point));
+  if (downloaded) return downloaded;
+  for (const char* prefix : kOlderPrefixes) {
+    if (auto older = find_cached_area(point, prefix)) return std::move(*older);
+  }
+  return downloaded;
+}
+
+struct Dispatch {
+  WorkerContext& context;
+  const WorkerServices& services;
+
+  std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
+    context.google_mode = r.google_mode;
+    return std::nullopt;
+  }
+  std::optional<WorkerReply> operator()(request::SearchPlaces& r) {
+    return reply::SearchResults{services.search_places(context, r.query, r.bias)};
+  }
+  std::optional<WorkerReply> operator()(request::LoadNeighborhood& r) {
+    auto area = context.google_mode ? services.fetch_google_neighborhood(context, r.target)
+                                    : neighborhood_chain(context, services, r.target);
+    std::optional<Point> point;
+    if (area) point = r.target.point;
+    return reply::NeighborhoodLoaded{std::move(area), point};
+  }
+  std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
+    auto area = context.google_mode ? services.fetch_google_neighborhood(
+                                          context, SearchResult{"Google Maps neighborhood", r.point})
+                                    : coverage_chain(context, services, r.point);
+    return reply::CoverageLoaded{r.area_generation, std::move(area)};
+  }
+  std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
+    auto route = context.google_mode
+                     ? services.request_google_route(context, r.origin, r.destination, TravelMode::Walking,
+                                                     RoutePreference::Fastest)
+                     : services.request_osrm_route(context, r.origin, r.destination, TravelMode::Walking);
+    return reply::WalkingRoute{r.origin, r.route_generation, std::move(route)};
+  }
+  std::optional<WorkerReply> operator()(request::LookUpAddress& r) {
+    return reply::Address{r.point, r.heading, services.reverse_lookup(context, r.point)};
+  }
+  std::optional<WorkerReply> operator()(request::DescribePlace& r) {
+    std::string name = r.place.name;
+    auto description = services.describe_place(context, r.place, r.automatic);
+    return reply::PlaceDescription{r.automatic, std::move(description), std::move(name)};
+  }
+  std::optional<WorkerReply> operator()(request::PlanDrivingRoute& r) {
+    Result<Route> route = make_error("");
+    if (context.google_mode) {
+      route = services.request_google_route(context, r.origin, r.destination, TravelMode::Driving,
+                                            r.route_preference);
+    } else if (r.route_preference == RoutePreference::Fastest) {
+      route = services.request_osrm_route(context, r.origin, r.destination, TravelMode::Driving);
+    } else {
+      route = services.request_valhalla_route(context, r.origin, r.destination, r.route_preference);
+    }
+    return reply::DrivingRoute{r.origin, r.drive_generation, std::move(route)};
+  }
+  std::optional<WorkerReply> operator()(request::FetchWeather& r) {
+    return reply::Weather{r.explicit_, r.point, services.fetch_weather(context, r.point, r.explicit_)};
+  }
+  std::optional<WorkerReply> operator()(request::FetchTrafficFlow& r) {
+    return reply::TrafficFlow{r.point, r.heading, r.drive_generation,
+                              services.fetch_traffic_flow(context, r.point, r.heading)};
+  }
+  std::optional<WorkerReply> operator()(request::FetchTrafficIncidents& r) {
+    return reply::TrafficIncidents{r.drive_generation, services.fetch_traffic_incidents(context, r.point)};
+  }
+  std::optional<WorkerReply> operator()(request::LookUpDriveAddress& r) {
+    return reply::DriveAddress{r.point, r.drive_generation, services.reverse_lookup(context, r.point)};
+  }
+  std::optional<WorkerReply> operator()(request::LookUpStreet& r) {
+    return reply::Street{r.point, r.area_generation, services.reverse_lookup(context, r.point)};
+  }
+};
+
+struct FailureReply {
+  const std::string& text;
+  Error failure() const { return make_error(text); }
+
+  std::optional<WorkerReply> operator()(const request::SetGoogleMode&) const { return std::nullopt; }
+  std::optional<WorkerReply> operator()(const request::SearchPlaces&) const {
+    return reply::SearchResults{failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::LoadNeighborhood&) const {
+    return reply::NeighborhoodLoaded{failure(), std::nullopt};
+  }
+  std::optional<WorkerReply> operator()(const request::LoadCoverage& r) const {
+    return reply::CoverageLoaded{r.area_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::PlanWalkingRoute& r) const {
+    return reply::WalkingRoute{r.origin, r.route_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::LookUpAddress& r) const {
+    return reply::Address{r.point, r.heading, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::DescribePlace& r) const {
+    return reply::PlaceDescription{r.automatic, failure(), r.place.name};
+  }
+  std::optional<WorkerReply> operator()(const request::PlanDrivingRoute& r) const {
+    return reply::DrivingRoute{r.origin, r.drive_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::FetchWeather& r) const {
+    return reply::Weather{r.explicit_, r.point, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::FetchTrafficFlow& r) const {
+    return reply::TrafficFlow{r.point, r.heading, r.drive_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::FetchTrafficIncidents& r) const {
+    return reply::TrafficIncidents{r.drive_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::LookUpDriveAddress& r) const {
+    return reply::DriveAddress{r.point, r.drive_generation, failure()};
+  }
+  std::optional<WorkerReply> operator()(const request::LookUpStreet& r) const {
+    return reply::Street{r.point, r.area_generation, failure()};
+  }
+};
+
+}  // namespace
+
+WorkerChannels make_worker_channels() {
+  auto [request_tx, request_rx] = make_channel<WorkerRequest>();
+  auto [reply_tx, reply_rx] = make_channel<WorkerReply>();
+  return {std::move(request_tx), std::move(request_rx), std::move(reply_tx), std::move(reply_rx)};
+}
+
+WorkerServices default_worker_services() {
+  WorkerServices s;
+  s.search_places = [](WorkerContext&, const std::string&, const Point&) {
+    return not_available<std::vector<SearchResult>>("Place search is");
+  };
+  s.fetch_google_neighborhood = [](WorkerContext&, const SearchResult&) {
+    return not_available<Area>("Google Maps neighborhoods are");
+  };
+  s.download_neighborhood = [](WorkerContext&, const SearchResult&, const std::string&) {
+    return not_available<Area>("Map downloads are");
+  };
+  s.request_google_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode,
+                              RoutePreference) { return not_available<Route>("Google Maps routes are"); };
+  s.request_osrm_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode mode) {
+    return not_available<Route>(mode == TravelMode::Walking ? "Walking routes are" : "Driving routes are");
+  };
+  s.request_valhalla_route = [](WorkerContext&, const Point&, const SearchResult&, RoutePreference) {
+    return not_available<Route>("Driving routes that prefer smaller roads or avoid motorways are");
+  };
+  s.reverse_lookup = [](WorkerContext&, const Point&) {
+    return not_available<AddressContext>("Address lookup is");
+  };
+  s.describe_place = [](WorkerContext&, const Place&, bool) {
+    return not_available<DescriptionText>("Place descriptions are");
+  };
+  s.fetch_weather = [](WorkerContext& context, const Point& point, bool) {
+    return fetch_weather(context, point);
+  };
+  s.fetch_traffic_flow = [](WorkerContext&, const Point&, double) {
+    return not_available<TrafficFlowSegment>("Live traffic is");
+  };
+  s.fetch_traffic_incidents = [](WorkerContext&, const Point&) {
+    return not_available<std::vector<TrafficIncident>>("Traffic incidents are");
+  };
+  return s;
+}
+
+std::optional<WorkerReply> perform_worker_request(WorkerContext& context, const WorkerServices& services,
+                                                  WorkerRequest request) {
+  return std::visit(Dispatch{context, services}, request);
+}
+
+std::optional<WorkerReply> failure_reply(const WorkerRequest& request, const std::string& failure) {
+  return std::visit(FailureReply{failure}, request);
+}
+
+void serve_worker_requests(RequestReceiver requests, ReplySender replies) {
+  serve_worker_requests(std::move(requests), std::move(replies), WorkerOptions{});
+}
+
+void serve_worker_requests(RequestReceiver requests, ReplySender replies, WorkerOptions options) {
+  auto client = options.build_client();
+  std::optional<WorkerContext> context;
+  std::string build_failure;
+  if (client) {
+    context.emplace();
+    context->client = std::move(client).value();
+    context->clock = options.clock;
+  } else {
+    build_failure = client.error();
+  }
+  while (auto request = requests.receive()) {
+    std::optional<WorkerReply> reply =
+        context ? perform_worker_request(*context, options.services, std::move(*request))
+                : failure_reply(*request, build_failure);
+    if (!reply) continue;
+    if (replies.send(std::move(*reply))) return;  // the user interface is gone
+  }
+}
+
+void end_process_without_teardown(int exit_code) {
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}
+
+}  // namespace vl
