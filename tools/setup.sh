@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libutf8proc-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   clang-format
+  nlohmann-json3-dev libsimdjson-dev clang libclang-rt-14-dev
 )
 
 as_root() {

@@ -867,32 +867,39 @@ bool Reader::parse_value(Value& out) {
       if (!push_depth()) return false;
       ++pos_;
       first_[depth_] = true;
-      Object obj;
+      // Members gather on a scratch stack shared by all levels, so that each
+      // object is allocated once at its exact size.
+      const std::size_t start = members_.size();
       std::string_view key;
       for (;;) {
         Step s = next_member(key);
         if (s == Step::error) return false;
         if (s == Step::end) break;
-        obj.emplace_back();
-        obj.back().key.assign(key);
-        if (!parse_value(obj.back().value)) return false;
+        Value v;
+        if (!parse_value(v)) return false;
+        members_.push_back(Member{std::string(key), std::move(v)});
       }
-      out.v_ = std::move(obj);
+      out.v_ = Object(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(start)),
+                      std::make_move_iterator(members_.end()));
+      members_.resize(start);
       return true;
     }
     case '[': {
       if (!push_depth()) return false;
       ++pos_;
       first_[depth_] = true;
-      Array arr;
+      const std::size_t start = values_.size();
       for (;;) {
         Step s = next_element();
         if (s == Step::error) return false;
         if (s == Step::end) break;
-        arr.emplace_back();
-        if (!parse_value(arr.back())) return false;
+        Value v;
+        if (!parse_value(v)) return false;
+        values_.push_back(std::move(v));
       }
-      out.v_ = std::move(arr);
+      out.v_ = Array(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(start)),
+                     std::make_move_iterator(values_.end()));
+      values_.resize(start);
       return true;
     }
     case '"': {
@@ -938,9 +945,48 @@ bool Reader::parse_value(Value& out) {
 
 bool Reader::read_any(Value& out) { return parse_value(out); }
 
+// Checks a value as strictly as parse() does but keeps nothing.
 bool Reader::skip_value() {
-  Value ignored;
-  return parse_value(ignored);
+  if (!skip_ws_expect_value("a value")) return false;
+  switch (text_[pos_]) {
+    case '{': {
+      if (!push_depth()) return false;
+      ++pos_;
+      first_[depth_] = true;
+      std::string_view key;
+      for (;;) {
+        Step s = next_member(key);
+        if (s == Step::end) return true;
+        if (s == Step::error || !skip_value()) return false;
+      }
+    }
+    case '[': {
+      if (!push_depth()) return false;
+      ++pos_;
+      first_[depth_] = true;
+      for (;;) {
+        Step s = next_element();
+        if (s == Step::end) return true;
+        if (s == Step::error || !skip_value()) return false;
+      }
+    }
+    case '"':
+      return scan_string(scratch_);
+    case 't':
+      return scan_literal("true");
+    case 'f':
+      return scan_literal("false");
+    case 'n':
+      return scan_literal("null");
+    default:
+      break;
+  }
+  char c = text_[pos_];
+  if (c == '-' || is_digit(c)) {
+    Number n;
+    return scan_number(n);
+  }
+  return fail_at(pos_ + 1, "expected value");
 }
 
 bool read_value(Reader& r, std::map<std::string, std::string>& out) {

@@ -257,6 +257,9 @@ class Reader {
   std::string key_;                          // decoded key of next_member
   std::size_t key_end_ = 0;                  // just past the closing quote of that key
   std::array<bool, kMaxDepth + 1> first_{};  // per open container: nothing read yet
+  std::vector<Value> values_;                // scratch of parse(): open arrays' elements
+  std::vector<Member> members_;              // scratch of parse(): open objects' members
+  std::string scratch_;                      // strings that skip_value() drops
   friend Result<Value> parse(std::string_view text);
 };
 
