@@ -875,9 +875,11 @@ bool Reader::parse_value(Value& out) {
         Step s = next_member(key);
         if (s == Step::error) return false;
         if (s == Step::end) break;
+        // The key first: parsing the value reuses the reader's key buffer.
+        std::string k(key);
         Value v;
         if (!parse_value(v)) return false;
-        members_.push_back(Member{std::string(key), std::move(v)});
+        members_.push_back(Member{std::move(k), std::move(v)});
       }
       out.v_ = Object(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(start)),
                       std::make_move_iterator(members_.end()));

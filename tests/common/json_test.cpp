@@ -26,6 +26,8 @@ TEST(JsonParse, AcceptsValidTextsAndRewritesThemCompactly) {
   const Case cases[] = {
       {" \t\r\n[1 , -2,3.5 ,true,false,null,\"x\"] \n", R"([1,-2,3.5,true,false,null,"x"])"},
       {R"({"b":1,"a":{},"b":[]})", R"({"b":1,"a":{},"b":[]})"},  // order and repeats kept
+      {R"({"outer":{"inner":[{"k":"v"}],"x":[1]},"last":{"y":null}})",
+       R"({"outer":{"inner":[{"k":"v"}],"x":[1]},"last":{"y":null}})"},
       {R"("\u00e9\ud83d\ude00\/\"\\\b\f\n\r\t\u001f\u0000")", R"("é😀/\"\\\b\f\n\r\t\u001f\u0000")"},
       {"\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       {"1E2", "100.0"},
