@@ -1,6 +1,7 @@
 #include "common/portable_math.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vl::pmath {
@@ -79,6 +80,8 @@ int reduce(double x, double& r) {
   }
   const double n = std::floor(x * kTwoOverPi + 0.5);
   r = ((x - n * kPio2Part1) - n * kPio2Part2) - n * kPio2Part3;
+  // n is a whole number; below 2^52 its low bits say the quadrant directly.
+  if (std::fabs(n) < 0x1p52) return static_cast<int>(static_cast<std::int64_t>(n) & 3);
   double q = std::fmod(n, 4.0);
   if (q < 0) q += 4.0;
   return static_cast<int>(q);
@@ -88,7 +91,8 @@ int reduce(double x, double& r) {
 double atan_unit(double a) {
   const int k = static_cast<int>(a * 8.0 + 0.5);
   const double c = k * 0.125;
-  const double u = (a - c) / (1.0 + a * c);  // |u| <= 1/16
+  // |u| <= 1/16; for k = 0 the quotient is a itself, without the division.
+  const double u = k == 0 ? a : (a - c) / (1.0 + a * c);
   const double u2 = u * u;
   double p = 1.0 / 13.0;
   p = p * u2 - 1.0 / 11.0;

@@ -64,13 +64,19 @@ double wrap_longitude(double v) {
   return r - 180.0;
 }
 
-LocalFrame::LocalFrame(const Point& origin) : origin_(origin), cos_lat_(pmath::cos(origin.lat * kDegToRad)) {}
+LocalFrame::LocalFrame(const Point& origin)
+    : origin_(origin), cos_lat_(pmath::cos(origin.lat * kDegToRad)), inv_cos_lat_(1.0 / cos_lat_) {}
 
 SegmentProjection LocalFrame::project(const Point& a, const Point& b) const {
   return project(x(a), y(a), x(b), y(b));
 }
 
 SegmentProjection LocalFrame::project(double x0, double y0, double x1, double y1) const {
+  const Point p = project_point(x0, y0, x1, y1);
+  return {p.lat, p.lon, distance_m(p.lat, p.lon)};
+}
+
+Point LocalFrame::project_point(double x0, double y0, double x1, double y1) const {
   const double dx = x1 - x0;
   const double dy = y1 - y0;
   const double len2 = dx * dx + dy * dy;
@@ -80,11 +86,7 @@ SegmentProjection LocalFrame::project(double x0, double y0, double x1, double y1
     if (t < 0.0) t = 0.0;
     if (t > 1.0) t = 1.0;
   }
-  SegmentProjection p;
-  p.lat = (y0 + origin_.lat) + t * dy;
-  p.lon = wrap_longitude((x0 + t * dx) / cos_lat_ + origin_.lon);
-  p.distance_m = distance_m(p.lat, p.lon);
-  return p;
+  return {(y0 + origin_.lat) + t * dy, wrap_longitude((x0 + t * dx) / cos_lat_ + origin_.lon)};
 }
 
 double LocalFrame::distance_m(double lat, double lon) const {
@@ -104,10 +106,14 @@ double distance_to_polyline_m(std::span<const Point> points, const Point& positi
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double qx = frame.x(points[i]);
     const double qy = frame.y(points[i]);
-    const double d = frame.project(px, py, qx, qy).distance_m;
-    if (i == 1 || distance_less(d, best)) best = d;
+    // A segment that cannot be strictly nearer is passed over.
+    const bool beyond = i > 1 && frame.segment_farther_than(px, py, qx, qy, best);
+    const Point p = frame.project_point(px, py, qx, qy);
     px = qx;
     py = qy;
+    if (beyond) continue;
+    const double d = frame.distance_m(p.lat, p.lon);
+    if (i == 1 || distance_less(d, best)) best = d;
   }
   return best;
 }

@@ -7,6 +7,8 @@
 // Callers pass finite positions with |lat| <= 85; nothing here validates. A
 // NaN anywhere gives a NaN result, never undefined behaviour.
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "common/point.hpp"
@@ -61,12 +63,22 @@ class LocalFrame {
   // The same with the frame coordinates of a and b already at hand.
   SegmentProjection project(double x0, double y0, double x1, double y1) const;
 
+  // The projected point alone, without its distance.
+  Point project_point(double x0, double y0, double x1, double y1) const;
+
   // haversine_m from the origin, reusing the origin's cosine (same bits).
   double distance_m(double lat, double lon) const;
+
+  // True only when the projection onto segment (x0, y0)-(x1, y1) is surely
+  // farther than `limit_m`: a bound found without trigonometry, so that scans
+  // can pass over such segments and still give exactly the answer of
+  // measuring every one. False whenever in doubt (NaN, near the poles).
+  bool segment_farther_than(double x0, double y0, double x1, double y1, double limit_m) const;
 
  private:
   Point origin_;
   double cos_lat_;
+  double inv_cos_lat_;
 };
 
 SegmentProjection project_onto_segment(const Point& position, const Point& a, const Point& b);
@@ -74,5 +86,40 @@ SegmentProjection project_onto_segment(const Point& position, const Point& a, co
 // Least projection distance over the segments of a polyline of at least two
 // points; ties keep the earlier segment.
 double distance_to_polyline_m(std::span<const Point> points, const Point& position);
+
+// Called for every segment of every scan, hence inline.
+inline bool LocalFrame::segment_farther_than(double x0, double y0, double x1, double y1,
+                                             double limit_m) const {
+  // With both latitudes on the sphere, |sin u| >= 2|u|/pi for |u| <= pi/2,
+  // asin(s) >= s and the cosine moves no faster than the angle, so the
+  // haversine h of any point of the segment is at least
+  // (dphi/pi)^2 + cos0 * c2 * (dl/pi)^2 with the least |dphi| and |dl| over
+  // the segment and c2 a lower bound of its cosines. The slacks cover the
+  // rounding of the projected point and of the distance itself.
+  if (!(std::fabs(y0 + origin_.lat) <= 89.9 && std::fabs(y1 + origin_.lat) <= 89.9 &&
+        std::fabs(origin_.lat) <= 89.9)) {
+    return false;
+  }
+  if (std::isnan(x0) || std::isnan(x1)) return false;
+  // The least magnitude over [u, v] when both have one sign, else 0; without
+  // branches, since the signs are random from one segment to the next.
+  auto least_magnitude = [](double u, double v) {
+    const double g = std::max(0.0, std::min(u, v)) + std::max(0.0, std::min(-u, -v)) - 1e-9;
+    return std::max(g, 0.0);
+  };
+  constexpr double kInvPi = 0.3183098861837907;
+  const double a = least_magnitude(y0, y1) * kDegToRad * kInvPi;
+  double b = 0.0;
+  // Far in longitude the projected point may wrap around: no bound there.
+  if (std::max(std::fabs(x0), std::fabs(x1)) * inv_cos_lat_ <= 170.0) {
+    b = least_magnitude(x0, x1) * inv_cos_lat_ * kDegToRad * kInvPi;
+  }
+  double c2 = cos_lat_ - std::max(std::fabs(y0), std::fabs(y1)) * kDegToRad - 1e-12;
+  if (c2 < 0.0) c2 = 0.0;
+  const double h = a * a + cos_lat_ * c2 * (b * b);
+  constexpr double kScale = 1.0 / (kEarthDiameterM * (1.0 - 1e-9));
+  const double t = limit_m * kScale;
+  return h > t * t;
+}
 
 }  // namespace vl

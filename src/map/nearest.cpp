@@ -29,8 +29,19 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
   for (std::size_t r = 0; r < count; ++r) {
     const Road& road = road_at(r);
     const std::vector<Point>& pts = road.points;
+    if (pts.size() < 2) continue;
+    double px = frame.x(pts[0]);
+    double py = frame.y(pts[0]);
     for (std::size_t i = 1; i < pts.size(); ++i) {
-      const double d = frame.project(pts[i - 1], pts[i]).distance_m;
+      const double x0 = px;
+      const double y0 = py;
+      px = frame.x(pts[i]);
+      py = frame.y(pts[i]);
+      // Segments that can neither qualify nor be strictly nearer are passed over.
+      const double limit = best ? std::min(best->distance_m, kAlongHeadingRadiusM) : kAlongHeadingRadiusM;
+      if (frame.segment_farther_than(x0, y0, px, py, limit)) continue;
+      const Point p = frame.project_point(x0, y0, px, py);
+      const double d = frame.distance_m(p.lat, p.lon);
       // Comparisons that a NaN fails: it never qualifies.
       if (!(d <= kAlongHeadingRadiusM)) continue;
       if (!along_heading(initial_bearing(pts[i - 1], pts[i]), heading)) continue;
@@ -52,10 +63,16 @@ NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Roa
   for (std::size_t i = 1; i < pts.size(); ++i) {
     const double qx = frame.x(pts[i]);
     const double qy = frame.y(pts[i]);
-    const SegmentProjection p = frame.project(px, py, qx, qy);
-    if (distance_less(p.distance_m, result.distance_m)) result = {&road, p.lat, p.lon, p.distance_m};
+    // A segment that cannot be strictly nearer is passed over.
+    const bool beyond = frame.segment_farther_than(px, py, qx, qy, result.distance_m);
+    const double x0 = px;
+    const double y0 = py;
     px = qx;
     py = qy;
+    if (beyond) continue;
+    const Point p = frame.project_point(x0, y0, qx, qy);
+    const double d = frame.distance_m(p.lat, p.lon);
+    if (distance_less(d, result.distance_m)) result = {&road, p.lat, p.lon, d};
   }
   return result;
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +118,99 @@ TEST(RoadSegmentsNearHeading, TakeTheNearestSegmentAlongTheHeadingWithin25Metres
   const std::vector<const Road*> chosen = {&roads[0], &roads[1]};
   EXPECT_EQ(vl::road_segments_near_heading(std::span<const Road* const>(chosen), {0, 0}, 0.0)->road,
             &roads[0]);
+}
+
+// The scans pass over segments that are surely too far; measuring every
+// segment instead must give the very same answer, bit for bit.
+TEST(NearestQueries, PassingOverFarSegmentsNeverChangesTheAnswer) {
+  struct Region {
+    const char* what;
+    Point center;
+    double lat_span, lon_span;
+  };
+  const Region regions[] = {
+      {"a town", {47.6, -122.33}, 0.02, 0.03}, {"tight streets", {47.6, -122.33}, 0.0005, 0.0005},
+      {"near the pole", {84.9, 10}, 0.2, 20},  {"across the 180th meridian", {0, 179.99}, 0.05, 0.05},
+      {"the whole world", {0, 0}, 170, 360},
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-0.5, 0.5);
+  auto around = [&](const Region& r) {
+    return Point{std::clamp(r.center.lat + unit(rng) * r.lat_span, -85.0, 85.0),
+                 vl::wrap_longitude(r.center.lon + unit(rng) * r.lon_span)};
+  };
+  for (const Region& region : regions) {
+    std::vector<Road> roads;
+    for (int r = 0; r < 300; ++r) {
+      std::vector<Point> pts;
+      for (int i = 0; i < 1 + r % 5; ++i) pts.push_back(around(region));
+      if (r % 97 == 5) pts[0].lat = std::nan("");
+      roads.push_back(road("r" + std::to_string(r), pts));
+    }
+    for (int q = 0; q < 40; ++q) {
+      const Point at = around(region);
+      // Reference: every segment measured, the first strictly nearest kept.
+      std::optional<vl::NearestRoadPoint> want;
+      std::optional<vl::RoadNearHeading> want_heading;
+      const double heading = q * 37.0;
+      for (const Road& rd : roads) {
+        for (std::size_t i = 1; i < rd.points.size(); ++i) {
+          const auto p = vl::project_onto_segment(at, rd.points[i - 1], rd.points[i]);
+          if (!want || vl::distance_less(p.distance_m, want->distance_m))
+            want = {{&rd, p.lat, p.lon, p.distance_m}};
+          double e = std::fmod(vl::initial_bearing(rd.points[i - 1], rd.points[i]) - heading, 180.0);
+          if (e < 0) e += 180.0;
+          if (p.distance_m <= 25.0 && std::min(e, 180.0 - e) <= 45.0 &&
+              (!want_heading || vl::distance_less(p.distance_m, want_heading->distance_m))) {
+            want_heading = {{&rd, p.distance_m}};
+          }
+        }
+      }
+      const auto got = vl::nearest_road_point(roads, at.lat, at.lon);
+      ASSERT_EQ(got.has_value(), want.has_value()) << region.what;
+      EXPECT_EQ(got->road, want->road) << region.what << " query " << q;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got->distance_m),
+                std::bit_cast<std::uint64_t>(want->distance_m));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got->lat), std::bit_cast<std::uint64_t>(want->lat));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got->lon), std::bit_cast<std::uint64_t>(want->lon));
+
+      // Close to a road, so that the heading search finds something too.
+      const Point near_road{want->lat + 1e-5, want->lon};
+      std::optional<vl::RoadNearHeading> want_near;
+      for (const Road& rd : roads) {
+        for (std::size_t i = 1; i < rd.points.size(); ++i) {
+          const auto p = vl::project_onto_segment(near_road, rd.points[i - 1], rd.points[i]);
+          double e = std::fmod(vl::initial_bearing(rd.points[i - 1], rd.points[i]) - heading, 180.0);
+          if (e < 0) e += 180.0;
+          if (p.distance_m <= 25.0 && std::min(e, 180.0 - e) <= 45.0 &&
+              (!want_near || vl::distance_less(p.distance_m, want_near->distance_m))) {
+            want_near = {{&rd, p.distance_m}};
+          }
+        }
+      }
+      for (const auto& [position, expected] :
+           {std::pair{at, want_heading}, std::pair{near_road, want_near}}) {
+        const auto heading_got =
+            vl::road_segments_near_heading(std::span<const Road>(roads), position, heading);
+        ASSERT_EQ(heading_got.has_value(), expected.has_value()) << region.what;
+        if (expected) {
+          EXPECT_EQ(heading_got->road, expected->road);
+          EXPECT_EQ(heading_got->distance_m, expected->distance_m);
+        }
+      }
+
+      const Road& line = roads[static_cast<std::size_t>(q) * 7 % roads.size() + 0];
+      if (line.points.size() >= 2) {
+        double want_line = 0;
+        for (std::size_t i = 1; i < line.points.size(); ++i) {
+          const double d = vl::project_onto_segment(at, line.points[i - 1], line.points[i]).distance_m;
+          if (i == 1 || vl::distance_less(d, want_line)) want_line = d;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(vl::distance_to_polyline_m(line.points, at)),
+                  std::bit_cast<std::uint64_t>(want_line));
+      }
+    }
+  }
 }
 
 TEST(PlacesByDistance, OrdersByExactDistanceKeepingTiesAndPuttingNaNLast) {
