@@ -1,0 +1,209 @@
+#include "search/place_search.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "common/ascii.hpp"
+#include "data/http.hpp"
+#include "search/photon.hpp"
+#include "search/search_cache.hpp"
+#include "search/unicode_text.hpp"
+
+namespace vl {
+
+namespace {
+
+constexpr char kPhotonLimit[] = "50";
+constexpr char kInvalidSearchResponse[] = "Invalid search response";
+constexpr char kGoogleSearchNotAvailable[] = "Google place search is not available yet.";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_digits(std::string_view s, std::size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+// A whole decimal number: sign, digits with an optional point (digits on at
+// least one side), optional exponent; or inf, infinity, nan in any case.
+std::optional<double> parse_number(std::string_view text) {
+  bool negative = false;
+  std::string_view s = text;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  const std::string word = ascii_lower(s);
+  if (word == "inf" || word == "infinity") {
+    double inf = std::numeric_limits<double>::infinity();
+    return negative ? -inf : inf;
+  }
+  if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+
+  std::size_t int_end = skip_digits(s, 0);
+  std::size_t i = int_end;
+  std::size_t frac_begin = i;
+  std::size_t frac_end = i;
+  if (i < s.size() && s[i] == '.') {
+    frac_begin = i + 1;
+    frac_end = skip_digits(s, frac_begin);
+    i = frac_end;
+  }
+  if (int_end == 0 && frac_end == frac_begin) return std::nullopt;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t e = i + 1;
+    bool exp_negative = false;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) {
+      exp_negative = s[e] == '-';
+      ++e;
+    }
+    std::size_t exp_end = skip_digits(s, e);
+    if (exp_end == e) return std::nullopt;
+    for (std::size_t k = e; k < exp_end && exponent < 100000; ++k) exponent = exponent * 10 + (s[k] - '0');
+    if (exp_negative) exponent = -exponent;
+    i = exp_end;
+  }
+  if (i != s.size()) return std::nullopt;
+
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow or underflow: the position of the first significant digit tells which.
+    long long magnitude = exponent;
+    std::size_t first = 0;
+    while (first < int_end && s[first] == '0') ++first;
+    if (first < int_end) {
+      magnitude += static_cast<long long>(int_end - first);
+    } else {
+      std::size_t k = frac_begin;
+      while (k < frac_end && s[k] == '0') ++k;
+      magnitude -= static_cast<long long>(k - frac_begin);
+    }
+    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc() || ptr != s.data() + s.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+const std::string* string_member(const json::Value& object, std::string_view key) {
+  const json::Value* v = object.find(key);
+  return v ? v->as_string() : nullptr;
+}
+
+// Longitude at 0, latitude at 1, both numbers, forming a valid point.
+std::optional<Point> feature_point(const json::Value& feature) {
+  const json::Value* geometry = feature.find("geometry");
+  const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
+  const json::Array* c = coordinates ? coordinates->as_array() : nullptr;
+  if (c == nullptr || c->size() < 2) return std::nullopt;
+  auto lat = (*c)[1].to_double();
+  auto lon = (*c)[0].to_double();
+  if (!lat || !lon) return std::nullopt;
+  Point p{*lat, *lon};
+  if (!is_valid(p)) return std::nullopt;
+  return p;
+}
+
+const json::Value& properties_of(const json::Value& feature) {
+  static const json::Value kNone{json::Object{}};
+  const json::Value* p = feature.find("properties");
+  return p && p->is_object() ? *p : kNone;
+}
+
+}  // namespace
+
+std::optional<Point> parse_coordinates(std::string_view query) {
+  std::size_t comma = query.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  auto lat = parse_number(trim_unicode_white_space(query.substr(0, comma)));
+  auto lon = parse_number(trim_unicode_white_space(query.substr(comma + 1)));
+  if (!lat || !lon) return std::nullopt;
+  return Point{*lat, *lon};
+}
+
+std::string search_cache_key(std::string_view query) {
+  return unicode_lowercase(trim_unicode_white_space(query));
+}
+
+std::optional<std::string> house_number_of(std::string_view query) {
+  // Punctuation around the number is dropped: "12, High Street" is how
+  // addresses are written, and Photon's house numbers carry no comma.
+  std::string_view token = trim_unicode_punctuation(first_unicode_word(query));
+  if (token.empty() || !is_digit(token.front())) return std::nullopt;
+  return std::string(token);
+}
+
+std::optional<SearchResult> parse_photon_feature(const std::optional<std::string>& house_number,
+                                                 const json::Value& feature) {
+  std::optional<Point> point = feature_point(feature);
+  if (!point) return std::nullopt;
+  const json::Value& properties = properties_of(feature);
+  const std::string* house = string_member(properties, "housenumber");
+  if (house_number && (house == nullptr || *house != *house_number)) return std::nullopt;
+
+  std::vector<std::string_view> parts;
+  if (house) parts.push_back(*house);
+  for (const char* key : {"street", "name", "city", "state", "country"}) {
+    const std::string* part = string_member(properties, key);
+    if (part == nullptr) continue;
+    bool repeated = false;
+    for (std::string_view p : parts) repeated = repeated || p == *part;
+    if (!repeated) parts.push_back(*part);
+  }
+  SearchResult result;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) result.name += ", ";
+    result.name += parts[i];
+  }
+  result.point = *point;
+  return result;
+}
+
+Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::string_view query,
+                                                const Point& bias) {
+  (void)bias;  // only the Google search uses it
+  if (std::optional<Point> point = parse_coordinates(query)) {
+    if (is_valid(*point)) return std::vector<SearchResult>{{std::string(query), *point}};
+    if (!context.google_mode) return make_error(kCoordinatesOutOfRange);
+  }
+  if (context.google_mode) return make_error(kGoogleSearchNotAvailable);
+
+  SearchCache cache = load_search_cache();
+  std::string key = search_cache_key(query);
+  if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
+  std::optional<std::string> house_number = house_number_of(query);
+
+  pace_request(context);
+  HttpRequest request;
+  request.url = photon_search_url();
+  request.query = {{"q", std::string(query)}, {"limit", kPhotonLimit}};
+  request.check_status = true;
+  HttpResult reply = context.client->send(request);
+  if (!reply) return make_error("Place search failed: " + reply.error());
+  Result<json::Value> body = json::parse(reply->body);
+  if (!body) return make_error("Place search failed: " + body.error());
+  const json::Value* features = body->find("features");
+  if (features == nullptr || !features->is_array()) return make_error(kInvalidSearchResponse);
+
+  std::vector<SearchResult> results;
+  bool house_filtered = false;
+  for (const json::Value& feature : *features->as_array()) {
+    if (auto result = parse_photon_feature(house_number, feature)) {
+      results.push_back(std::move(*result));
+    } else if (house_number && parse_photon_feature(std::nullopt, feature)) {
+      house_filtered = true;
+    }
+  }
+  // An empty answer that only the house number emptied is not kept: the
+  // same words may find the house once the map knows it.
+  if (!(results.empty() && house_filtered)) {
+    cache.emplace(std::move(key), results);
+    (void)save_search_cache(cache);
+  }
+  return results;
+}
+
+}  // namespace vl

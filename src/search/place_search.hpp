@@ -1,0 +1,46 @@
+#pragma once
+
+// Place search: coordinates typed as "latitude, longitude" are answered at
+// once; in OpenStreetMap mode everything else is answered from
+// searches_v2.json or, on a miss, by the Photon geocoder.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/point.hpp"
+#include "common/result.hpp"
+#include "data/worker_context.hpp"
+#include "search/search_result.hpp"
+
+namespace vl {
+
+inline constexpr char kCoordinatesOutOfRange[] = "Use latitude -85 to 85 and longitude -180 to 180.";
+
+// Runs on the worker thread; may sleep for pacing. `query` is the text as
+// typed, `bias` the virtual position.
+Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::string_view query,
+                                                const Point& bias);
+
+// The numbers of a query written as latitude, comma, longitude (split at the
+// first comma, each side trimmed of Unicode white space and read whole as a
+// decimal number, inf or nan); nothing when either side is no number. The
+// range is not checked.
+std::optional<Point> parse_coordinates(std::string_view query);
+
+// The cache key: trimmed of Unicode white space, Unicode lower case.
+std::string search_cache_key(std::string_view query);
+
+// The house number a hit must carry: the query's first word without the
+// punctuation around it, when that starts with an ASCII digit.
+std::optional<std::string> house_number_of(std::string_view query);
+
+// One element of a Photon reply's `features` as a result named by its
+// address parts; nothing when its coordinates are unusable or, with
+// `house_number`, when its `housenumber` is another text.
+std::optional<SearchResult> parse_photon_feature(const std::optional<std::string>& house_number,
+                                                 const json::Value& feature);
+
+}  // namespace vl

@@ -1,0 +1,106 @@
+#include "search/reverse_lookup.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "common/format.hpp"
+#include "data/http.hpp"
+#include "data/store.hpp"
+#include "map/geodesy.hpp"
+#include "search/photon.hpp"
+
+namespace vl {
+
+namespace {
+
+constexpr char kInvalidPosition[] = "The address cannot be looked up: the position is not valid.";
+constexpr char kInvalidReply[] = "Invalid address lookup response";
+constexpr char kGoogleNotAvailable[] = "Google address lookup is not available yet.";
+
+const std::string* string_property(const json::Value* properties, std::string_view key) {
+  const json::Value* v = properties ? properties->find(key) : nullptr;
+  return v ? v->as_string() : nullptr;
+}
+
+std::optional<Point> feature_point(const json::Value& feature) {
+  const json::Value* geometry = feature.find("geometry");
+  const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
+  const json::Array* c = coordinates ? coordinates->as_array() : nullptr;
+  if (c == nullptr || c->size() < 2) return std::nullopt;
+  auto lat = (*c)[1].to_double();
+  auto lon = (*c)[0].to_double();
+  if (!lat || !lon) return std::nullopt;
+  return Point{*lat, *lon};
+}
+
+}  // namespace
+
+std::string plain_decimal(double value) {
+  std::array<char, 400> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+  return std::string(buf.data(), res.ptr);
+}
+
+std::string reverse_cache_name(double lat, double lon) {
+  return "reverse_v1_" + format_fixed(lat, 5) + "_" + format_fixed(lon, 5) + ".json";
+}
+
+Result<AddressContext> address_from_photon_reply(const json::Value& reply, double lat, double lon) {
+  const json::Value* features = reply.find("features");
+  if (features == nullptr || !features->is_array()) return make_error(kInvalidReply);
+
+  AddressContext address;
+  bool have_address = false;
+  for (const json::Value& feature : *features->as_array()) {
+    const json::Value* properties = feature.find("properties");
+    for (auto [key, field] : {std::pair{"city", &address.city}, std::pair{"state", &address.state},
+                              std::pair{"country", &address.country}}) {
+      if (!field->empty()) continue;
+      if (const std::string* value = string_property(properties, key)) *field = *value;
+    }
+    if (have_address) continue;
+    const std::string* house = string_property(properties, "housenumber");
+    const std::string* street = string_property(properties, "street");
+    std::optional<Point> point = feature_point(feature);
+    if (house && street && point && is_valid(*point) &&
+        haversine_m(lat, lon, point->lat, point->lon) <= kAddressReach_m) {
+      address.house = *house;
+      address.street = *street;
+      address.address_point = *point;
+      have_address = true;
+    }
+  }
+  return address;
+}
+
+Result<AddressContext> reverse_lookup(WorkerContext& context, double lat, double lon) {
+  // Neither a request nor a file name can be made of a position that is no position.
+  if (!is_valid(Point{lat, lon})) return make_error(kInvalidPosition);
+  if (context.google_mode) return make_error(kGoogleNotAvailable);
+
+  const std::string file_name = reverse_cache_name(lat, lon);
+  if (Result<std::string> cached = read_data_file(file_name)) {
+    if (Result<AddressContext> address = read_address_context(*cached)) return address;
+  }
+
+  pace_request(context);
+  HttpRequest request;
+  request.url = photon_reverse_url(photon_search_url());
+  request.query = {
+      {"lat", plain_decimal(lat)}, {"lon", plain_decimal(lon)}, {"radius", "0.2"}, {"limit", "20"}};
+  request.timeout = kReverseLookupTimeout;
+  request.check_status = true;
+  HttpResult reply = context.client->send(request);
+  if (!reply) return make_error("Address lookup unavailable: " + reply.error());
+  Result<json::Value> body = json::parse(reply->body);
+  if (!body) return make_error("Address lookup unavailable: " + body.error());
+  Result<AddressContext> address = address_from_photon_reply(*body, lat, lon);
+  if (!address) return address;
+
+  std::string text;
+  write_address_context(*address, text);
+  (void)write_data_file(file_name, text);
+  return address;
+}
+
+}  // namespace vl
