@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#endif
+
 namespace vl::testing {
 
 namespace {
@@ -42,6 +46,7 @@ struct FakeServices::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  socket_t listener = INVALID_SOCKET;
 
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;
@@ -111,11 +116,29 @@ struct FakeServices::Impl {
 
 FakeServices::FakeServices() : impl_(std::make_unique<Impl>()) {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+  // Enough workers that a dozen parallel delayed requests (a batch of map
+  // tiles) are served at once rather than queued behind the default eight.
+  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Headers and body leave in separate writes; without this, delayed
+  // acknowledgements add some 40 ms to every reply.
+  impl_->server.set_tcp_nodelay(true);
   impl_->server.Get(".*", handler);
   impl_->server.Post(".*", handler);
   impl_->server.Put(".*", handler);
   impl_->server.Delete(".*", handler);
+#ifndef _WIN32
+  // The library listens with a backlog of 5: a dozen connections opened at
+  // once lose their SYNs and retry a second later. Listening again on the
+  // bound socket raises the backlog.
+  impl_->server.set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    impl_->listener = sock;
+  });
+#endif
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+#ifndef _WIN32
+  if (impl_->port > 0 && impl_->listener != INVALID_SOCKET) ::listen(impl_->listener, 128);
+#endif
   if (impl_->port <= 0) throw std::runtime_error("fake services: could not bind to 127.0.0.1");
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
