@@ -13,7 +13,6 @@
 #include "data/store.hpp"
 #include "data/url.hpp"
 #include "data/utf8.hpp"
-#include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "map/overpass.hpp"
 #include "map/soundscape_tiles.hpp"
@@ -236,8 +235,6 @@ Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchRe
                     ". Your previous map is still available.");
 }
 
-constexpr std::string_view kOlderVersions[] = {"v8", "v7", "v6", "v5", "v4", "v3"};
-
 }  // namespace
 
 NeighborhoodSources neighborhood_sources() {
@@ -325,33 +322,6 @@ Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& t
     return std::move(*area);
   }
   return area_from_overpass_endpoints(context, target, sources, area_file_name);
-}
-
-Result<Area> load_neighborhood(WorkerContext& context, const SearchResult& target) {
-  if (auto cached = load_area_cache(area_cache_name("v9", target.point))) {
-    return normalize_area_places(std::move(cached).value());
-  }
-  auto downloaded = download_neighborhood(context, target, area_cache_name("v9", target.point));
-  if (downloaded) return downloaded;
-  for (std::string_view version : kOlderVersions) {
-    if (auto older = load_area_cache(area_cache_name(version, target.point))) {
-      return normalize_area_places(std::move(older).value());
-    }
-  }
-  return downloaded;
-}
-
-Result<Area> load_coverage(WorkerContext& context, const Point& point) {
-  if (auto cached = find_cached_area(point, "area_v9_")) return std::move(*cached);
-  const SearchResult target{
-      "Neighborhood at " + format_fixed(point.lat, 5) + ", " + format_fixed(point.lon, 5), point};
-  auto downloaded = download_neighborhood(context, target, coverage_cache_name(point));
-  if (downloaded) return downloaded;
-  for (std::string_view version : kOlderVersions) {
-    const std::string prefix = "area_" + std::string(version) + "_";
-    if (auto older = find_cached_area(point, prefix)) return std::move(*older);
-  }
-  return downloaded;
 }
 
 }  // namespace vl

@@ -86,11 +86,4 @@ Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& t
                                    std::string_view area_file_name, const NeighborhoodSources& sources,
                                    const TileThreadStarter& start_thread = {});
 
-// The OpenStreetMap-side answers to LoadNeighborhood and LoadCoverage: a
-// version 9 area file first, else a download, and only when the download
-// fails the older versions 8 down to 3; with nothing cached the download's
-// failure text.
-Result<Area> load_neighborhood(WorkerContext& context, const SearchResult& target);
-Result<Area> load_coverage(WorkerContext& context, const Point& point);
-
 }  // namespace vl

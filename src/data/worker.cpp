@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/format.hpp"
+#include "data/neighborhood_download.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
 
@@ -180,8 +181,8 @@ WorkerServices default_worker_services() {
   s.fetch_google_neighborhood = [](WorkerContext&, const SearchResult&) {
     return not_available<Area>("Google Maps neighborhoods are");
   };
-  s.download_neighborhood = [](WorkerContext&, const SearchResult&, const std::string&) {
-    return not_available<Area>("Map downloads are");
+  s.download_neighborhood = [](WorkerContext& context, const SearchResult& target, const std::string& file) {
+    return download_neighborhood(context, target, file);
   };
   s.request_google_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode,
                               RoutePreference) { return not_available<Route>("Google Maps routes are"); };

@@ -15,6 +15,7 @@
 
 #include "common/format.hpp"
 #include "data/store.hpp"
+#include "data/worker.hpp"
 #include "data_dir.hpp"
 #include "map/demo.hpp"
 #include "service_host.hpp"
@@ -398,8 +399,18 @@ TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderGivesCouldNotCacheMap) {
   EXPECT_EQ(overpass_requests().size(), 1u);
 }
 
+// The worker's two neighbourhood requests with the real download behind them.
 class NeighborhoodChainTest : public NeighborhoodDownloadTest {
  protected:
+  vl::Result<Area> load_neighborhood(const SearchResult& target) {
+    auto reply = vl::perform_worker_request(context_, services_, vl::request::LoadNeighborhood{target});
+    return std::get<vl::reply::NeighborhoodLoaded>(*reply).area;
+  }
+  vl::Result<Area> load_coverage(const vl::Point& point) {
+    auto reply = vl::perform_worker_request(context_, services_, vl::request::LoadCoverage{point, 7});
+    return std::get<vl::reply::CoverageLoaded>(*reply).area;
+  }
+
   void point_variables_at_host() {
     vl::testing::set_env(vl::kSoundscapeUrlVariable, host_->base_url());
     vl::testing::set_env(vl::kOverpassUrlVariable, host_->base_url() + "/api/interpreter");
@@ -421,17 +432,19 @@ class NeighborhoodChainTest : public NeighborhoodDownloadTest {
     area.places.push_back({"12 High Street", "yes", "", center, "Other places", "", "", ""});
     return area;
   }
+
+  vl::WorkerServices services_ = vl::default_worker_services();
 };
 
 TEST_F(NeighborhoodChainTest, LoadNeighborhoodDownloadsOnceAndThenAnswersFromTheAreaFile) {
   start();
   point_variables_at_host();
-  auto first = vl::load_neighborhood(context_, kTarget);
+  auto first = load_neighborhood(kTarget);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(tile_requests().size(), 25u);
   EXPECT_TRUE(fs::exists(data_ / "area_v9_47.60000_-122.33000.json"));
 
-  auto second = vl::load_neighborhood(context_, kTarget);
+  auto second = load_neighborhood(kTarget);
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_EQ(*second, *first);
   EXPECT_EQ(host_->requests().size(), 25u);
@@ -442,10 +455,10 @@ TEST_F(NeighborhoodChainTest, WithEveryServiceDownAnOlderVersionAnswersElseTheDo
   const std::string failure =
       "Neighborhood download unavailable: the service answered with status 503. Your previous map is still "
       "available.";
-  auto none = vl::load_neighborhood(context_, kTarget);
+  auto none = load_neighborhood(kTarget);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), failure);
-  auto no_cover = vl::load_coverage(context_, kTarget.point);
+  auto no_cover = load_coverage(kTarget.point);
   ASSERT_FALSE(no_cover.ok());
   EXPECT_EQ(no_cover.error(), failure);
 
@@ -454,12 +467,12 @@ TEST_F(NeighborhoodChainTest, WithEveryServiceDownAnOlderVersionAnswersElseTheDo
   ASSERT_TRUE(
       vl::save_area_cache("area_v4_47.60000_-122.33000.json", older_area("Older", kTarget.point)).ok());
   const std::size_t before = host_->requests().size();
-  auto neighborhood = vl::load_neighborhood(context_, kTarget);
+  auto neighborhood = load_neighborhood(kTarget);
   ASSERT_TRUE(neighborhood.ok()) << neighborhood.error();
   EXPECT_EQ(*neighborhood, vl::normalize_area_places(v6));
   EXPECT_GT(host_->requests().size(), before);  // the download was tried first
 
-  auto cover = vl::load_coverage(context_, {47.601, -122.33});
+  auto cover = load_coverage({47.601, -122.33});
   ASSERT_TRUE(cover.ok()) << cover.error();
   EXPECT_EQ(cover->name, "Old harbour");
 }
@@ -467,12 +480,12 @@ TEST_F(NeighborhoodChainTest, WithEveryServiceDownAnOlderVersionAnswersElseTheDo
 TEST_F(NeighborhoodChainTest, LoadCoverageDownloadsIntoTheCoverFileAndFindsItNearby) {
   start();
   point_variables_at_host();
-  auto area = vl::load_coverage(context_, kTarget.point);
+  auto area = load_coverage(kTarget.point);
   ASSERT_TRUE(area.ok()) << area.error();
   EXPECT_EQ(area->name, "Neighborhood at 47.60000, -122.33000");
   EXPECT_TRUE(fs::exists(data_ / "area_v9_cover_47.60000_-122.33000.json"));
 
-  auto nearby = vl::load_coverage(context_, {47.6009, -122.33});  // about 100 m north
+  auto nearby = load_coverage({47.6009, -122.33});  // about 100 m north
   ASSERT_TRUE(nearby.ok()) << nearby.error();
   EXPECT_EQ(nearby->name, area->name);
   EXPECT_EQ(host_->requests().size(), 25u);
