@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/text_file.hpp"
+#include "data/store.hpp"
 
 namespace vl::ui {
 
@@ -41,10 +41,14 @@ DrivingSettings driving_settings_from_text(std::string_view text) {
   return *parsed;
 }
 
-DrivingSettings read_driving_settings(const std::filesystem::path& data_dir) {
-  std::optional<std::string> text = read_text_file(data_dir / kDrivingSettingsFile);
+DrivingSettings read_driving_settings() {
+  Result<std::string> text = read_data_file(kDrivingSettingsFile);
   if (!text) return DrivingSettings{};
   return driving_settings_from_text(*text);
+}
+
+Status save_driving_settings(const DrivingSettings& settings) {
+  return write_data_file(kDrivingSettingsFile, write_driving_settings(settings));
 }
 
 std::string write_driving_settings(const DrivingSettings& settings) { return json::write_document(settings); }

@@ -4,7 +4,6 @@
 // in the data folder. Read once at start-up; changed only by the options screen.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -41,9 +40,13 @@ Result<DrivingSettings> parse_driving_settings(std::string_view text);
 // are valid, else all defaults (never a mix). Reasons are dropped.
 DrivingSettings driving_settings_from_text(std::string_view text);
 
-// Start-up's reader: the file of `data_dir`; a missing or unreadable file
-// gives the defaults. Never fails, reports nothing.
-DrivingSettings read_driving_settings(const std::filesystem::path& data_dir);
+// Start-up's reader: the file of the data folder; a missing or unreadable
+// file gives the defaults. Never fails, reports nothing.
+DrivingSettings read_driving_settings();
+
+// Writes the file atomically; nothing, or the error text of the first step
+// that failed (the options screen announces it).
+Status save_driving_settings(const DrivingSettings& settings);
 
 // The compact text written to the file, keys in declaration order.
 std::string write_driving_settings(const DrivingSettings& settings);

@@ -32,24 +32,10 @@ void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 void request_weather(AppState&, bool) {}
-void save_start_location_preference(AppState&, bool) {}
 
 void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
 
-void save_session(AppState&) {}
-
 void start_worker(AppState&) {}
-// Until the session file is read: the demo neighbourhood at its centre.
-void restore_session(AppState& state) {
-  RestoredSession demo = demo_session();
-  state.area = std::move(demo.area);
-  state.lat = demo.point.lat;
-  state.lon = demo.point.lon;
-  state.heading = demo.heading;
-  state.step_index = demo.step_index;
-  state.turn_increment = demo.turn_increment;
-}
-bool restore_driving_settings(AppState&) { return false; }
 void open_audio_output(AppState&) {}
 void start_google_mode(AppState&) {}
 void reset_walk_announcer(AppState&) {}
@@ -58,7 +44,6 @@ void project_route_progress(AppState&) {}
 std::string welcome_location_text(const AppState&) {
   return "Map coverage is loading for your saved position.";
 }
-std::optional<bool> read_start_location_preference(AppState&) { return std::nullopt; }
 void check_map_coverage_forced(AppState&) {}
 
 }  // namespace vl::ui

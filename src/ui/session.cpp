@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "data/store.hpp"
 #include "map/demo.hpp"
-#include "ui/text_file.hpp"
 
 namespace vl::ui {
 
@@ -46,9 +46,8 @@ RestoredSession demo_session() {
   return s;
 }
 
-RestoredSession restore_session(const std::optional<std::string>& text) {
-  if (!text) return demo_session();
-  Result<Session> parsed = parse_session(*text);
+RestoredSession restore_session(std::string_view text) {
+  Result<Session> parsed = parse_session(text);
   if (!parsed || !is_valid(*parsed)) return demo_session();
   Session& session = *parsed;
   RestoredSession s;
@@ -65,12 +64,14 @@ RestoredSession restore_session(const std::optional<std::string>& text) {
   return s;
 }
 
-RestoredSession read_session(const std::filesystem::path& data_dir) {
-  return restore_session(read_text_file(data_dir / kSessionFile));
+RestoredSession read_session() {
+  Result<std::string> text = read_data_file(kSessionFile);
+  if (!text) return demo_session();
+  return restore_session(*text);
 }
 
-std::optional<bool> read_preferences(const std::filesystem::path& data_dir) {
-  std::optional<std::string> text = read_text_file(data_dir / kPreferencesFile);
+std::optional<bool> read_preferences() {
+  Result<std::string> text = read_data_file(kPreferencesFile);
   if (!text) return std::nullopt;
   Result<Preferences> parsed = parse_preferences(*text);
   if (!parsed) return std::nullopt;

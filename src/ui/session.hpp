@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,13 +74,15 @@ struct RestoredSession {
 RestoredSession demo_session();
 
 // A valid record's state, its route dropped without a word when it no longer
-// rebuilds; the demo for a missing, unparsable or invalid text.
-RestoredSession restore_session(const std::optional<std::string>& text);
-RestoredSession read_session(const std::filesystem::path& data_dir);
+// rebuilds; the demo for an unparsable or invalid text.
+RestoredSession restore_session(std::string_view text);
+// The same for session.json of the data folder; the demo when it is missing
+// or unreadable.
+RestoredSession read_session();
 
 // The stored choice, or nothing when the file is missing, unreadable or
 // invalid (start-up then asks the start-location question).
-std::optional<bool> read_preferences(const std::filesystem::path& data_dir);
+std::optional<bool> read_preferences();
 
 // The empty neighbourhood that stands for Google Maps in the session file
 // and at start-up: version 10, 2000 m around `center`, nothing mapped.

@@ -274,6 +274,11 @@ TEST(WeatherUrl, TheVariableOverridesTheDefault) {
   EXPECT_EQ(vl::weather_url(), "https://api.open-meteo.com/v1/forecast");
   set_env(vl::kWeatherUrlVariable, "http://127.0.0.1:9/forecast");
   EXPECT_EQ(vl::weather_url(), "http://127.0.0.1:9/forecast");
+#ifndef _WIN32
+  // Not Unicode text: counts as missing.
+  set_env(vl::kWeatherUrlVariable, "http://127.0.0.1:9/caf\xe9");
+  EXPECT_EQ(vl::weather_url(), "https://api.open-meteo.com/v1/forecast");
+#endif
   set_env(vl::kWeatherUrlVariable, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "data_folder.hpp"
 #include "ui/driving_settings.hpp"
 
 namespace {
@@ -122,16 +123,31 @@ TEST(DrivingSettings, ReaderErrorsNameTheRecord) {
 }
 
 TEST(DrivingSettings, StartUpReadsTheDataFolderFileOrFallsBackToDefaults) {
-  const auto dir = std::filesystem::temp_directory_path() / "vl_driving_settings_test";
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(vl::ui::read_driving_settings(dir), DrivingSettings{}) << "no folder";
-  std::filesystem::create_directories(dir / "driving_settings.json");
-  EXPECT_EQ(vl::ui::read_driving_settings(dir), DrivingSettings{}) << "a folder in place of the file";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "driving_settings.json", std::ios::binary) << R"({"ev_volume":40})";
-  EXPECT_EQ(vl::ui::read_driving_settings(dir).ev_volume, 40);
-  std::filesystem::remove_all(dir);
+  vl::ui::testing::DataFolder data("driving_settings_test");
+  EXPECT_EQ(vl::ui::read_driving_settings(), DrivingSettings{}) << "no folder";
+  std::filesystem::create_directories(data.path() / "driving_settings.json");
+  EXPECT_EQ(vl::ui::read_driving_settings(), DrivingSettings{}) << "a folder in place of the file";
+  std::filesystem::remove_all(data.path());
+  data.write("driving_settings.json", "{\"ev_volume\":40,\"route_preference\":\"Caf\xe9\"}");
+  EXPECT_EQ(vl::ui::read_driving_settings(), DrivingSettings{}) << "not UTF-8";
+  data.write("driving_settings.json", R"({"ev_volume":40})");
+  EXPECT_EQ(vl::ui::read_driving_settings().ev_volume, 40);
+}
+
+TEST(DrivingSettings, SavingWritesTheFileOrGivesTheFailure) {
+  vl::ui::testing::DataFolder data("driving_settings_save_test");
+  DrivingSettings s;
+  s.ev_volume = 55;
+  ASSERT_TRUE(vl::ui::save_driving_settings(s).ok()) << "the folder is created first";
+  EXPECT_EQ(data.read("driving_settings.json"), vl::ui::write_driving_settings(s));
+  EXPECT_EQ(vl::ui::read_driving_settings(), s);
+
+  // The target is a folder: the replacement fails and the failure is told.
+  std::filesystem::remove(data.path() / "driving_settings.json");
+  std::filesystem::create_directories(data.path() / "driving_settings.json" / "inside");
+  vl::Status failed = vl::ui::save_driving_settings(s);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_FALSE(failed.error().empty());
 }
 
 }  // namespace

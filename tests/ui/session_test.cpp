@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/json.hpp"
+#include "data_folder.hpp"
 #include "map/demo.hpp"
 #include "ui/session.hpp"
 
@@ -114,7 +113,6 @@ TEST(Session, InvalidOrUnreadableFilesFallBackToTheDemo) {
   }
   EXPECT_EQ(vl::ui::restore_session(edited("turn", std::nullopt)).turn_increment, 15.0);
   EXPECT_EQ(vl::ui::restore_session(edited("heading", 725.0)).heading, 725.0);
-  EXPECT_EQ(vl::ui::restore_session(std::nullopt), vl::ui::demo_session());
 }
 
 TEST(Session, TheDemoStartsAtItsCentreFacingNorthWithTenMetreSteps) {
@@ -196,26 +194,20 @@ TEST(Preferences, OnlyAFileWithTheChoiceCounts) {
       {R"({"start_at_pc_location":true} true)", std::nullopt},
       {"", std::nullopt},
   };
-  const auto dir = std::filesystem::temp_directory_path() / "vl_preferences_test";
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(vl::ui::read_preferences(dir), std::nullopt) << "no file";
-  std::filesystem::create_directories(dir);
+  vl::ui::testing::DataFolder data("preferences_test");
+  EXPECT_EQ(vl::ui::read_preferences(), std::nullopt) << "no file";
   for (const Case& c : cases) {
-    std::ofstream(dir / "preferences.json", std::ios::binary | std::ios::trunc) << c.text;
-    EXPECT_EQ(vl::ui::read_preferences(dir), c.choice) << c.text;
+    data.write("preferences.json", c.text);
+    EXPECT_EQ(vl::ui::read_preferences(), c.choice) << c.text;
   }
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(vl::ui::write_preferences({true}), R"({"start_at_pc_location":true})");
 }
 
 TEST(Session, StartUpReadsTheSessionFileOfTheDataFolder) {
-  const auto dir = std::filesystem::temp_directory_path() / "vl_session_test";
-  std::filesystem::remove_all(dir);
-  EXPECT_FALSE(vl::ui::read_session(dir).from_file);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "session.json", std::ios::binary) << vl::ui::write_session(saved_session());
-  EXPECT_EQ(vl::ui::read_session(dir).point, (Point{48.1005, 11.5002}));
-  std::filesystem::remove_all(dir);
+  vl::ui::testing::DataFolder data("session_test");
+  EXPECT_FALSE(vl::ui::read_session().from_file);
+  data.write("session.json", vl::ui::write_session(saved_session()));
+  EXPECT_EQ(vl::ui::read_session().point, (Point{48.1005, 11.5002}));
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Start-up's reading of the saved session, settings and preference, and the
+// writers that follow the state.
+
+#include "data/store.hpp"
+#include "ui/app_state.hpp"
+#include "ui/driving_settings.hpp"
+#include "ui/handlers.hpp"
+#include "ui/session.hpp"
+
+namespace vl::ui {
+
+void restore_session(AppState& state) {
+  RestoredSession restored = read_session();
+  state.area = std::move(restored.area);
+  state.lat = restored.point.lat;
+  state.lon = restored.point.lon;
+  state.heading = restored.heading;
+  state.step_index = restored.step_index;
+  state.turn_increment = restored.turn_increment;
+}
+
+bool restore_driving_settings(AppState& state) {
+  state.driving = read_driving_settings();
+  // No Google key source exists in this build, so Google mode cannot start.
+  return false;
+}
+
+std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }
+
+void save_start_location_preference(AppState&, bool start_at_pc_location) {
+  (void)save_preferences(start_at_pc_location);
+}
+
+void save_session(AppState& state) {
+  const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
+                                          state.turn_increment, nullptr, state.driving.google_mode);
+  // Nothing is announced and nothing changes when the write fails.
+  (void)write_data_file(kSessionFile, write_session(session));
+}
+
+}  // namespace vl::ui

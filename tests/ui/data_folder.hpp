@@ -1,0 +1,56 @@
+#pragma once
+
+// A fresh data folder for one test: VANTERLOOK_DATA points at an empty
+// temporary folder while the object lives.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vl::ui::testing {
+
+inline void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / ("vl_" + name)) {
+    std::filesystem::remove_all(path_);
+    set_env("VANTERLOOK_DATA", path_.string().c_str());
+  }
+  ~DataFolder() {
+    set_env("VANTERLOOK_DATA", nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  void write(const std::string& file, const std::string& text) const {
+    std::filesystem::create_directories(path_);
+    std::ofstream(path_ / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  std::string read(const std::string& file) const {
+    std::ifstream in(path_ / file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& file) const { return std::filesystem::exists(path_ / file); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace vl::ui::testing

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "data_folder.hpp"
+#include "map/demo.hpp"
+#include "ui/app_state.hpp"
+#include "ui/handlers.hpp"
+#include "ui/session.hpp"
+
+namespace {
+
+using vl::ui::AppState;
+using vl::ui::testing::DataFolder;
+
+TEST(SessionHandlers, TheSessionSavedOnExitIsRestoredAtTheNextStart) {
+  DataFolder data("session_handlers_test");
+  AppState state;
+  vl::ui::restore_session(state);
+  EXPECT_EQ(state.area.name, vl::kDemoAreaName) << "no file: the demo";
+  EXPECT_EQ(state.lat, state.area.center.lat);
+
+  state.lat += 0.001;
+  state.heading = 725.0;
+  state.step_index = 4;
+  state.turn_increment = 45.0;
+  vl::ui::save_session(state);
+
+  AppState next;
+  vl::ui::restore_session(next);
+  EXPECT_EQ(next.area, state.area);
+  EXPECT_EQ(next.lat, state.lat);
+  EXPECT_EQ(next.lon, state.lon);
+  EXPECT_EQ(next.heading, 725.0);
+  EXPECT_EQ(next.step_index, 4u);
+  EXPECT_EQ(next.turn_increment, 45.0);
+}
+
+TEST(SessionHandlers, GoogleModeSavesOnlyThePlaceholder) {
+  DataFolder data("session_handlers_google_test");
+  AppState state;
+  vl::ui::restore_session(state);
+  state.driving.google_mode = true;
+  vl::ui::save_session(state);
+  auto saved = vl::ui::parse_session(data.read("session.json"));
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(saved->area, vl::ui::google_placeholder_area({state.lat, state.lon}));
+  EXPECT_FALSE(saved->route);
+}
+
+TEST(SessionHandlers, AFailedSaveChangesNothing) {
+  DataFolder data("session_handlers_fail_test");
+  // The data folder's path is taken by a file: the folder cannot be made.
+  data.write("placeholder", "");
+  vl::ui::testing::set_env("VANTERLOOK_DATA", (data.path() / "placeholder").string().c_str());
+  AppState state;
+  vl::ui::restore_session(state);
+  vl::ui::save_session(state);
+  EXPECT_EQ(state.area.name, vl::kDemoAreaName);
+}
+
+TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {
+  DataFolder data("session_handlers_settings_test");
+  AppState state;
+  EXPECT_EQ(vl::ui::read_start_location_preference(state), std::nullopt);
+  vl::ui::save_start_location_preference(state, true);
+  EXPECT_EQ(data.read("preferences.json"), R"({"start_at_pc_location":true})");
+  EXPECT_EQ(vl::ui::read_start_location_preference(state), true);
+
+  data.write("driving_settings.json", R"({"google_mode":true,"ev_volume":40})");
+  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no Google key source";
+  EXPECT_EQ(state.driving.ev_volume, 40);
+  EXPECT_TRUE(state.driving.google_mode);
+}
+
+}  // namespace
