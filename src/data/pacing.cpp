@@ -15,7 +15,8 @@ class SteadyClock final : public MonotonicClock {
 }  // namespace
 
 MonotonicClock& steady_monotonic_clock() {
-  static SteadyClock clock;
+  // Never destroyed: the detached worker may still read it at exit.
+  static auto& clock = *new SteadyClock;
   return clock;
 }
 

@@ -110,6 +110,9 @@ json::Value sorted(const json::Value& value) {
   return value;
 }
 
+// File names are UTF-8 on every system (a narrow path would use the Windows code page).
+fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
 std::string coordinate_key(const Point& point) {
   return format_fixed(point.lat, 5) + "_" + format_fixed(point.lon, 5);
 }
@@ -134,16 +137,16 @@ Status write_data_file(std::string_view file_name, std::string_view json_text) {
     fs::create_directories(dir, ec);
     if (ec) return make_error(os_error_text(ec));
   }
-  fs::path target = dir / fs::path(std::string(file_name));
+  fs::path target = dir / utf8_path(file_name);
   fs::path temporary =
-      dir / fs::path(std::string(file_name) + "." + format_uint(current_process_id()) + ".tmp");
+      dir / utf8_path(std::string(file_name) + "." + format_uint(current_process_id()) + ".tmp");
   std::lock_guard lock(target_lock(target));
   if (auto written = write_bytes(temporary, json_text); !written) return written;
   return replace_file(temporary, target);
 }
 
 Result<std::string> read_data_file(std::string_view file_name) {
-  return read_text(resolve_data_dir() / fs::path(std::string(file_name)));
+  return read_text(resolve_data_dir() / utf8_path(file_name));
 }
 
 BookmarksFile load_bookmarks() {

@@ -38,6 +38,24 @@ TEST(DataFolder, TheVariableIsUsedUnchangedElseDataBesideTheExecutable) {
   EXPECT_EQ(vl::resolve_data_dir(), exe->parent_path() / "data");
 }
 
+#ifndef _WIN32  // the Windows C runtime cannot hold an empty variable
+TEST(DataFolder, AnEmptyVariableMeansTheCurrentFolderWhichTheFinderDoesNotList) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  vl::testing::set_env("VANTERLOOK_DATA", "");
+  vl::Area area;
+  area.name = "here";
+  area.radius = 800;
+  EXPECT_TRUE(vl::save_area_cache("area_v9_0.00000_0.00000.json", area).ok());
+  EXPECT_TRUE(vl::load_area_cache("area_v9_0.00000_0.00000.json").ok());
+  EXPECT_FALSE(vl::find_cached_area({0, 0}, "area_v9_"));
+  fs::current_path(before);
+  EXPECT_TRUE(fs::exists(dir / "area_v9_0.00000_0.00000.json"));
+}
+#endif
+
 TEST(DataFolder, AWriteCreatesTheFoldersAndLeavesOnlyTheTarget) {
   DataDir dir("nested/deeper/data");
   ASSERT_TRUE(vl::write_data_file("session.json", R"({"a":1})").ok());
