@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "data/clock.hpp"
+#include "data/payloads.hpp"
 #include "data/weather.hpp"
+#include "data/worker.hpp"
 #include "map/records.hpp"
 
 #include "ui/controls.hpp"
@@ -61,7 +63,16 @@ struct AppState {
   std::uint64_t route_generation = 0;
   std::uint64_t drive_generation = 0;
 
-  // Weather
+  // Channels to the worker, set when it starts. `reply_tx` is cloned into
+  // every PC-location thread.
+  std::optional<RequestSender> request_tx;
+  std::optional<ReplyReceiver> reply_rx;
+  std::optional<ReplySender> reply_tx;
+
+  // Traffic and weather
+  std::optional<TrafficFlowSegment> traffic_flow;
+  std::vector<TrafficIncident> traffic_incidents;
+  std::optional<std::string> pending_speech;  // queued by a drive address check
   std::optional<WeatherReport> last_weather;
 
   // The monotonic clock of every spacing rule; tests inject their own.
