@@ -8,6 +8,8 @@
 #include "data/neighborhood_download.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
+#include "search/place_search.hpp"
+#include "search/reverse_lookup.hpp"
 
 namespace vl {
 
@@ -175,8 +177,8 @@ WorkerChannels make_worker_channels() {
 
 WorkerServices default_worker_services() {
   WorkerServices s;
-  s.search_places = [](WorkerContext&, const std::string&, const Point&) {
-    return not_available<std::vector<SearchResult>>("Place search is");
+  s.search_places = [](WorkerContext& context, const std::string& query, const Point& bias) {
+    return search_places(context, query, bias);
   };
   s.fetch_google_neighborhood = [](WorkerContext&, const SearchResult&) {
     return not_available<Area>("Google Maps neighborhoods are");
@@ -192,8 +194,8 @@ WorkerServices default_worker_services() {
   s.request_valhalla_route = [](WorkerContext&, const Point&, const SearchResult&, RoutePreference) {
     return not_available<Route>("Driving routes that prefer smaller roads or avoid motorways are");
   };
-  s.reverse_lookup = [](WorkerContext&, const Point&) {
-    return not_available<AddressContext>("Address lookup is");
+  s.reverse_lookup = [](WorkerContext& context, const Point& point) {
+    return reverse_lookup(context, point.lat, point.lon);
   };
   s.describe_place = [](WorkerContext&, const Place&, bool) {
     return not_available<DescriptionText>("Place descriptions are");
