@@ -31,7 +31,6 @@ void start_drive_tour(AppState&) {}
 void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
-void request_weather(AppState&, bool) {}
 
 void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
 
