@@ -1,0 +1,46 @@
+#include "ui/search_screen.hpp"
+
+#include "common/ascii.hpp"
+#include "common/format.hpp"
+#include "map/categories.hpp"
+#include "search/unicode_text.hpp"
+
+namespace vl::ui {
+
+namespace {
+
+constexpr std::size_t kRowsPerPage = 10;
+
+}  // namespace
+
+bool is_blank_query(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+
+std::vector<SearchResult> mapped_address_results(const Area& area, std::string_view text) {
+  std::vector<SearchResult> results;
+  const std::string_view head = trim_unicode_white_space(text.substr(0, text.find(',')));
+  if (head.empty() || head.front() < '0' || head.front() > '9') return results;
+  for (const Place& place : area.places) {
+    if (place_group_name(place) == "Addresses" && ascii_iequals(place.name, head)) {
+      results.push_back({place.name + " (mapped in current neighborhood)", place.point});
+    }
+  }
+  return results;
+}
+
+std::string search_results_text(std::size_t count, bool destination_search) {
+  const std::size_t pages = count == 0 ? 1 : (count + kRowsPerPage - 1) / kRowsPerPage;
+  std::string text = format_uint(count) + " results in " + format_uint(pages) + " pages. ";
+  if (count == 0) {
+    text += "No matching numbered address or place found. Try a different spelling or nearby address.";
+  } else if (destination_search) {
+    text +=
+        "Enter plans a walking route from your current position. Page Up and Page Down browse more results.";
+  } else {
+    text +=
+        "Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page Down for more "
+        "results.";
+  }
+  return text;
+}
+
+}  // namespace vl::ui
