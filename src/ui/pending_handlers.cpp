@@ -22,8 +22,6 @@ void show_directional_places(AppState&, bool) {}
 void show_saved_places(AppState&) {}
 void open_street_preview(AppState&) {}
 
-void open_search(AppState&, bool) {}
-void submit_search(AppState&) {}
 void open_route_screen(AppState&) {}
 void route_to_selection(AppState&) {}
 void start_drive_tour(AppState&) {}

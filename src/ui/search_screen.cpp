@@ -4,6 +4,10 @@
 #include "common/format.hpp"
 #include "map/categories.hpp"
 #include "search/unicode_text.hpp"
+#include "ui/app_state.hpp"
+#include "ui/handlers.hpp"
+#include "ui/requests.hpp"
+#include "ui/speech.hpp"
 
 namespace vl::ui {
 
@@ -41,6 +45,38 @@ std::string search_results_text(std::size_t count, bool destination_search) {
         "results.";
   }
   return text;
+}
+
+void open_search(AppState& state, bool destination) {
+  state.destination_search = destination;
+  state.list_kind = ListKind::SearchResults;
+  state.list_page = 0;
+  show_screen(state, Screen::Search);
+  fill_list(state);
+  state.window->set_focus(state.search_edit);
+}
+
+void submit_search(AppState& state) {
+  std::string text = state.window->text(state.search_edit);
+  if (is_blank_query(text)) {
+    announce(state, kEmptySearchText);
+    return;
+  }
+  std::vector<SearchResult> mapped = mapped_address_results(state.area, text);
+  if (!mapped.empty()) {
+    show_search_results(state, std::move(mapped));
+    return;
+  }
+  submit_request(state, request::SearchPlaces{std::move(text), Point{state.lat, state.lon}});
+}
+
+void show_search_results(AppState& state, std::vector<SearchResult> results) {
+  show_screen(state, Screen::Search);
+  state.list_kind = ListKind::SearchResults;
+  state.list_page = 0;
+  fill_list(state);
+  if (!results.empty()) state.window->set_focus(state.places_list);
+  announce(state, search_results_text(results.size(), state.destination_search));
 }
 
 }  // namespace vl::ui

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "data/worker.hpp"
 #include "map/make_place.hpp"
+#include "platform/native/memory_window.hpp"
+#include "ui/app_state.hpp"
 
 namespace {
 
@@ -77,6 +80,64 @@ TEST(SearchScreen, TheResultsAreCountedInPagesOfTenWithTheUsageOfTheirPurpose) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(vl::ui::search_results_text(c.count, c.destination), c.text) << c.count;
+}
+
+// A state on the in-memory window with the worker's channels, but no worker.
+struct SearchFixture {
+  vl::native::MemoryWindow window;
+  vl::ui::AppState state;
+  vl::WorkerChannels channels = vl::make_worker_channels();
+
+  SearchFixture() {
+    state.window = &window;
+    state.window_shown = true;
+    state.request_tx = channels.request_tx;
+    state.lat = 47.5;
+    state.lon = 8.25;
+    state.area.places = {make_place("12 Main Street", "address", "", {1, 1}, "Addresses")};
+  }
+  std::string last_announcement() const {
+    return state.transcript.entries().empty() ? "" : state.transcript.entries().back();
+  }
+};
+
+TEST(SearchScreen, OpeningShowsTheSearchScreenWithTheCaretInTheField) {
+  for (bool destination : {true, false}) {
+    SearchFixture f;
+    f.state.list_page = 3;
+    vl::ui::open_search(f.state, destination);
+    EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
+    EXPECT_EQ(f.state.destination_search, destination);
+    EXPECT_EQ(f.state.list_page, 0u);
+    EXPECT_EQ(f.window.focus().control, vl::ui::Control::SearchEdit);
+    EXPECT_TRUE(f.state.transcript.entries().empty());
+  }
+}
+
+TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTyped) {
+  SearchFixture f;
+  f.window.at(vl::ui::Control::SearchEdit).text = " \t ";
+  vl::ui::submit_search(f.state);
+  EXPECT_EQ(f.last_announcement(), "Enter a town, address, or latitude, longitude.");
+
+  f.window.at(vl::ui::Control::SearchEdit).text = "12 MAIN street, Springfield";
+  vl::ui::submit_search(f.state);
+  EXPECT_EQ(
+      f.last_announcement(),
+      "1 results in 1 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
+      "Down for more results.");
+  EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
+  EXPECT_FALSE(f.state.request_in_flight);
+
+  f.window.at(vl::ui::Control::SearchEdit).text = "  47.6, -122.33 ";
+  vl::ui::submit_search(f.state);
+  EXPECT_EQ(f.last_announcement(), "Loading. You can keep exploring while the request finishes.");
+  auto sent = f.channels.request_rx.try_receive();
+  ASSERT_TRUE(sent);
+  auto* search = std::get_if<vl::request::SearchPlaces>(&*sent);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->query, "  47.6, -122.33 ");
+  EXPECT_EQ(search->bias, (Point{47.5, 8.25}));
 }
 
 }  // namespace
