@@ -44,6 +44,23 @@ sanitizers() {
     ctest --test-dir build/native-asan -j "$jobs" --output-on-failure
 }
 
+# The JSON reader under libFuzzer for a bounded time, from our seed corpus;
+# a crash, a sanitizer report or a failed round trip fails the stage.
+fuzz() {
+  local dir=build/fuzz log
+  cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  rm -rf "$dir/corpus" && mkdir -p "$dir/corpus"
+  log="$dir/fuzz.log"
+  if ! "$dir/json_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -dict=tests/fuzz/json.dict -artifact_prefix="$dir/" "$dir/corpus" tests/fuzz/corpus >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "test: the JSON fuzz target failed; the input is in $dir/ (crash-*)" >&2
+    return 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+}
+
 xvfb_pid=
 start_xvfb() {
   local n
@@ -80,5 +97,6 @@ stage "set-up" "$root/tools/setup.sh"
 stage "format check" "$root/tools/format.sh" --check
 stage "native build and tests" native
 stage "sanitizer build and tests" sanitizers
+stage "JSON fuzzing (60 s)" fuzz
 stage "Windows build, Wine tests" windows
 summary

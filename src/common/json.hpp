@@ -78,16 +78,17 @@ enum class Type : std::uint8_t {
 
 class Value {
  public:
-  Value() = default;  // null
-  Value(std::nullptr_t) {}
-  Value(bool b) : v_(b) {}
-  Value(int i) : Value(static_cast<std::int64_t>(i)) {}
+  // Defined below Member, which must be complete first.
+  Value();  // null
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(int i);
   Value(std::int64_t i);  // stored as unsigned_integer when not negative
-  Value(std::uint64_t u) : v_(u) {}
-  Value(double d) : v_(d) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(const char* s) : v_(std::string(s)) {}
+  Value(std::uint64_t u);
+  Value(double d);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
   Value(Array a);
   Value(Object o);
 
@@ -130,6 +131,16 @@ struct Member {
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : v_(b) {}
+inline Value::Value(int i) : Value(static_cast<std::int64_t>(i)) {}
+inline Value::Value(std::uint64_t u) : v_(u) {}
+inline Value::Value(double d) : v_(d) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::string(s)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
 
 // Reads one JSON text (white space around it allowed) into a Value.
 Result<Value> parse(std::string_view text);
