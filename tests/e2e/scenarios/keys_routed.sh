@@ -10,6 +10,11 @@ scenario() {
 
   press Up Down Left Right
   expect_focus walk_button
+  # Held down, the key repeats; the repeats are discarded, never navigation.
+  xdotool keydown Down
+  sleep 1
+  xdotool keyup Down
+  expect_focus walk_button
   expect_layout explore
 
   press Tab
