@@ -62,9 +62,6 @@ void start_google_mode(AppState& state);
 void reset_walk_announcer(AppState& state);
 bool map_needs_check(const AppState& state);
 void project_route_progress(AppState& state);
-// The last sentence of the welcome: the street and heading, or that map
-// coverage is loading.
-std::string welcome_location_text(const AppState& state);
 // The stored start-location answer, none when preferences.json is missing
 // or unusable.
 std::optional<bool> read_start_location_preference(AppState& state);

@@ -3,7 +3,6 @@
 
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
-#include "ui/session.hpp"
 
 namespace vl::ui {
 
@@ -32,15 +31,11 @@ void request_pc_location(AppState&) {}
 
 void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
 
-void start_worker(AppState&) {}
 void open_audio_output(AppState&) {}
 void start_google_mode(AppState&) {}
 void reset_walk_announcer(AppState&) {}
 bool map_needs_check(const AppState&) { return false; }
 void project_route_progress(AppState&) {}
-std::string welcome_location_text(const AppState&) {
-  return "Map coverage is loading for your saved position.";
-}
 void check_map_coverage_forced(AppState&) {}
 
 }  // namespace vl::ui

@@ -1,12 +1,23 @@
 #include "ui/startup.hpp"
 
 #include "common/format.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
 #include "ui/app_state.hpp"
 #include "ui/control_text.hpp"
 #include "ui/handlers.hpp"
 #include "ui/speech.hpp"
 
 namespace vl::ui {
+
+std::string welcome_location_text(const AppState& state) {
+  if (!area_covers(state.area, state.lat, state.lon)) return std::string(kCoverageLoading);
+  std::string text = current_street_text(state.area, state.lat, state.lon);
+  text += ", facing ";
+  text += compass_name(state.heading);
+  text += '.';
+  return text;
+}
 
 std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
                          std::string_view location_text) {

@@ -20,6 +20,12 @@ inline constexpr std::string_view kStartLocationQuestion =
     "or Ctrl+Shift+L.";
 inline constexpr std::string_view kStartLocationCaption = "Vanterlook starting location";
 
+inline constexpr std::string_view kCoverageLoading = "Map coverage is loading for your saved position.";
+
+// The last sentence of the welcome: the street and the heading's compass
+// word where the map covers the position, else that coverage is loading.
+std::string welcome_location_text(const AppState& state);
+
 std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
                          std::string_view location_text);
 

@@ -1,6 +1,7 @@
 #include "fake_handlers.hpp"
 
 #include "common/format.hpp"
+#include "map/demo.hpp"
 #include "ui/handlers.hpp"
 
 namespace vl::ui {
@@ -66,7 +67,9 @@ void save_session(AppState&) { call("save_session"); }
 void start_worker(AppState&) { call("start_worker"); }
 void restore_session(AppState& state) {
   call("restore_session");
-  state.area.name = "Demo neighborhood (fictional)";
+  state.area = demo_area();
+  state.lat = state.area.center.lat + testing::script().north_of_centre_deg;
+  state.lon = state.area.center.lon;
   state.heading = testing::script().heading;
   state.turn_increment = testing::script().turn;
 }
@@ -80,7 +83,6 @@ void start_google_mode(AppState&) { call("start_google_mode"); }
 void reset_walk_announcer(AppState&) { call("reset_walk_announcer"); }
 bool map_needs_check(const AppState&) { return testing::script().map_needs_check; }
 void project_route_progress(AppState&) { call("project_route_progress"); }
-std::string welcome_location_text(const AppState&) { return "Maple Street, facing North."; }
 std::optional<bool> read_start_location_preference(AppState&) {
   call("read_preferences");
   return testing::script().stored_preference;

@@ -15,7 +15,8 @@ namespace vl::ui::testing {
 
 struct HandlerScript {
   std::vector<std::string> calls;
-  // restore_session
+  // restore_session: the demo, this far north of its centre
+  double north_of_centre_deg = 0.0;
   double heading = 0.0;
   double turn = 15.0;
   // restore_driving_settings

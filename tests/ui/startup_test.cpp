@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_handlers.hpp"
+#include "map/demo.hpp"
+#include "map/position_texts.hpp"
 #include "ui/startup.hpp"
 
 namespace vl::ui {
@@ -9,10 +11,11 @@ namespace {
 using testing::script;
 using Calls = std::vector<std::string>;
 
-const std::string kWelcome =
+const std::string kWelcomeStart =
     "Vanterlook. Demo neighborhood (fictional). NVDA connected. Explore with the top-row actions, or press "
-    "Escape "
-    "for virtual walking. F1 opens the README in your browser. Maple Street, facing North.";
+    "Escape for virtual walking. F1 opens the README in your browser. ";
+const std::string kWelcome =
+    kWelcomeStart + current_street_text(demo_area(), kDemoCenterLat, kDemoCenterLon) + ", facing North.";
 
 void load_speech(AppState& state) { state.nvda_status = "NVDA connected"; }
 
@@ -90,6 +93,25 @@ TEST(StartUp, DegreeFieldsShowWholeDegrees) {
   start_up(f.state, load_speech);
   EXPECT_EQ(f.window.text(Control::HeadingEdit), "360");
   EXPECT_EQ(f.window.text(Control::TurnEdit), "22");
+}
+
+TEST(StartUp, WelcomeEndsWithTheStreetAndHeadingOrTheCoverageNotice) {
+  const struct {
+    double north_deg;
+    double heading;
+    std::string ending;
+  } cases[] = {
+      {0.0, 90.0, current_street_text(demo_area(), kDemoCenterLat, kDemoCenterLon) + ", facing East."},
+      {0.0, -45.0, current_street_text(demo_area(), kDemoCenterLat, kDemoCenterLon) + ", facing North West."},
+      {0.5, 0.0, "Map coverage is loading for your saved position."},
+  };
+  for (const auto& c : cases) {
+    StartupFixture f;
+    script().north_of_centre_deg = c.north_deg;
+    script().heading = c.heading;
+    start_up(f.state, load_speech);
+    EXPECT_EQ(f.state.transcript.entries().back(), kWelcomeStart + c.ending);
+  }
 }
 
 TEST(ShutDown, SavesTheSession) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "data/worker.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
 #include "platform/win32/shell.hpp"
@@ -91,8 +92,15 @@ int run_app() {
   int code = message_loop(state, window.hwnd());
   ui::shut_down(state);
   window.on_end_session = nullptr;
+  // Dropping the channel ends lets the worker stop at its next receive; it may
+  // still be inside a request, so the process ends without tearing down
+  // under it.
+  state.request_tx.reset();
+  state.reply_rx.reset();
+  state.reply_tx.reset();
   state.nvda = nullptr;
-  return code;
+  speech.reset();
+  end_process_without_teardown(code);
 }
 
 }  // namespace vl::win32

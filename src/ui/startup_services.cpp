@@ -1,0 +1,22 @@
+// The start-up steps that start threads of their own.
+
+#include <thread>
+
+#include "data/worker.hpp"
+#include "ui/app_state.hpp"
+#include "ui/handlers.hpp"
+
+namespace vl::ui {
+
+void start_worker(AppState& state) {
+  WorkerChannels channels = make_worker_channels();
+  // Never joined: it ends once the state drops its request sender.
+  std::thread([requests = std::move(channels.request_rx), replies = channels.reply_tx]() mutable {
+    serve_worker_requests(std::move(requests), std::move(replies));
+  }).detach();
+  state.request_tx.emplace(std::move(channels.request_tx));
+  state.reply_rx.emplace(std::move(channels.reply_rx));
+  state.reply_tx.emplace(std::move(channels.reply_tx));
+}
+
+}  // namespace vl::ui
