@@ -5,14 +5,17 @@
 // to the tick. Handlers keep no reference to it between messages.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/audio_engine.hpp"
 #include "data/clock.hpp"
 #include "data/payloads.hpp"
 #include "data/weather.hpp"
 #include "data/worker.hpp"
+#include "explore/walk_state.hpp"
 #include "map/records.hpp"
 
 #include "ui/controls.hpp"
@@ -47,6 +50,9 @@ struct AppState {
   // Until the main window first shows, announcements wait here to be spoken.
   bool window_shown = false;
   std::vector<std::string> deferred_speech;
+  explore::WalkAnnouncer walk_announcer;
+  // Without an output device the engine stays silent.
+  std::shared_ptr<audio::AudioEngine> audio = audio::make_silent_audio_engine();
 
   // Position
   double heading = 0.0;
@@ -58,6 +64,7 @@ struct AppState {
   std::vector<Area> previous_areas;  // at most 8, newest last
   double lat = 0.0;
   double lon = 0.0;
+  std::vector<explore::UndoEntry> undo_history;  // at most 1000, oldest first
   // Counters that outdate replies: a reply echoing another value is dropped.
   std::uint64_t area_generation = 0;
   std::uint64_t route_generation = 0;
@@ -69,7 +76,8 @@ struct AppState {
   std::optional<ReplyReceiver> reply_rx;
   std::optional<ReplySender> reply_tx;
 
-  // Traffic and weather
+  // Drive, traffic and weather
+  std::optional<explore::DriveState> drive;
   std::optional<TrafficFlowSegment> traffic_flow;
   std::vector<TrafficIncident> traffic_incidents;
   std::optional<std::string> pending_speech;  // queued by a drive address check

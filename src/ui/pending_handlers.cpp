@@ -29,13 +29,8 @@ void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 
-void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) {}
-
 void open_audio_output(AppState&) {}
 void start_google_mode(AppState&) {}
-void reset_walk_announcer(AppState&) {}
-bool map_needs_check(const AppState&) { return false; }
 void project_route_progress(AppState&) {}
-void check_map_coverage_forced(AppState&) {}
 
 }  // namespace vl::ui

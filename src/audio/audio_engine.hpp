@@ -1,0 +1,85 @@
+#pragma once
+
+// The sound the user interface asks for: one-shot cues placed by direction,
+// the looping beacon, the listener's position and the cabin sound of the
+// virtual drive. Every operation does nothing without an output device, so
+// callers never test for sound themselves.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "common/point.hpp"
+
+namespace vl::audio {
+
+enum class Clip : std::uint8_t { ResumeCue, PoiCue, CrossingCue, Beacon };
+
+inline constexpr double kCueVolume = 0.28;
+inline constexpr double kBeaconVolume = 0.18;
+
+// What the drive publishes every tick for the cabin sound.
+struct CabinAudioParams {
+  float speed_kmh = 0.0f;
+  float acceleration = 0.0f;  // m/s2
+  float texture_level = 0.0f;
+  float road_roughness = 0.0f;   // 0.08..1
+  float volume = 0.0f;           // 0..1
+  float wind_speed = 0.0f;       // km/h
+  float wind_direction = 0.0f;   // degrees relative to the route bearing
+  float traffic_density = 0.0f;  // 0.08..0.95
+  float precipitation_mm = 0.0f;
+  std::int8_t indicator = 0;  // -1 left, +1 right
+  std::uint8_t audible = 0;
+};
+
+class AudioEngine {
+ public:
+  virtual ~AudioEngine() = default;
+
+  virtual bool has_output() const = 0;
+  // The target the looping beacon points at, when one plays.
+  virtual std::optional<Point> beacon_position() const = 0;
+
+  // Once, at the cue volume, from `angle_deg` clockwise of straight ahead.
+  virtual void play_cue_at_angle(Clip clip, double angle_deg) = 0;
+  // False when the beacon already pointed at exactly `target` and is now off.
+  virtual bool toggle_beacon(const Point& target, const Point& listener, double heading) = 0;
+  virtual void stop_cues() = 0;
+  virtual void update_listener(double lat, double lon, double heading, bool foreground) = 0;
+  virtual void update_cabin_audio(const CabinAudioParams& params) = 0;
+  virtual bool cabin_playing() const = 0;
+  // Stops and drops the cabin-sound player.
+  virtual void stop_cabin() = 0;
+};
+
+// The target's initial bearing from the listener, in 0..360, minus the heading.
+double relative_angle(double listener_lat, double listener_lon, double heading, double target_lat,
+                      double target_lon);
+
+void play_poi_cue_toward(AudioEngine& audio, double target_lat, double target_lon, double listener_lat,
+                         double listener_lon, double heading);
+void play_crossing_cue_toward(AudioEngine& audio, double target_lat, double target_lon, double listener_lat,
+                              double listener_lon, double heading);
+
+// An engine without an output device: silent, yet it keeps the beacon target
+// so that toggling behaves the same.
+class SilentAudioEngine final : public AudioEngine {
+ public:
+  bool has_output() const override { return false; }
+  std::optional<Point> beacon_position() const override { return beacon_; }
+  void play_cue_at_angle(Clip, double) override {}
+  bool toggle_beacon(const Point& target, const Point& listener, double heading) override;
+  void stop_cues() override { beacon_.reset(); }
+  void update_listener(double, double, double, bool) override {}
+  void update_cabin_audio(const CabinAudioParams&) override {}
+  bool cabin_playing() const override { return false; }
+  void stop_cabin() override {}
+
+ private:
+  std::optional<Point> beacon_;
+};
+
+std::shared_ptr<AudioEngine> make_silent_audio_engine();
+
+}  // namespace vl::audio

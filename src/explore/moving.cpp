@@ -1,0 +1,293 @@
+#include "explore/moving.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_engine.hpp"
+#include "common/format.hpp"
+#include "common/portable_math.hpp"
+#include "map/demo.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+#include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::explore {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kForgetPlaceM = 140.0;
+constexpr double kCrossingRadiusM = 18.0;
+constexpr double kPlaceRadiusM = 60.0;
+constexpr double kStreetKeepM = 40.0;
+constexpr double kOrientationM = 250.0;
+constexpr auto kOrientationQuiet = 20s;
+constexpr auto kPlaceSpacing = 6s;
+constexpr double kResetPlaceRadiusM = 150.0;
+constexpr auto kResumeQuiet = 5s;
+
+bool valid_position(double lat, double lon) {
+  return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
+}
+
+// Within radius - 30 m of the centre; a NaN distance covers nothing.
+bool reaches(const Area& area, double lat, double lon) {
+  return haversine_m(area.center.lat, area.center.lon, lat, lon) <= area.radius - kCoverageMarginM;
+}
+
+bool at_least_ago(const std::optional<Instant>& then, Instant now, std::chrono::steady_clock::duration d) {
+  return !then || now - *then >= d;
+}
+
+std::string place_key(const Place& place) {
+  return place.name + ":" + format_fixed(place.point.lat, 5) + ":" + format_fixed(place.point.lon, 5);
+}
+
+void play_cue_for_parts(AppState& state, const std::vector<std::string>& parts) {
+  const Area& area = state.area;
+  const std::vector<std::size_t> order = places_by_distance(area, state.lat, state.lon);
+  for (const std::string& part : parts) {
+    for (std::size_t index : order) {
+      if (clock_phrase(area.places, index, state.lat, state.lon, state.heading) != part) continue;
+      const Place& place = area.places[index];
+      const bool crossing_here = std::any_of(area.places.begin(), area.places.end(), [&](const Place& p) {
+        return p.kind == "crossing" && p.point.lat == place.point.lat && p.point.lon == place.point.lon;
+      });
+      if (crossing_here) {
+        audio::play_crossing_cue_toward(*state.audio, place.point.lat, place.point.lon, state.lat, state.lon,
+                                        state.heading);
+      } else {
+        audio::play_poi_cue_toward(*state.audio, place.point.lat, place.point.lon, state.lat, state.lon,
+                                   state.heading);
+      }
+      return;
+    }
+  }
+}
+
+void google_street_refresh(AppState& state, Instant now) {
+  if (!state.driving.google_mode || state.drive || state.google_refresh_pending) return;
+  ui::CheckStamp& stamp = state.last_street_check;
+  if (stamp.at) {
+    if (haversine_m(stamp.lat, stamp.lon, state.lat, state.lon) < 100.0) return;
+    if (now - *stamp.at < 20s) return;
+  }
+  stamp = {state.lat, state.lon, now};
+  bool sent = false;
+  if (state.request_tx) {
+    sent = !state.request_tx->send(request::LookUpStreet{{state.lat, state.lon}, state.area_generation});
+  }
+  state.google_refresh_pending = sent;
+}
+
+}  // namespace
+
+bool is_demo(const Area& area) { return area.name == kDemoAreaName; }
+
+bool main_window_in_foreground(const AppState& state) {
+  return state.window != nullptr && state.window->is_foreground();
+}
+
+void move_to(AppState& state, double lat, double lon, double heading) {
+  move_to(state, lat, lon, heading, state.clock->now());
+}
+
+void move_to(AppState& state, double lat, double lon, double heading, Instant now) {
+  if (!(std::isfinite(lat) && std::fabs(lat) <= 85.0 && std::isfinite(lon) && std::fabs(lon) <= 180.0)) {
+    ui::announce(state, "This position is outside the supported latitude range.");
+    return;
+  }
+  if (is_demo(state.area) && !reaches(state.area, lat, lon)) {
+    ui::announce(state,
+                 "Edge of the fictional demo. Ctrl+F loads a real place with automatic map downloads.");
+    return;
+  }
+  if (state.drive) {
+    state.drive.reset();
+    ui::announce(state, "Virtual drive ended. Exploring from this position.");
+  }
+  state.undo_history.push_back({state.lat, state.lon, state.heading});
+  if (state.undo_history.size() > kMaxUndoEntries) state.undo_history.erase(state.undo_history.begin());
+
+  state.lat = lat;
+  state.lon = lon;
+  double h = std::fmod(heading, 360.0);
+  if (h < 0.0) h += 360.0;
+  state.heading = h;
+  state.audio->update_listener(state.lat, state.lon, state.heading, main_window_in_foreground(state));
+
+  if (!reaches(state.area, lat, lon)) {
+    auto found = std::find_if(state.previous_areas.begin(), state.previous_areas.end(),
+                              [&](const Area& a) { return reaches(a, lat, lon); });
+    if (found != state.previous_areas.end()) {
+      Area earlier = std::move(*found);
+      state.previous_areas.erase(found);
+      replace_area(state, std::move(earlier));
+    }
+  }
+
+  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  update_after_move(state, now);
+  check_map_coverage(state, false, now);
+  google_street_refresh(state, now);
+}
+
+void update_after_move(AppState& state, Instant now) {
+  WalkAnnouncer& memory = state.walk_announcer;
+  const Area& area = state.area;
+  const double lat = state.lat;
+  const double lon = state.lon;
+  std::vector<std::string> parts;
+
+  if (area_covers(area, lat, lon)) {
+    std::erase_if(memory.announced_keys, [&](const auto& entry) {
+      return haversine_m(entry.second.lat, entry.second.lon, lat, lon) >= kForgetPlaceM;
+    });
+
+    if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon)) {
+      if (street->key != memory.announced_street_key) {
+        parts.push_back(street->text);
+        memory.announced_street_key = street->key;
+      }
+    } else {
+      const std::optional<NearestRoadPoint> nearest = nearest_road_point(area.roads, lat, lon);
+      const bool same_street_close = nearest && nearest->distance_m < kStreetKeepM &&
+                                     memory.announced_street_key == "street:" + nearest->road->name;
+      if (!same_street_close && memory.announced_street_key) memory.announced_street_key.reset();
+    }
+
+    std::vector<std::size_t> candidates;
+    for (std::size_t index : places_by_distance(area, lat, lon)) {
+      const Place& place = area.places[index];
+      if (place.kind == "address") continue;
+      const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
+      if (d < (place.kind == "crossing" ? kCrossingRadiusM : kPlaceRadiusM)) candidates.push_back(index);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
+      return area.places[a].kind == "crossing" && area.places[b].kind != "crossing";
+    });
+
+    const bool places_allowed = at_least_ago(memory.last_place_time, now, kPlaceSpacing);
+    for (std::size_t i = 0; i < candidates.size() && i < 2; ++i) {
+      const Place& place = area.places[candidates[i]];
+      const std::string key = place_key(place);
+      if (memory.announced_keys.contains(key)) continue;
+      const bool crossing = place.kind == "crossing";
+      if (!crossing && !places_allowed) continue;
+      parts.push_back(clock_phrase(area.places, candidates[i], lat, lon, state.heading));
+      memory.announced_keys[key] = place.point;
+      if (!crossing) {
+        memory.last_place_time = now;
+        break;
+      }
+    }
+
+    const bool far_enough =
+        !memory.orientation_point ||
+        haversine_m(memory.orientation_point->lat, memory.orientation_point->lon, lat, lon) >= kOrientationM;
+    if (far_enough && at_least_ago(memory.orientation_time, now, kOrientationQuiet)) {
+      if (parts.empty()) parts.push_back("Continuing on " + current_street_text(area, lat, lon) + ".");
+      memory.orientation_point = Point{lat, lon};
+      memory.orientation_time = now;
+    }
+  }
+
+  if (std::optional<std::string> route_text = route_progress_text(state)) {
+    ui::announce(state, *route_text);
+    return;
+  }
+  if (parts.empty()) return;
+  if (!state.muted && main_window_in_foreground(state)) play_cue_for_parts(state, parts);
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += ". ";
+    text += part;
+  }
+  ui::announce(state, text);
+}
+
+void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now) {
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon)) {
+    announcer.announced_street_key = street->key;
+  } else {
+    announcer.announced_street_key.reset();
+  }
+  announcer.orientation_point = Point{lat, lon};
+  announcer.orientation_time = now;
+  announcer.last_place_time.reset();
+  announcer.announced_keys.clear();
+  const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
+  for (std::size_t i = 0; i < order.size() && i < 2; ++i) {
+    const Place& place = area.places[order[i]];
+    if (place.kind == "address") continue;
+    const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
+    if (d < (place.kind == "crossing" ? kCrossingRadiusM : kResetPlaceRadiusM)) {
+      announcer.announced_keys[place_key(place)] = place.point;
+    }
+  }
+}
+
+void play_movement_cue(AppState& state, Instant now) {
+  if (!state.muted && at_least_ago(state.last_movement_cue, now, kResumeQuiet) &&
+      main_window_in_foreground(state)) {
+    state.audio->play_cue_at_angle(audio::Clip::ResumeCue, 0.0);
+  }
+  state.last_movement_cue = now;
+}
+
+void keep_previous_area(AppState& state, Area area) {
+  auto same = [&](const Area& held) {
+    return held.name == area.name && held.center.lat == area.center.lat &&
+           held.center.lon == area.center.lon && held.radius == area.radius && held.version == area.version;
+  };
+  if (same(state.area) || std::any_of(state.previous_areas.begin(), state.previous_areas.end(), same)) return;
+  state.previous_areas.push_back(std::move(area));
+  if (state.previous_areas.size() > kMaxPreviousAreas)
+    state.previous_areas.erase(state.previous_areas.begin());
+}
+
+void replace_area(AppState& state, Area area) {
+  Area former = std::exchange(state.area, normalize_area_places(std::move(area)));
+  keep_previous_area(state, std::move(former));
+}
+
+Point point_ahead_350m(double lat, double lon, double heading) {
+  constexpr double kSinDelta = 0.000054936430673983574;
+  constexpr double kCosDelta = 0.9999999984909943;
+  const double phi1 = lat * kDegToRad;
+  const double lambda1 = lon * kDegToRad;
+  const double theta = heading * kDegToRad;
+  const double sin_phi1 = pmath::sin(phi1);
+  const double cos_phi1 = pmath::cos(phi1);
+  const double phi2 = pmath::asin(sin_phi1 * kCosDelta + cos_phi1 * kSinDelta * pmath::cos(theta));
+  const double lambda2 = lambda1 + pmath::atan2(pmath::sin(theta) * kSinDelta * cos_phi1,
+                                                kCosDelta - sin_phi1 * pmath::sin(phi2));
+  double lon2 = std::fmod(lambda2 * kRadToDeg + 180.0, 360.0);
+  if (lon2 < 0.0) lon2 += 360.0;
+  return {phi2 * kRadToDeg, lon2 - 180.0};
+}
+
+void check_map_coverage(AppState& state, bool forced, Instant now) {
+  if (is_demo(state.area) || state.map_request_pending) return;
+  const Area& area = state.area;
+  double trigger_m = area.radius - 450.0;
+  if (state.driving.google_mode) trigger_m = state.drive ? area.radius - 500.0 : 550.0;
+  if (!forced) {
+    if (haversine_m(area.center.lat, area.center.lon, state.lat, state.lon) < trigger_m) return;
+    const auto spacing = state.map_download_failed ? 60s : 10s;
+    if (state.last_map_request && now - *state.last_map_request < spacing) return;
+  }
+  Point point{state.lat, state.lon};
+  if (valid_position(state.lat, state.lon) && reaches(area, state.lat, state.lon)) {
+    point = point_ahead_350m(state.lat, state.lon, state.heading);
+  }
+  if (!valid_position(point.lat, point.lon) || !state.request_tx) return;
+  if (state.request_tx->send(request::LoadCoverage{point, state.area_generation})) return;
+  state.map_request_pending = true;
+  state.last_map_request = now;
+}
+
+}  // namespace vl::explore

@@ -1,0 +1,54 @@
+#pragma once
+
+// Moving the virtual position and what is said after a move; the earlier
+// maps and the automatic request for the next neighbourhood near the edge.
+
+#include <optional>
+#include <string>
+
+#include "explore/walk_state.hpp"
+#include "map/records.hpp"
+
+namespace vl::ui {
+struct AppState;
+}
+
+namespace vl::explore {
+
+using ui::AppState;
+
+inline constexpr std::size_t kMaxPreviousAreas = 8;
+
+// The one path of every user move or jump. The heading may be any value.
+void move_to(AppState& state, double lat, double lon, double heading);
+void move_to(AppState& state, double lat, double lon, double heading, Instant now);
+
+// The automatic speech for the position now held.
+void update_after_move(AppState& state, Instant now);
+
+// Forgets what was said and takes what is around the position as said.
+void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now);
+
+// The resume cue straight ahead after at least 5 s without one.
+void play_movement_cue(AppState& state, Instant now);
+
+// Makes `area` current; the one it replaces joins the earlier maps.
+void replace_area(AppState& state, Area area);
+// Appends to the earlier maps, dropping the oldest beyond eight. A map equal
+// to the current one or to one already kept is not added again, so that the
+// same cached area coming back cannot push the real earlier maps out.
+void keep_previous_area(AppState& state, Area area);
+
+// Near the map's edge, asks the worker for the next neighbourhood.
+void check_map_coverage(AppState& state, bool forced, Instant now);
+
+// The great-circle point 350 m ahead along the heading, longitude in -180..180.
+Point point_ahead_350m(double lat, double lon, double heading);
+
+// The route-following text of a move, if any; filled in by route following.
+std::optional<std::string> route_progress_text(AppState& state);
+
+bool is_demo(const Area& area);
+bool main_window_in_foreground(const AppState& state);
+
+}  // namespace vl::explore

@@ -1,0 +1,20 @@
+// Stand-ins for the steps of route following, the virtual drive, the search
+// screen and request submission; each goes when its part lands.
+
+#include "explore/moving.hpp"
+#include "explore/tick.hpp"
+
+namespace vl::explore {
+
+std::optional<std::string> route_progress_text(AppState&) { return std::nullopt; }
+void run_drive_step(AppState&, Instant) {}
+void accept_walking_route(AppState&, Route) {}
+void drop_walking_route(AppState&) {}
+void begin_drive(AppState&, Route, Instant) {}
+void apply_drive_traffic_flow(AppState&, reply::TrafficFlow, Instant) {}
+void apply_drive_traffic_incidents(AppState&, reply::TrafficIncidents, Instant) {}
+void apply_drive_address(AppState&, reply::DriveAddress, Instant) {}
+void show_search_results(AppState&, std::vector<SearchResult>) {}
+void submit_user_request(AppState&, WorkerRequest) {}
+
+}  // namespace vl::explore

@@ -1,0 +1,44 @@
+#pragma once
+
+// The records of exploring that the application state holds: the undo
+// history's entries, the memory of the automatic walking speech and the
+// running drive. Plain values, user-interface thread only.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "common/point.hpp"
+
+namespace vl::explore {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+inline constexpr std::size_t kMaxUndoEntries = 1000;
+
+struct UndoEntry {
+  double lat = 0.0;
+  double lon = 0.0;
+  double heading = 0.0;
+};
+
+// What the walking speech has said, so that a move speaks only what changed.
+struct WalkAnnouncer {
+  std::optional<Point> orientation_point;
+  std::optional<std::string> announced_street_key;
+  std::optional<Instant> orientation_time;
+  std::optional<Instant> last_place_time;
+  // "{name}:{lat:.5}:{lon:.5}" to the place's position: spoken near here.
+  std::unordered_map<std::string, Point> announced_keys;
+};
+
+// The running virtual drive. Only what moving and the tick need of it so
+// far; the drive itself fills in the rest.
+struct DriveState {
+  bool paused = false;
+  double speed_kmh = 0.0;
+  Instant tick_clock{};
+};
+
+}  // namespace vl::explore

@@ -1,0 +1,141 @@
+#pragma once
+
+// A state wired to in-memory window and speech, a recording audio engine, a
+// manual clock and both worker channels, with the test holding the far ends.
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_engine.hpp"
+#include "data/channel.hpp"
+#include "data/messages.hpp"
+#include "platform/native/memory_window.hpp"
+#include "ui/app_state.hpp"
+
+namespace vl::explore::testing {
+
+using namespace std::chrono_literals;
+
+class ManualClock final : public MonotonicClock {
+ public:
+  time_point now() override { return now_; }
+  void sleep_for(duration d) override { now_ += d; }
+  void advance(duration d) { now_ += d; }
+
+ private:
+  time_point now_{std::chrono::hours(1)};
+};
+
+struct PlayedCue {
+  audio::Clip clip;
+  double angle_deg;
+};
+
+class RecordingAudio final : public audio::AudioEngine {
+ public:
+  bool has_output() const override { return true; }
+  std::optional<Point> beacon_position() const override { return std::nullopt; }
+  void play_cue_at_angle(audio::Clip clip, double angle_deg) override { cues.push_back({clip, angle_deg}); }
+  bool toggle_beacon(const Point&, const Point&, double) override { return true; }
+  void stop_cues() override { ++stops; }
+  void update_listener(double lat, double lon, double heading, bool) override {
+    listener = {lat, lon, heading};
+  }
+  void update_cabin_audio(const audio::CabinAudioParams& params) override {
+    cabin.push_back(params);
+    cabin_on = true;
+  }
+  bool cabin_playing() const override { return cabin_on; }
+  void stop_cabin() override { cabin_on = false; }
+
+  std::vector<PlayedCue> cues;
+  std::vector<audio::CabinAudioParams> cabin;
+  bool cabin_on = false;
+  int stops = 0;
+  std::array<double, 3> listener{};
+};
+
+// Metres to degrees near the test areas, close enough for distances that
+// stay clear of a limit by a few centimetres.
+inline Point offset(const Point& p, double north_m, double east_m) {
+  constexpr double kMetresPerDegree = 111194.92664455873;
+  return {p.lat + north_m / kMetresPerDegree,
+          p.lon + east_m / (kMetresPerDegree * std::cos(p.lat * 0.017453292519943295))};
+}
+
+inline Place place_at(std::string name, std::string kind, Point point) {
+  Place p;
+  p.name = std::move(name);
+  p.kind = std::move(kind);
+  p.point = point;
+  return p;
+}
+
+// An 800 m downloaded neighbourhood with one long north-south road through
+// its centre and no corners.
+inline Area test_area(Point center = {47.6, -122.33}, double radius = 800.0, std::string name = "Test town") {
+  Area a;
+  a.name = std::move(name);
+  a.version = 9;
+  a.center = center;
+  a.radius = radius;
+  Road road;
+  road.name = "Long Road";
+  road.nodes = {1, 2, 3};
+  road.points = {offset(center, -2000, 0), center, offset(center, 2000, 0)};
+  a.roads.push_back(road);
+  return a;
+}
+
+struct Fixture {
+  Fixture() {
+    auto [request_sender, request_receiver] = make_channel<WorkerRequest>();
+    auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
+    requests.emplace(std::move(request_receiver));
+    replies.emplace(std::move(reply_sender));
+    state.request_tx.emplace(std::move(request_sender));
+    state.reply_rx.emplace(std::move(reply_receiver));
+    state.window = &window;
+    state.nvda = &speech;
+    state.shell = &shell;
+    state.window_shown = true;
+    state.clock = &clock;
+    state.audio = audio;
+  }
+
+  Instant now() { return clock.now(); }
+  void place(Area area, Point at, double heading = 0.0) {
+    state.area = std::move(area);
+    state.lat = at.lat;
+    state.lon = at.lon;
+    state.heading = heading;
+  }
+  std::vector<WorkerRequest> sent() {
+    std::vector<WorkerRequest> out;
+    while (auto r = requests->try_receive()) out.push_back(std::move(*r));
+    return out;
+  }
+  // Everything announced since the last call.
+  std::vector<std::string> said() {
+    const auto& entries = state.transcript.entries();
+    std::vector<std::string> out(entries.begin(), entries.end());
+    state.transcript = ui::Transcript{};
+    return out;
+  }
+
+  native::MemoryWindow window;
+  native::RecordingSpeech speech;
+  native::RecordingShell shell;
+  ManualClock clock;
+  std::shared_ptr<RecordingAudio> audio = std::make_shared<RecordingAudio>();
+  std::optional<Receiver<WorkerRequest>> requests;
+  std::optional<Sender<WorkerReply>> replies;
+  ui::AppState state;
+};
+
+}  // namespace vl::explore::testing

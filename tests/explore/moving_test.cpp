@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "explore/moving.hpp"
+#include "explore_fixture.hpp"
+#include "map/demo.hpp"
+#include "map/geodesy.hpp"
+
+namespace vl::explore {
+namespace {
+
+using namespace std::chrono_literals;
+
+using testing::Fixture;
+using testing::offset;
+using testing::place_at;
+using testing::test_area;
+using Strings = std::vector<std::string>;
+
+const Point kCentre{47.6, -122.33};
+
+TEST(MoveTo, RefusesTargetsOutOfRangeOrPastTheDemoEdgeAndChangesNothing) {
+  struct Case {
+    Point target;
+    std::string said;
+  } cases[] = {
+      {{85.5, -122.33}, "This position is outside the supported latitude range."},
+      {{std::nan(""), -122.33}, "This position is outside the supported latitude range."},
+      {{47.6, 180.5}, "This position is outside the supported latitude range."},
+      {offset(kCentre, 971, 0),
+       "Edge of the fictional demo. Ctrl+F loads a real place with automatic map downloads."},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.place(demo_area(), kCentre, 10.0);
+    move_to(f.state, c.target.lat, c.target.lon, 0.0);
+    EXPECT_EQ(f.said(), Strings{c.said});
+    EXPECT_TRUE(f.state.undo_history.empty());
+    EXPECT_EQ(f.state.lat, kCentre.lat);
+    EXPECT_EQ(f.state.heading, 10.0);
+  }
+}
+
+TEST(MoveTo, InsideTheDemoEdgeMovesAndKeepsTheHeadingInRange) {
+  Fixture f;
+  f.place(demo_area(), kCentre, 10.0);
+  const Point target = offset(kCentre, 969, 0);
+  move_to(f.state, target.lat, target.lon, -90.0);
+  EXPECT_EQ(f.state.lat, target.lat);
+  EXPECT_EQ(f.state.heading, 270.0);
+  EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "270");
+  ASSERT_EQ(f.state.undo_history.size(), 1u);
+  EXPECT_EQ(f.state.undo_history[0].heading, 10.0);
+  EXPECT_EQ(f.audio->listener[2], 270.0);
+  move_to(f.state, kCentre.lat, kCentre.lon, 725.0);
+  EXPECT_EQ(f.state.heading, 5.0);
+  // The demo never asks for more map.
+  EXPECT_TRUE(f.sent().empty());
+}
+
+TEST(MoveTo, KeepsTheThousandLatestUndoEntries) {
+  Fixture f;
+  f.place(test_area(), kCentre);
+  for (int i = 0; i <= 1000; ++i) move_to(f.state, kCentre.lat, kCentre.lon, static_cast<double>(i % 360));
+  ASSERT_EQ(f.state.undo_history.size(), 1000u);
+  // The very first entry (heading 0 before any move) went; the second holds 0.
+  EXPECT_EQ(f.state.undo_history.front().heading, 0.0);
+  EXPECT_EQ(f.state.undo_history[1].heading, 1.0);
+}
+
+TEST(MoveTo, EndsARunningDriveFirst) {
+  Fixture f;
+  f.place(test_area(), kCentre);
+  f.state.drive.emplace();
+  move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
+  EXPECT_FALSE(f.state.drive);
+  EXPECT_EQ(f.said().front(), "Virtual drive ended. Exploring from this position.");
+}
+
+TEST(MoveTo, JumpingIntoAnEarlierMapMakesItCurrentWithoutDownload) {
+  Fixture f;
+  const Point far_centre = offset(kCentre, 5000, 0);
+  f.place(test_area(), kCentre);
+  f.state.previous_areas = {test_area(offset(kCentre, -5000, 0), 800, "South"),
+                            test_area(far_centre, 800, "North")};
+  move_to(f.state, far_centre.lat, far_centre.lon, 0.0);
+  EXPECT_EQ(f.state.area.name, "North");
+  ASSERT_EQ(f.state.previous_areas.size(), 2u);
+  EXPECT_EQ(f.state.previous_areas[0].name, "South");
+  EXPECT_EQ(f.state.previous_areas[1].name, "Test town");
+  EXPECT_TRUE(f.sent().empty());
+}
+
+TEST(UpdateAfterMove, SpeaksAStreetOnceAndAgainOnlyAfterLeavingItByFortyMetres) {
+  Fixture f;
+  f.place(test_area(), offset(kCentre, 0, 100));
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  struct Step {
+    double east_m;
+    Strings said;
+  } steps[] = {
+      {0, {"On Long Road"}}, {30, {}}, {0, {}}, {45, {}}, {0, {"On Long Road"}},
+  };
+  for (const Step& s : steps) {
+    const Point p = offset(kCentre, 0, s.east_m);
+    move_to(f.state, p.lat, p.lon, 0.0);
+    EXPECT_EQ(f.said(), s.said) << s.east_m;
+  }
+}
+
+TEST(UpdateAfterMove, CrossingsComeFirstAndUseUpTheTwoCandidates) {
+  Fixture f;
+  Area area = test_area();
+  area.roads.clear();
+  area.places = {place_at("Cafe", "cafe", offset(kCentre, 30, 0)),
+                 place_at("North crossing", "crossing", offset(kCentre, 5, 0)),
+                 place_at("South crossing", "crossing", offset(kCentre, -10, 0))};
+  f.place(area, offset(kCentre, 0, 500));
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  struct Step {
+    double north_m;
+    Strings said;
+  } steps[] = {
+      {0, {"North crossing, 12 o'clock. South crossing, 6 o'clock"}},
+      {1, {}},
+      // The south crossing is now 18.5 m away: the cafe is the second candidate.
+      {8.5, {"Cafe, 12 o'clock"}},
+  };
+  for (const Step& s : steps) {
+    f.clock.advance(1s);
+    const Point p = offset(kCentre, s.north_m, 0);
+    move_to(f.state, p.lat, p.lon, 0.0);
+    EXPECT_EQ(f.said(), s.said) << s.north_m;
+  }
+  ASSERT_FALSE(f.audio->cues.empty());
+  EXPECT_EQ(f.audio->cues.front().clip, audio::Clip::CrossingCue);
+  EXPECT_EQ(f.audio->cues.back().clip, audio::Clip::PoiCue);
+}
+
+TEST(UpdateAfterMove, APlaceIsSpokenAgainOnlyAfterGoingHundredFortyMetresAway) {
+  Fixture f;
+  Area area = test_area();
+  area.roads.clear();
+  const Point cafe = offset(kCentre, 20, 10);
+  area.places = {place_at("Cafe", "cafe", cafe)};
+  f.place(area, offset(kCentre, 0, 500));
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  struct Step {
+    double north_m;
+    Strings said;
+  } steps[] = {{0, {"Cafe, 1 o'clock"}}, {-5, {}}, {-150, {}}, {0, {"Cafe, 1 o'clock"}}};
+  for (const Step& s : steps) {
+    f.clock.advance(4s);
+    const Point p = offset(kCentre, s.north_m, 0);
+    move_to(f.state, p.lat, p.lon, 0.0);
+    // Orientation is not due: every move comes within 20 s of the reset.
+    EXPECT_EQ(f.said(), s.said) << s.north_m;
+  }
+  const testing::PlayedCue& cue = f.audio->cues.back();
+  EXPECT_EQ(cue.clip, audio::Clip::PoiCue);
+  EXPECT_EQ(cue.angle_deg, initial_bearing(kCentre.lat, kCentre.lon, cafe.lat, cafe.lon));
+}
+
+TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
+  Fixture f;
+  Area area = test_area();
+  area.roads.clear();
+  area.places = {place_at("Cafe", "cafe", offset(kCentre, 20, 0)),
+                 place_at("Bakery", "bakery", offset(kCentre, 100, 0))};
+  f.place(area, offset(kCentre, 0, 500));
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
+  EXPECT_EQ(f.said(), Strings{"Cafe, 12 o'clock"});
+  const Point bakery_side = offset(kCentre, 85, 0);
+  f.clock.advance(5s);
+  move_to(f.state, bakery_side.lat, bakery_side.lon, 0.0);
+  EXPECT_EQ(f.said(), Strings{});
+  f.clock.advance(1s);
+  move_to(f.state, bakery_side.lat, bakery_side.lon, 0.0);
+  EXPECT_EQ(f.said(), Strings{"Bakery, 12 o'clock"});
+}
+
+TEST(UpdateAfterMove, GivesOrientationAfterTwoHundredFiftyMetresAndTwentySeconds) {
+  Fixture f;
+  f.place(test_area(), kCentre);
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  struct Step {
+    std::chrono::seconds wait;
+    double north_m;
+    Strings said;
+  } steps[] = {
+      {10s, 260, {}},  // far enough, too soon
+      {11s, 270, {"Continuing on On Long Road."}},
+      {30s, 400, {}},  // only 130 m from the last orientation
+  };
+  for (const Step& s : steps) {
+    f.clock.advance(s.wait);
+    const Point p = offset(kCentre, s.north_m, 0);
+    move_to(f.state, p.lat, p.lon, 0.0);
+    EXPECT_EQ(f.said(), s.said) << s.north_m;
+  }
+}
+
+TEST(UpdateAfterMove, PlaysNoCueWhenMutedOrInTheBackground) {
+  for (bool muted : {true, false}) {
+    Fixture f;
+    Area area = test_area();
+    area.places = {place_at("Cafe", "cafe", offset(kCentre, 20, 0))};
+    f.place(area, offset(kCentre, 0, 300));
+    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+    f.state.muted = muted;
+    f.window.foreground = muted;  // muted in front, or unmuted behind
+    move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
+    EXPECT_EQ(f.said(), Strings{"On Long Road. Cafe, 12 o'clock"});
+    EXPECT_TRUE(f.audio->cues.empty());
+  }
+}
+
+TEST(ResetWalkAnnouncer, TakesTheStreetAndTheTwoNearestPlacesAsSaid) {
+  Fixture f;
+  Area area = test_area();
+  area.places = {place_at("12", "address", offset(kCentre, 1, 1)),
+                 place_at("Cafe", "cafe", offset(kCentre, 100, 0)),
+                 place_at("Far", "cafe", offset(kCentre, 120, 0))};
+  f.place(area, kCentre);
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  const WalkAnnouncer& w = f.state.walk_announcer;
+  EXPECT_EQ(w.announced_street_key, "street:Long Road");
+  // The address point used up one of the two: only the cafe is stored.
+  ASSERT_EQ(w.announced_keys.size(), 1u);
+  EXPECT_TRUE(w.announced_keys.contains("Cafe:47.60090:-122.33000"));
+}
+
+TEST(PlayMovementCue, PlaysStraightAheadAfterFiveQuietSeconds) {
+  Fixture f;
+  play_movement_cue(f.state, f.now());
+  f.clock.advance(4s);
+  play_movement_cue(f.state, f.now());
+  f.clock.advance(5s);
+  play_movement_cue(f.state, f.now());
+  ASSERT_EQ(f.audio->cues.size(), 2u);
+  EXPECT_EQ(f.audio->cues[0].clip, audio::Clip::ResumeCue);
+  EXPECT_EQ(f.audio->cues[0].angle_deg, 0.0);
+}
+
+TEST(ReplaceArea, KeepsEightEarlierMapsAndNeverTheSameMapTwice) {
+  Fixture f;
+  f.place(test_area(kCentre, 800, "Map 0"), kCentre);
+  for (int i = 1; i <= 9; ++i)
+    replace_area(f.state, test_area(offset(kCentre, i * 1000.0, 0), 800, "Map " + std::to_string(i)));
+  ASSERT_EQ(f.state.previous_areas.size(), 8u);
+  EXPECT_EQ(f.state.previous_areas.front().name, "Map 1");
+  EXPECT_EQ(f.state.previous_areas.back().name, "Map 8");
+  // The same cached neighbourhood coming back neither joins again nor pushes
+  // the oldest out.
+  keep_previous_area(f.state, f.state.area);
+  keep_previous_area(f.state, f.state.previous_areas[3]);
+  ASSERT_EQ(f.state.previous_areas.size(), 8u);
+  EXPECT_EQ(f.state.previous_areas.front().name, "Map 1");
+  // A newer version of a held map is another map.
+  Area newer = f.state.previous_areas[3];
+  newer.version = 10;
+  keep_previous_area(f.state, newer);
+  EXPECT_EQ(f.state.previous_areas.front().name, "Map 2");
+}
+
+}  // namespace
+}  // namespace vl::explore

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include "explore/moving.hpp"
+#include "explore/tick.hpp"
+#include "explore_fixture.hpp"
+#include "map/geodesy.hpp"
+#include "ui/handlers.hpp"
+
+namespace vl::explore {
+namespace {
+
+using namespace std::chrono_literals;
+
+using testing::Fixture;
+using testing::offset;
+using testing::place_at;
+using testing::test_area;
+using Strings = std::vector<std::string>;
+
+const Point kCentre{47.6, -122.33};
+
+void tick_with(Fixture& f, WorkerReply reply) {
+  ASSERT_FALSE(f.replies->send(std::move(reply)));
+  ui::on_timer_tick(f.state, f.now());
+}
+
+Fixture& at_centre(Fixture& f) {
+  f.place(test_area(), kCentre);
+  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  return f;
+}
+
+TEST(TimerTick, DropsRepliesFromBeyondTheirDistanceLimitAndKeepsThoseJustWithin) {
+  const std::string address_text = "On Long Road, heading North.";
+  struct Case {
+    const char* what;
+    double limit_m;
+    std::function<WorkerReply(Point)> reply;
+    std::function<void(Fixture&)> setup;
+    Strings said_when_kept;
+  } cases[] = {
+      {"address",
+       5.0,
+       [](Point p) {
+         return reply::Address{p, 0.0, AddressContext{}};
+       },
+       [](Fixture&) {},
+       {address_text}},
+      {"weather",
+       5000.0,
+       [](Point p) {
+         return reply::Weather{true, p, WeatherReport{}};
+       },
+       [](Fixture&) {},
+       {"Current modeled weather: " + describe_weather(WeatherReport{}) + ".",
+        std::string(kWeatherSourceLine)}},
+      {"street",
+       200.0,
+       [](Point p) {
+         AddressContext a;
+         a.street = "Main Street";
+         return reply::Street{p, 0, a};
+       },
+       [](Fixture& f) { f.state.driving.google_mode = true; },
+       {"On Main Street."}},
+      {"walking route",
+       25.0,
+       [](Point p) {
+         return reply::WalkingRoute{p, 0, Error{"No route found."}};
+       },
+       [](Fixture&) {},
+       {"No route found."}},
+      {"driving route",
+       25.0,
+       [](Point p) {
+         return reply::DrivingRoute{p, 0, Error{"No drive route found."}};
+       },
+       [](Fixture&) {},
+       {"No drive route found."}},
+      {"PC location",
+       2.0,
+       [](Point p) {
+         return reply::PcLocation{p, Point{48.0, 11.0}};
+       },
+       [](Fixture& f) { f.state.start_at_pc_location = true; },
+       {"PC location found. Loading its neighborhood."}},
+  };
+  for (const Case& c : cases) {
+    for (double d : {c.limit_m - 0.02, c.limit_m + 0.02}) {
+      Fixture f;
+      at_centre(f);
+      c.setup(f);
+      tick_with(f, c.reply(offset(kCentre, d, 0)));
+      const bool kept = d < c.limit_m;
+      Strings said = f.said();
+      if (kept) {
+        EXPECT_EQ(said, c.said_when_kept) << c.what << " at " << d;
+      } else if (std::string_view(c.what) == "walking route") {
+        EXPECT_EQ(said,
+                  Strings{"You moved while the route was calculated. Request the route again from your new "
+                          "position."});
+      } else if (std::string_view(c.what) == "driving route") {
+        EXPECT_EQ(said,
+                  Strings{"Your position changed while the drive route was calculated. Request it again."});
+      } else if (std::string_view(c.what) == "PC location") {
+        EXPECT_EQ(said,
+                  Strings{"PC location is ready, but you moved in the virtual map. Press Ctrl+L to request "
+                          "it again."});
+      } else {
+        EXPECT_TRUE(said.empty()) << c.what << " at " << d;
+      }
+    }
+  }
+}
+
+TEST(TimerTick, DropsRepliesWhoseGenerationIsNoLongerCurrent) {
+  struct Case {
+    const char* what;
+    WorkerReply reply;
+    std::function<void(ui::AppState&)> setup;
+  } cases[] = {
+      {"coverage", reply::CoverageLoaded{1, Error{"down"}},
+       [](ui::AppState& s) { s.map_request_pending = true; }},
+      {"walking route", reply::WalkingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
+      {"driving route", reply::DrivingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
+      {"street", reply::Street{kCentre, 1, AddressContext{}},
+       [](ui::AppState& s) { s.driving.google_mode = true; }},
+  };
+  for (Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    f.state.area_generation = f.state.route_generation = f.state.drive_generation = 2;
+    c.setup(f.state);
+    tick_with(f, std::move(c.reply));
+    EXPECT_TRUE(f.said().empty()) << c.what;
+    EXPECT_FALSE(f.state.map_request_pending) << c.what;
+    EXPECT_FALSE(f.state.map_download_failed) << c.what;
+  }
+}
+
+TEST(TimerTick, TheDriveRepliesClearTheirPendingFlagOnlyAtTheCurrentGeneration) {
+  for (std::uint64_t generation : {1u, 2u}) {
+    Fixture f;
+    at_centre(f);
+    f.state.drive_generation = 2;
+    f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = true;
+    ASSERT_FALSE(f.replies->send(reply::TrafficFlow{kCentre, 0.0, generation, Error{"x"}}));
+    ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{generation, Error{"x"}}));
+    ASSERT_FALSE(f.replies->send(reply::DriveAddress{kCentre, generation, Error{"x"}}));
+    ui::on_timer_tick(f.state, f.now());
+    const bool current = generation == 2;
+    EXPECT_EQ(f.state.flow_pending, !current);
+    EXPECT_EQ(f.state.incidents_pending, !current);
+    EXPECT_EQ(f.state.drive_address_pending, !current);
+  }
+}
+
+TEST(TimerTick, ReplyToAUserRequestEndsTheRequestInFlight) {
+  struct Case {
+    WorkerReply reply;
+    bool clears;
+  } cases[] = {
+      {reply::SearchResults{Error{"No places found."}}, true},
+      {reply::PlaceDescription{false, Error{"No description."}, "Cafe"}, true},
+      {reply::PlaceDescription{true, Error{"No description."}, "Cafe"}, false},
+      {reply::Address{kCentre, 0.0, Error{"x"}}, false},
+  };
+  for (Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    f.state.request_in_flight = true;
+    tick_with(f, std::move(c.reply));
+    EXPECT_EQ(f.state.request_in_flight, !c.clears);
+  }
+}
+
+TEST(TimerTick, PcLocationIsIgnoredWhileStartingThereIsOffAndWaitsForARunningRequest) {
+  Fixture f;
+  at_centre(f);
+  tick_with(f, reply::PcLocation{kCentre, Error{"Location access is off."}});
+  EXPECT_TRUE(f.said().empty());
+  f.state.start_at_pc_location = true;
+  f.state.request_in_flight = true;
+  tick_with(f, reply::PcLocation{kCentre, Point{48.0, 11.0}});
+  EXPECT_EQ(f.said(),
+            Strings{"PC location is ready. Finish the current download, then press Ctrl+L to jump there."});
+  tick_with(f, reply::PcLocation{kCentre, Error{"Location access is off."}});
+  EXPECT_EQ(f.said(), Strings{"Location access is off."});
+}
+
+TEST(TimerTick, CoverageFailureSpeaksOnceAndDelaysTheNextRequestFromTheFailure) {
+  Fixture f;
+  f.place(test_area(), offset(kCentre, 400, 0));
+  ui::on_timer_tick(f.state, f.now());
+  ASSERT_EQ(f.sent().size(), 1u);
+  f.clock.advance(30s);
+  tick_with(f, reply::CoverageLoaded{0, Error{"Overpass is down."}});
+  EXPECT_EQ(
+      f.said(),
+      Strings{"Map download unavailable. Cached maps and route following still work; automatic retry in a "
+              "minute."});
+  EXPECT_TRUE(f.state.map_download_failed);
+  EXPECT_EQ(f.state.last_map_request, f.now());
+  f.clock.advance(59s);
+  ui::on_timer_tick(f.state, f.now());
+  EXPECT_TRUE(f.sent().empty());
+  f.clock.advance(1s);
+  ui::on_timer_tick(f.state, f.now());
+  ASSERT_EQ(f.sent().size(), 1u);
+  tick_with(f, reply::CoverageLoaded{0, Error{"Overpass is down."}});
+  EXPECT_TRUE(f.said().empty());
+}
+
+TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
+  const Point here = offset(kCentre, 300, 0);
+  struct Case {
+    const char* what;
+    Point new_centre;
+    std::uint8_t new_version;
+    bool current_covers;
+    bool becomes_current;
+  } cases[] = {
+      {"nearer centre", offset(kCentre, 200, 0), 9, true, true},
+      {"equally near", kCentre, 9, true, false},
+      {"farther but newer version", offset(kCentre, 700, 0), 10, true, true},
+      {"farther", offset(kCentre, 700, 0), 9, true, false},
+      {"current no longer covers", offset(kCentre, 700, 0), 9, false, true},
+      {"not covering the position", offset(kCentre, 1200, 0), 10, true, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.place(test_area(kCentre, c.current_covers ? 800 : 300), here);
+    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+    Area downloaded = test_area(c.new_centre, 800, "Downloaded");
+    downloaded.version = c.new_version;
+    downloaded.places = {place_at("Shed", "yes", offset(here, 0, 200))};
+    tick_with(f, reply::CoverageLoaded{0, downloaded});
+    EXPECT_EQ(f.state.area.name == "Downloaded", c.becomes_current) << c.what;
+    ASSERT_EQ(f.state.previous_areas.size(), 1u) << c.what;
+    const Area& other = c.becomes_current ? f.state.area : f.state.previous_areas[0];
+    // Only a map made current has its places normalised.
+    EXPECT_EQ(other.places[0].kind == "yes", !c.becomes_current) << c.what;
+  }
+}
+
+TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
+  Fixture f;
+  at_centre(f);
+  f.state.heading = 90.0;
+  f.state.undo_history.push_back({1, 2, 3});
+  f.state.previous_areas.push_back(test_area());
+  f.state.drive.emplace();
+  f.state.map_download_failed = true;
+  f.state.last_map_request = f.now();
+  f.state.last_weather = WeatherReport{};
+  f.state.request_in_flight = true;
+  f.state.screen = ui::Screen::Search;
+  const Point target{51.5, -0.12};
+  tick_with(f, reply::NeighborhoodLoaded{test_area(offset(target, 50, 0), 800, "London"), target});
+  EXPECT_EQ(f.state.area.name, "London");
+  EXPECT_EQ(f.state.lat, target.lat);
+  EXPECT_EQ(f.state.heading, 0.0);
+  EXPECT_TRUE(f.state.undo_history.empty());
+  EXPECT_TRUE(f.state.previous_areas.empty());
+  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.map_download_failed);
+  EXPECT_FALSE(f.state.last_weather);
+  EXPECT_FALSE(f.state.request_in_flight);
+  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.audio->stops, 1);
+  EXPECT_EQ(f.state.walk_announcer.announced_street_key, "street:Long Road");
+  // The map check is not held back by the old request time.
+  EXPECT_FALSE(f.state.last_map_request);
+
+  tick_with(f, reply::NeighborhoodLoaded{Error{"Nothing mapped there."}, std::nullopt});
+  EXPECT_EQ(f.said().back(), "Nothing mapped there.");
+  EXPECT_EQ(f.state.area.name, "London");
+}
+
+TEST(TimerTick, DescriptionsAreSpokenWithTheirSourceLineShownOnly) {
+  struct Case {
+    bool automatic;
+    bool driving;
+    std::string source;
+    Strings transcript;
+  } cases[] = {
+      {false,
+       false,
+       "https://en.wikipedia.org/wiki/Cafe",
+       {"Cafe: A cafe.", "Source: https://en.wikipedia.org/wiki/Cafe. Wikipedia text, CC BY-SA 4.0."}},
+      {false,
+       false,
+       "https://www.wikidata.org/wiki/Q1",
+       {"Cafe: A cafe.", "Source: https://www.wikidata.org/wiki/Q1"}},
+      {false, false, "", {"Cafe: A cafe."}},
+      {true, true, "", {"A cafe."}},
+      {true, false, "https://en.wikipedia.org/wiki/Cafe", {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    if (c.driving) f.state.drive.emplace();
+    tick_with(f, reply::PlaceDescription{c.automatic, DescriptionText{"A cafe.", c.source}, "Cafe"});
+    EXPECT_EQ(f.said(), c.transcript);
+    EXPECT_EQ(f.speech.spoken.size(), c.transcript.empty() ? 0u : 1u);
+  }
+}
+
+TEST(TimerTick, AutomaticWeatherSpeaksOnlyDuringADriveWhenItChangedEnough) {
+  WeatherReport stored;
+  stored.temperature_c = 10.0;
+  stored.weather_code = 61;
+  struct Case {
+    double temperature_c;
+    std::uint8_t code;
+    bool driving;
+    bool spoken;
+  } cases[] = {
+      {13.9, 81, true, false},
+      {14.0, 61, true, true},
+      {10.0, 71, true, true},
+      {20.0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    f.state.last_weather = stored;
+    f.state.weather_pending = true;
+    if (c.driving) f.state.drive.emplace();
+    WeatherReport report = stored;
+    report.temperature_c = c.temperature_c;
+    report.weather_code = c.code;
+    tick_with(f, reply::Weather{false, kCentre, report});
+    const Strings said = f.said();
+    EXPECT_EQ(said.size(), c.spoken ? 2u : 0u) << c.temperature_c;
+    if (c.spoken) {
+      EXPECT_EQ(said[1], kWeatherSourceLine);
+    }
+    EXPECT_EQ(f.state.last_weather, report);
+    EXPECT_FALSE(f.state.weather_pending);
+  }
+}
+
+TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
+  Fixture f;
+  at_centre(f);
+  f.state.drive.emplace();
+  f.state.drive->paused = true;
+  f.state.drive->speed_kmh = 42.0;
+  ui::on_timer_tick(f.state, f.now());
+  EXPECT_EQ(f.state.drive->tick_clock, f.now());
+  ASSERT_EQ(f.audio->cabin.size(), 1u);
+  EXPECT_EQ(f.audio->cabin[0].speed_kmh, 42.0f);
+  EXPECT_EQ(f.audio->cabin[0].audible, 0);
+  f.state.drive.reset();
+  ui::on_timer_tick(f.state, f.now());
+  EXPECT_FALSE(f.audio->cabin_on);
+}
+
+TEST(TimerTick, RepliesApplyInTheOrderSent) {
+  Fixture f;
+  at_centre(f);
+  f.state.start_at_pc_location = true;
+  ASSERT_FALSE(f.replies->send(reply::SearchResults{Error{"First."}}));
+  ASSERT_FALSE(f.replies->send(reply::PcLocation{kCentre, Error{"Second."}}));
+  ui::on_timer_tick(f.state, f.now());
+  EXPECT_EQ(f.said(), (Strings{"First.", "Second."}));
+}
+
+}  // namespace
+}  // namespace vl::explore
