@@ -1,5 +1,5 @@
-// Stand-ins for the steps of route following, the virtual drive, the search
-// screen and request submission; each goes when its part lands.
+// Stand-ins for the steps of route following and the virtual drive; each
+// goes when its part lands.
 
 #include "explore/moving.hpp"
 #include "explore/tick.hpp"
@@ -14,7 +14,5 @@ void begin_drive(AppState&, Route, Instant) {}
 void apply_drive_traffic_flow(AppState&, reply::TrafficFlow, Instant) {}
 void apply_drive_traffic_incidents(AppState&, reply::TrafficIncidents, Instant) {}
 void apply_drive_address(AppState&, reply::DriveAddress, Instant) {}
-void show_search_results(AppState&, std::vector<SearchResult>) {}
-void submit_user_request(AppState&, WorkerRequest) {}
 
 }  // namespace vl::explore

@@ -10,13 +10,13 @@
 #include "map/position_texts.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "ui/requests.hpp"
 #include "ui/screens.hpp"
+#include "ui/search_screen.hpp"
 #include "ui/speech.hpp"
+#include "ui/weather_requests.hpp"
 
 namespace vl::explore {
-
-const std::string_view kWeatherSourceLine =
-    "Source: Open-Meteo, https://open-meteo.com/. Weather data CC BY 4.0.";
 
 namespace {
 
@@ -150,7 +150,7 @@ void pc_location(AppState& state, reply::PcLocation r) {
                  "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");
   } else {
     ui::announce(state, "PC location found. Loading its neighborhood.");
-    submit_user_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
+    ui::submit_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
   }
 }
 
@@ -198,14 +198,11 @@ void weather(AppState& state, reply::Weather r) {
   const bool changed = weather_changed(state.last_weather, report);
   std::string_view label;
   if (r.explicit_) {
-    label = "Current modeled weather";
+    label = ui::kWeatherLabel;
   } else if (state.drive && changed) {
     label = "Weather along the route";
   }
-  if (!label.empty()) {
-    ui::announce(state, std::string(label) + ": " + describe_weather(report) + ".");
-    ui::append_transcript(state, kWeatherSourceLine);
-  }
+  if (!label.empty()) ui::announce_weather(state, label, report);
   state.last_weather = report;
 }
 
@@ -231,33 +228,29 @@ bool weather_changed(const std::optional<WeatherReport>& stored, const WeatherRe
 }
 
 void apply_reply(AppState& state, WorkerReply reply, Instant now) {
+  ui::note_reply(state, reply);
   std::visit(
       [&](auto&& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, reply::SearchResults>) {
-          state.request_in_flight = false;
           if (r.results) {
-            show_search_results(state, std::move(r.results).value());
+            ui::show_search_results(state, std::move(r.results).value());
           } else {
             ui::announce(state, r.results.error());
           }
         } else if constexpr (std::is_same_v<R, reply::NeighborhoodLoaded>) {
-          state.request_in_flight = false;
           neighborhood_loaded(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::CoverageLoaded>) {
           coverage_loaded(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::WalkingRoute>) {
-          state.request_in_flight = false;
           walking_route(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::PcLocation>) {
           pc_location(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::Address>) {
           address(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::PlaceDescription>) {
-          if (!r.automatic) state.request_in_flight = false;
           place_description(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::DrivingRoute>) {
-          state.request_in_flight = false;
           driving_route(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::Weather>) {
           weather(state, std::move(r));

@@ -17,9 +17,6 @@ namespace vl::explore {
 
 using ui::AppState;
 
-// "Source: Open-Meteo, https://open-meteo.com/. Weather data CC BY 4.0."
-extern const std::string_view kWeatherSourceLine;
-
 void apply_reply(AppState& state, WorkerReply reply, Instant now);
 
 // Whether a new weather report differs enough from the stored one to speak.
@@ -34,8 +31,5 @@ void begin_drive(AppState& state, Route route, Instant now);
 void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant now);
 void apply_drive_traffic_incidents(AppState& state, reply::TrafficIncidents reply, Instant now);
 void apply_drive_address(AppState& state, reply::DriveAddress reply, Instant now);
-// The search results screen and the user-request gate, until they land.
-void show_search_results(AppState& state, std::vector<SearchResult> results);
-void submit_user_request(AppState& state, WorkerRequest request);
 
 }  // namespace vl::explore

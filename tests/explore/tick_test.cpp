@@ -5,6 +5,8 @@
 #include "explore_fixture.hpp"
 #include "map/geodesy.hpp"
 #include "ui/handlers.hpp"
+#include "ui/requests.hpp"
+#include "ui/weather_requests.hpp"
 
 namespace vl::explore {
 namespace {
@@ -53,7 +55,7 @@ TEST(TimerTick, DropsRepliesFromBeyondTheirDistanceLimitAndKeepsThoseJustWithin)
        },
        [](Fixture&) {},
        {"Current modeled weather: " + describe_weather(WeatherReport{}) + ".",
-        std::string(kWeatherSourceLine)}},
+        std::string(ui::kWeatherSourceLine)}},
       {"street",
        200.0,
        [](Point p) {
@@ -83,7 +85,7 @@ TEST(TimerTick, DropsRepliesFromBeyondTheirDistanceLimitAndKeepsThoseJustWithin)
          return reply::PcLocation{p, Point{48.0, 11.0}};
        },
        [](Fixture& f) { f.state.start_at_pc_location = true; },
-       {"PC location found. Loading its neighborhood."}},
+       {"PC location found. Loading its neighborhood.", std::string(ui::kRequestSent)}},
   };
   for (const Case& c : cases) {
     for (double d : {c.limit_m - 0.02, c.limit_m + 0.02}) {
@@ -334,7 +336,7 @@ TEST(TimerTick, AutomaticWeatherSpeaksOnlyDuringADriveWhenItChangedEnough) {
     const Strings said = f.said();
     EXPECT_EQ(said.size(), c.spoken ? 2u : 0u) << c.temperature_c;
     if (c.spoken) {
-      EXPECT_EQ(said[1], kWeatherSourceLine);
+      EXPECT_EQ(said[1], ui::kWeatherSourceLine);
     }
     EXPECT_EQ(f.state.last_weather, report);
     EXPECT_FALSE(f.state.weather_pending);
