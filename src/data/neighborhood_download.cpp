@@ -11,8 +11,8 @@
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "data/store.hpp"
+#include "data/system.hpp"
 #include "data/url.hpp"
-#include "data/utf8.hpp"
 #include "map/geodesy.hpp"
 #include "map/overpass.hpp"
 #include "map/soundscape_tiles.hpp"
@@ -26,54 +26,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kCosBoxAngle = 0.999999992116215;
 constexpr double kSinBoxAngle = 0.0001255689841308519;
 constexpr double kTilesPerAxis = 65536.0;
-
-#ifdef _WIN32
-// UTF-8 of a UTF-16 text; nothing when it holds a lone surrogate.
-std::optional<std::string> utf8_of(const wchar_t* text) {
-  std::string out;
-  for (const wchar_t* p = text; *p != 0; ++p) {
-    char32_t c = static_cast<char16_t>(*p);
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      char32_t low = static_cast<char16_t>(p[1]);
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      ++p;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return std::nullopt;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-#endif
-
-// The variable's value when it is set to valid Unicode text.
-std::optional<std::string> endpoint_variable(const char* name) {
-#ifdef _WIN32
-  std::wstring wide(name, name + std::char_traits<char>::length(name));
-  const wchar_t* value = _wgetenv(wide.c_str());
-  if (value == nullptr) return std::nullopt;
-  return utf8_of(value);
-#else
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-#endif
-}
 
 // Natural logarithm from +, -, *, / only, so that tile rows come out the same
 // on every build.
@@ -239,8 +191,8 @@ Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchRe
 
 NeighborhoodSources neighborhood_sources() {
   NeighborhoodSources sources;
-  sources.soundscape_base = endpoint_variable(kSoundscapeUrlVariable).value_or(kDefaultSoundscapeUrl);
-  if (auto overpass = endpoint_variable(kOverpassUrlVariable)) {
+  sources.soundscape_base = environment_text(kSoundscapeUrlVariable).value_or(kDefaultSoundscapeUrl);
+  if (auto overpass = environment_text(kOverpassUrlVariable)) {
     sources.overpass_endpoints = {std::move(*overpass)};
   } else {
     sources.overpass_endpoints.assign(std::begin(kDefaultOverpassEndpoints),

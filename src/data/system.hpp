@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/result.hpp"
 
@@ -19,5 +20,9 @@ std::optional<std::filesystem::path> executable_path();
 // Moves `from` onto `to`, replacing an existing `to` in one step. The error
 // text reads "{system message} (os error {code})".
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An environment variable as UTF-8; nothing when it is unset or is not valid
+// Unicode text. An empty value is returned as it is.
+std::optional<std::string> environment_text(const char* name);
 
 }  // namespace vl

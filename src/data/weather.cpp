@@ -9,7 +9,7 @@
 
 #include "common/format.hpp"
 #include "common/numeric.hpp"
-#include "data/utf8.hpp"
+#include "data/system.hpp"
 
 namespace vl {
 
@@ -31,40 +31,6 @@ std::string coordinate_text(double value) {
   return std::string(buf.data(), res.ptr);
 }
 
-#ifdef _WIN32
-// Nothing when the text holds a lone surrogate.
-std::optional<std::string> utf16_to_utf8(const wchar_t* text) {
-  std::string out;
-  for (const wchar_t* p = text; *p != L'\0'; ++p) {
-    std::uint32_t cp = static_cast<std::uint16_t>(*p);
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      const std::uint32_t low = static_cast<std::uint16_t>(p[1]);
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      ++p;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return std::nullopt;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-#endif
-
 double number_or_zero(const json::Value* current, std::string_view key) {
   const json::Value* v = current ? current->find(key) : nullptr;
   std::optional<double> d = v ? v->to_double() : std::nullopt;
@@ -76,16 +42,8 @@ double number_or_zero(const json::Value* current, std::string_view key) {
 std::string weather_url() {
   // Taken as it is, an empty value included; a value that is not Unicode
   // text counts as missing.
-#ifdef _WIN32
-  const wchar_t* value = _wgetenv(L"VANTERLOOK_WEATHER_URL");
-  if (value == nullptr) return kDefaultWeatherUrl;
-  std::optional<std::string> text = utf16_to_utf8(value);
-  return text ? *text : std::string(kDefaultWeatherUrl);
-#else
-  const char* value = std::getenv(kWeatherUrlVariable);
-  if (value == nullptr || !is_valid_utf8(value)) return kDefaultWeatherUrl;
-  return value;
-#endif
+  if (auto value = environment_text(kWeatherUrlVariable)) return *value;
+  return kDefaultWeatherUrl;
 }
 
 Result<WeatherReport> fetch_weather(WorkerContext& context, const Point& point) {

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "common/format.hpp"
 #include "data/system.hpp"
+#include "data/utf8.hpp"
 
 namespace vl {
 
@@ -24,6 +26,12 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
   if (std::rename(from.c_str(), to.c_str()) == 0) return ok_status();
   int code = errno;
   return make_error(std::generic_category().message(code) + " (os error " + format_int(code) + ")");
+}
+
+std::optional<std::string> environment_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace vl

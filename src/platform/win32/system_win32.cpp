@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,20 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
     // The first failure is the one to report: it names why the plain move failed.
   }
   return make_error(os_error(error));
+}
+
+std::optional<std::string> environment_text(const char* name) {
+  std::wstring wide_name(name, name + std::strlen(name));
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  if (*value == L'\0') return std::string();
+  // An unpaired surrogate fails the conversion instead of being replaced.
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value, -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();  // the terminating NUL
+  return out;
 }
 
 }  // namespace vl
