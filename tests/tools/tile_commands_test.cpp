@@ -6,23 +6,12 @@
 #include <sstream>
 #include <string>
 
+#include "tools/tool_run.hpp"
+
 namespace {
 
-struct ToolRun {
-  int exit_code;
-  std::string out;
-};
-
-ToolRun run_tool(const std::string& args) {
-  const std::string command = std::string(VL_TOOL_PATH) + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using vl::testing::run_tool;
+using vl::testing::ToolRun;
 
 std::string fixture(const std::string& name) {
   return std::string(std::getenv("VL_TEST_FIXTURES")) + "/" + name;
