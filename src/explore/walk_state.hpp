@@ -33,6 +33,18 @@ struct WalkAnnouncer {
   std::unordered_map<std::string, Point> announced_keys;
 };
 
+// One road leaving the decision point of Street Preview: where walking it
+// stops and in which direction it starts.
+struct RoadChoice {
+  std::string name;
+  double origin_lat = 0.0;
+  double origin_lon = 0.0;
+  double target_lat = 0.0;
+  double target_lon = 0.0;
+  double bearing = 0.0;  // degrees, 0 <= bearing < 360
+  double length_m = 0.0;
+};
+
 // The running virtual drive. Only what moving and the tick need of it so
 // far; the drive itself fills in the rest.
 struct DriveState {

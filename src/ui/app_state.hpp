@@ -89,6 +89,9 @@ struct AppState {
   // Screens and lists
   Screen screen = Screen::Explore;
   ListKind list_kind = ListKind::SearchResults;
+  std::vector<ListRow> list_rows;                 // all rows of all pages
+  std::vector<explore::RoadChoice> road_choices;  // row i belongs to choice i
+  std::vector<std::string> categories;            // the picker rows, category words
   std::uint64_t list_page = 0;
   std::uint64_t directions_page = 0;
   bool destination_search = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vl::ui {
 
@@ -13,6 +14,14 @@ enum class ListKind : std::uint8_t {
   DirectionalPlaces,
   RoadChoices,
   Options,
+};
+
+// One row of the places list: shown and spoken as it is; Enter goes to its
+// position.
+struct ListRow {
+  std::string label;
+  double lat = 0.0;
+  double lon = 0.0;
 };
 
 }  // namespace vl::ui
