@@ -50,10 +50,12 @@ std::string search_results_text(std::size_t count, bool destination_search) {
 void open_search(AppState& state, bool destination) {
   state.destination_search = destination;
   state.list_kind = ListKind::SearchResults;
+  state.list_rows.clear();
   state.list_page = 0;
   show_screen(state, Screen::Search);
   fill_list(state);
   state.window->set_focus(state.search_edit);
+  state.window->select_all(state.search_edit);
 }
 
 void submit_search(AppState& state) {
@@ -73,10 +75,14 @@ void submit_search(AppState& state) {
 void show_search_results(AppState& state, std::vector<SearchResult> results) {
   show_screen(state, Screen::Search);
   state.list_kind = ListKind::SearchResults;
+  state.list_rows.clear();
+  state.list_rows.reserve(results.size());
+  for (SearchResult& result : results)
+    state.list_rows.push_back({std::move(result.name), result.point.lat, result.point.lon});
   state.list_page = 0;
   fill_list(state);
-  if (!results.empty()) state.window->set_focus(state.places_list);
-  announce(state, search_results_text(results.size(), state.destination_search));
+  if (!state.list_rows.empty()) state.window->set_focus(state.places_list);
+  announce(state, search_results_text(state.list_rows.size(), state.destination_search));
 }
 
 }  // namespace vl::ui

@@ -40,6 +40,8 @@ class UiWindow {
   virtual int list_count(Control list) const = 0;
   // Clears an edit's selection.
   virtual void clear_selection(Control edit) = 0;
+  // Selects the whole text of an edit, so that typing replaces it.
+  virtual void select_all(Control edit) = 0;
 
   virtual bool is_foreground() const = 0;
   virtual void show_main_window() = 0;

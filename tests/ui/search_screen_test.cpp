@@ -101,17 +101,52 @@ struct SearchFixture {
   }
 };
 
-TEST(SearchScreen, OpeningShowsTheSearchScreenWithTheCaretInTheField) {
+TEST(SearchScreen, OpeningShowsAnEmptyListWithTheOldQuerySelectedInTheField) {
   for (bool destination : {true, false}) {
     SearchFixture f;
+    f.state.list_kind = vl::ui::ListKind::AllPois;
+    f.state.list_rows = {{"Corner Cafe", 1, 2}};
     f.state.list_page = 3;
+    f.window.at(vl::ui::Control::SearchEdit).text = "Springfield";
     vl::ui::open_search(f.state, destination);
     EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
     EXPECT_EQ(f.state.destination_search, destination);
+    EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::SearchResults);
+    EXPECT_TRUE(f.state.list_rows.empty());
     EXPECT_EQ(f.state.list_page, 0u);
     EXPECT_EQ(f.window.focus().control, vl::ui::Control::SearchEdit);
+    EXPECT_EQ(f.window.at(vl::ui::Control::SearchEdit).text, "Springfield");
+    EXPECT_TRUE(f.window.at(vl::ui::Control::SearchEdit).all_selected);
     EXPECT_TRUE(f.state.transcript.entries().empty());
   }
+}
+
+TEST(SearchScreen, TheResultsBecomeTheRowsOfTheFirstPageInTheirOrder) {
+  SearchFixture f;
+  f.state.list_kind = vl::ui::ListKind::CategoryPlaces;
+  f.state.list_rows = {{"Corner Cafe", 1, 2}};
+  f.state.list_page = 2;
+  f.window.set_focus(vl::ui::Control::SearchEdit);
+  vl::ui::show_search_results(f.state,
+                              {{"Zurich, Switzerland", {47.37, 8.54}}, {"Zurich, Iowa", {41.8, -92.1}}});
+  EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
+  EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::SearchResults);
+  EXPECT_EQ(f.state.list_page, 0u);
+  ASSERT_EQ(f.state.list_rows.size(), 2u);
+  EXPECT_EQ(f.state.list_rows[0].label, "Zurich, Switzerland");
+  EXPECT_EQ(f.state.list_rows[0].lat, 47.37);
+  EXPECT_EQ(f.state.list_rows[0].lon, 8.54);
+  EXPECT_EQ(f.state.list_rows[1].label, "Zurich, Iowa");
+  EXPECT_EQ(f.state.list_rows[1].lon, -92.1);
+  EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
+  EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(2, false));
+
+  // Nothing found: the old rows go, the focus stays in the field.
+  f.window.set_focus(vl::ui::Control::SearchEdit);
+  vl::ui::show_search_results(f.state, {});
+  EXPECT_TRUE(f.state.list_rows.empty());
+  EXPECT_EQ(f.window.focus().control, vl::ui::Control::SearchEdit);
+  EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(0, false));
 }
 
 TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTyped) {
@@ -127,7 +162,11 @@ TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTy
       "1 results in 1 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
       "Down for more results.");
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
+  ASSERT_EQ(f.state.list_rows.size(), 1u);
+  EXPECT_EQ(f.state.list_rows[0].label, "12 Main Street (mapped in current neighborhood)");
+  EXPECT_EQ(f.state.list_rows[0].lat, 1);
   EXPECT_FALSE(f.state.request_in_flight);
+  EXPECT_FALSE(f.channels.request_rx.try_receive());
 
   f.window.at(vl::ui::Control::SearchEdit).text = "  47.6, -122.33 ";
   vl::ui::submit_search(f.state);

@@ -12,6 +12,7 @@ MemoryWindow::MemoryWindow() {
 
 void MemoryWindow::set_text(ui::Control control, std::string_view text) {
   at(control).text = std::string(text);
+  at(control).all_selected = false;
 }
 
 std::string MemoryWindow::text(ui::Control control) const { return at(control).text; }
@@ -32,7 +33,9 @@ int MemoryWindow::list_selection(ui::Control list) const { return at(list).list_
 
 int MemoryWindow::list_count(ui::Control list) const { return at(list).list_count; }
 
-void MemoryWindow::clear_selection(ui::Control) {}
+void MemoryWindow::clear_selection(ui::Control edit) { at(edit).all_selected = false; }
+
+void MemoryWindow::select_all(ui::Control edit) { at(edit).all_selected = true; }
 
 void MemoryWindow::show_main_window() {
   main_window_shown = true;

@@ -21,6 +21,9 @@ class MemoryWindow : public ui::UiWindow {
     ui::Rect rect;
     int list_selection = -1;
     int list_count = 0;
+    // An edit's whole text is selected; any new text or a cleared selection
+    // ends it.
+    bool all_selected = false;
   };
 
   MemoryWindow();
@@ -35,6 +38,7 @@ class MemoryWindow : public ui::UiWindow {
   int list_selection(ui::Control list) const override;
   int list_count(ui::Control list) const override;
   void clear_selection(ui::Control edit) override;
+  void select_all(ui::Control edit) override;
   bool is_foreground() const override { return foreground; }
   void show_main_window() override;
   void start_tick_timer() override;

@@ -177,6 +177,10 @@ void MainWindow::clear_selection(ui::Control edit) {
   SendMessageW(control(edit), EM_SETSEL, static_cast<WPARAM>(-1), static_cast<LPARAM>(-1));
 }
 
+void MainWindow::select_all(ui::Control edit) {
+  SendMessageW(control(edit), EM_SETSEL, 0, static_cast<LPARAM>(-1));
+}
+
 bool MainWindow::is_foreground() const { return GetForegroundWindow() == hwnd_; }
 
 void MainWindow::show_main_window() { ShowWindow(hwnd_, SW_SHOW); }

@@ -39,6 +39,7 @@ class MainWindow : public ui::UiWindow {
   int list_selection(ui::Control list) const override;
   int list_count(ui::Control list) const override;
   void clear_selection(ui::Control edit) override;
+  void select_all(ui::Control edit) override;
   bool is_foreground() const override;
   void show_main_window() override;
   void start_tick_timer() override;
