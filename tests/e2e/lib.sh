@@ -12,6 +12,9 @@
 #   expect_focus CONTROL          the focused control, by its name in the control table
 #   expect_layout SCREEN          every control where that screen puts it
 #   screenshot NAME               saves the program's window as build/NAME.png
+#   fake_services_start ARGS...   the fake services kit (fake-services, native)
+#                                 with ARGS; sets $E2E_SERVICES_URL and logs
+#                                 every request to $E2E_SERVICES_LOG
 # Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log).
 
 e2e_fail() {
@@ -56,6 +59,7 @@ e2e_setup() {
     done
   fi
   E2E_APP_PID=
+  E2E_SERVICES_PID=
   trap e2e_finish EXIT
 }
 
@@ -72,6 +76,7 @@ e2e_finish() {
     kill "$E2E_APP_PID" 2>/dev/null || true
     wineserver -k >/dev/null 2>&1 || true
   fi
+  [ -n "$E2E_SERVICES_PID" ] && { kill "$E2E_SERVICES_PID" 2>/dev/null || true; }
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
   [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
   exit "$rc"
@@ -167,4 +172,19 @@ expect_layout() {
 
 screenshot() {
   import -window "$E2E_WINDOW" "$vl_root/build/$1.png" >/dev/null 2>&1 || e2e_fail "no screenshot"
+}
+
+fake_services_start() {
+  local dir=$E2E_DIR/services
+  mkdir -p "$dir"
+  E2E_SERVICES_LOG=$dir/requests.log
+  : >"$E2E_SERVICES_LOG"
+  "$VL_NATIVE_BIN/fake-services" --port-file "$dir/port" --log "$E2E_SERVICES_LOG" --max-seconds 290 "$@" &
+  E2E_SERVICES_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$dir/port" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/port" ] || e2e_fail "the fake services did not start"
+  E2E_SERVICES_URL="http://127.0.0.1:$(cat "$dir/port")"
 }
