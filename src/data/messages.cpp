@@ -1,6 +1,8 @@
 #include "data/messages.hpp"
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <tuple>
 
 namespace vl {
@@ -183,6 +185,176 @@ void write_request_at(json::Writer& w, const WorkerRequest& request) {
   }
 }
 
+// Reading replies. An outcome is {"Ok":value} or {"Err":"text"}.
+template <class T>
+bool read_outcome(json::Reader& r, std::optional<Result<T>>& out) {
+  constexpr std::string_view kExpected = "an outcome Ok or Err";
+  if (!r.begin_object(kExpected)) return false;
+  std::string_view key;
+  json::Step s = r.next_member(key);
+  if (s == json::Step::error) return false;
+  if (s == json::Step::end) return r.fail("invalid type: map with no variant, expected an outcome Ok or Err");
+  if (key == "Ok") {
+    using json::read_value;
+    T value{};
+    if (!read_value(r, value)) return false;
+    out.emplace(std::move(value));
+  } else if (key == "Err") {
+    std::string text;
+    if (!r.read_string(text)) return false;
+    out.emplace(Error{std::move(text)});
+  } else {
+    return r.fail("unknown variant `" + std::string(key) + "`, expected `Ok` or `Err`");
+  }
+  s = r.next_member(key);
+  if (s == json::Step::item) {
+    return r.fail("invalid type: map with more than one variant, expected an outcome Ok or Err");
+  }
+  return s == json::Step::end;
+}
+
+struct InField {
+  std::string_view key;
+  bool required;
+  std::function<bool(json::Reader&)> read;
+};
+
+template <class T>
+InField in(std::string_view key, T& target, bool required = true) {
+  return {key, required, [&target](json::Reader& r) {
+            using json::read_value;
+            return read_value(r, target);
+          }};
+}
+
+template <class T>
+InField in(std::string_view key, std::optional<Result<T>>& target) {
+  return {key, true, [&target](json::Reader& r) { return read_outcome(r, target); }};
+}
+
+// The fields of one reply, as read_record reads a record's object form.
+bool read_fields(json::Reader& r, std::initializer_list<InField> fields) {
+  if (!r.begin_object("a map")) return false;
+  std::vector<bool> seen(fields.size(), false);
+  std::string_view key;
+  for (;;) {
+    json::Step s = r.next_member(key);
+    if (s == json::Step::error) return false;
+    if (s == json::Step::end) break;
+    std::size_t i = 0;
+    const InField* f = fields.begin();
+    while (f != fields.end() && f->key != key) ++f, ++i;
+    if (f == fields.end()) {
+      if (!r.skip_value()) return false;
+      continue;
+    }
+    if (seen[i]) return r.fail_duplicate_field(key);
+    seen[i] = true;
+    if (!f->read(r)) return false;
+  }
+  std::size_t i = 0;
+  for (const InField& f : fields) {
+    if (f.required && !seen[i]) return r.fail_missing_field(f.key);
+    ++i;
+  }
+  return true;
+}
+
+template <class T>
+using Outcome = std::optional<Result<T>>;
+
+bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<WorkerReply>& out) {
+  if (name == "SearchResults") {
+    Outcome<std::vector<SearchResult>> results;
+    if (!read_fields(r, {in("results", results)})) return false;
+    out.emplace(reply::SearchResults{std::move(*results)});
+  } else if (name == "NeighborhoodLoaded") {
+    Outcome<Area> area;
+    std::optional<Point> point;
+    if (!read_fields(r, {in("area", area), in("point", point, false)})) return false;
+    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point});
+  } else if (name == "CoverageLoaded") {
+    std::uint64_t generation = 0;
+    Outcome<Area> area;
+    if (!read_fields(r, {in("area_generation", generation), in("area", area)})) return false;
+    out.emplace(reply::CoverageLoaded{generation, std::move(*area)});
+  } else if (name == "WalkingRoute") {
+    Point origin;
+    std::uint64_t generation = 0;
+    Outcome<Route> route;
+    if (!read_fields(r, {in("origin", origin), in("route_generation", generation), in("route", route)})) {
+      return false;
+    }
+    out.emplace(reply::WalkingRoute{origin, generation, std::move(*route)});
+  } else if (name == "PcLocation") {
+    Point requested_at;
+    Outcome<Point> location;
+    if (!read_fields(r, {in("requested_at", requested_at), in("location", location)})) return false;
+    out.emplace(reply::PcLocation{requested_at, std::move(*location)});
+  } else if (name == "Address") {
+    Point point;
+    double heading = 0.0;
+    Outcome<AddressContext> address;
+    if (!read_fields(r, {in("point", point), in("heading", heading), in("address", address)})) return false;
+    out.emplace(reply::Address{point, heading, std::move(*address)});
+  } else if (name == "PlaceDescription") {
+    bool automatic = false;
+    Outcome<DescriptionText> description;
+    std::string place_name;
+    if (!read_fields(
+            r, {in("automatic", automatic), in("description", description), in("place_name", place_name)})) {
+      return false;
+    }
+    out.emplace(reply::PlaceDescription{automatic, std::move(*description), std::move(place_name)});
+  } else if (name == "DrivingRoute") {
+    Point origin;
+    std::uint64_t generation = 0;
+    Outcome<Route> route;
+    if (!read_fields(r, {in("origin", origin), in("drive_generation", generation), in("route", route)})) {
+      return false;
+    }
+    out.emplace(reply::DrivingRoute{origin, generation, std::move(*route)});
+  } else if (name == "Weather") {
+    bool explicit_ = false;
+    Point point;
+    Outcome<WeatherReport> report;
+    if (!read_fields(r, {in("explicit", explicit_), in("point", point), in("report", report)})) return false;
+    out.emplace(reply::Weather{explicit_, point, std::move(*report)});
+  } else if (name == "TrafficFlow") {
+    Point point;
+    double heading = 0.0;
+    std::uint64_t generation = 0;
+    Outcome<TrafficFlowSegment> flow;
+    if (!read_fields(r, {in("point", point), in("heading", heading), in("drive_generation", generation),
+                         in("flow", flow)})) {
+      return false;
+    }
+    out.emplace(reply::TrafficFlow{point, heading, generation, std::move(*flow)});
+  } else if (name == "TrafficIncidents") {
+    std::uint64_t generation = 0;
+    Outcome<std::vector<TrafficIncident>> incidents;
+    if (!read_fields(r, {in("drive_generation", generation), in("incidents", incidents)})) return false;
+    out.emplace(reply::TrafficIncidents{generation, std::move(*incidents)});
+  } else if (name == "DriveAddress" || name == "Street") {
+    const bool street = name == "Street";
+    Point point;
+    std::uint64_t generation = 0;
+    Outcome<AddressContext> address;
+    if (!read_fields(r, {in("point", point), in(street ? "area_generation" : "drive_generation", generation),
+                         in("address", address)})) {
+      return false;
+    }
+    if (street) {
+      out.emplace(reply::Street{point, generation, std::move(*address)});
+    } else {
+      out.emplace(reply::DriveAddress{point, generation, std::move(*address)});
+    }
+  } else {
+    return r.fail("unknown variant `" + std::string(name) + "`");
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view request_name(const WorkerRequest& request) { return request_name_at(request.index()); }
@@ -238,6 +410,28 @@ Result<WorkerRequest> read_worker_request(std::string_view json_text) {
   }
   if (s == json::Step::error || !r.finish()) return r.error();
   return out;
+}
+
+Result<WorkerReply> read_worker_reply(std::string_view json_text) {
+  json::Reader r(json_text);
+  if (!r.begin_object("externally tagged enum WorkerReply")) return r.error();
+  std::string_view key;
+  json::Step s = r.next_member(key);
+  if (s == json::Step::error) return r.error();
+  if (s == json::Step::end) {
+    r.fail("invalid type: map with no variant, expected externally tagged enum WorkerReply");
+    return r.error();
+  }
+  const std::string name(key);
+  std::optional<WorkerReply> out;
+  if (!read_reply_variant(r, name, out)) return r.error();
+  s = r.next_member(key);
+  if (s == json::Step::item) {
+    r.fail("invalid type: map with more than one variant, expected externally tagged enum WorkerReply");
+    return r.error();
+  }
+  if (s == json::Step::error || !r.finish()) return r.error();
+  return std::move(*out);
 }
 
 std::string write_worker_request(const WorkerRequest& request) {

@@ -174,5 +174,9 @@ bool reply_succeeded(const WorkerReply& reply);
 Result<WorkerRequest> read_worker_request(std::string_view json_text);
 std::string write_worker_request(const WorkerRequest& request);
 std::string write_worker_reply(const WorkerReply& reply);
+// The form write_worker_reply writes; keys in any order, unknown keys
+// skipped, a missing one an error (the target point of NeighborhoodLoaded
+// may be left out).
+Result<WorkerReply> read_worker_reply(std::string_view json_text);
 
 }  // namespace vl

@@ -362,4 +362,57 @@ TEST(WorkerMessages, RequestsReadBackFromTheirOwnFormAndBadOnesFail) {
   }
 }
 
+TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
+  using vl::AddressContext, vl::Area, vl::DescriptionText, vl::Error, vl::Point, vl::SearchResult;
+  using vl::TrafficFlowSegment, vl::TrafficIncident, vl::WeatherReport;
+  Area area;
+  area.name = "Test town";
+  area.version = 9;
+  area.center = {47.6, -122.33};
+  area.radius = 800.0;
+  AddressContext address;
+  address.house = "12";
+  address.street = "Long Road";
+  const Point p{47.6, -122.33};
+  const std::vector<WorkerReply> replies = {
+      reply::SearchResults{std::vector<SearchResult>{{"Park", {1.0, 2.0}}}},
+      reply::NeighborhoodLoaded{area, Point{1.5, 2.5}},
+      reply::NeighborhoodLoaded{Error{"Map download failed."}, std::nullopt},
+      reply::CoverageLoaded{18446744073709551615u, area},
+      reply::WalkingRoute{p, 3, Error{"No route."}},
+      reply::PcLocation{p, Point{-33.9, 151.2}},
+      reply::Address{p, 90.5, address},
+      reply::PlaceDescription{true, DescriptionText{"A park.", "Wikipedia"}, "Park"},
+      reply::DrivingRoute{p, 4, Error{"No route."}},
+      reply::Weather{true, p, WeatherReport{12.5, 10.0, 180.0, 0.2, 61}},
+      reply::TrafficFlow{p, 45.0, 5, TrafficFlowSegment{{p}, 30.0, 50.0, 0.9, false}},
+      reply::TrafficIncidents{6, std::vector<TrafficIncident>{{120u, "a", "Roadworks", {p}}}},
+      reply::DriveAddress{p, 7, address},
+      reply::Street{p, 8, Error{"No street here."}},
+  };
+  for (const WorkerReply& r : replies) {
+    const std::string text = vl::write_worker_reply(r);
+    auto back = vl::read_worker_reply(text);
+    ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+    EXPECT_EQ(back->index(), r.index()) << text;
+    EXPECT_EQ(vl::write_worker_reply(*back), text);
+  }
+  // Keys in another order, an unknown key and a left-out target point.
+  auto reordered = vl::read_worker_reply(R"({"NeighborhoodLoaded":{"extra":[1],"area":{"Err":"Offline."}}})");
+  ASSERT_TRUE(reordered.ok()) << reordered.error();
+  EXPECT_EQ(std::get<reply::NeighborhoodLoaded>(*reordered).area.error(), "Offline.");
+  for (const char* bad : {
+           R"({"Snow":{}})",
+           R"({})",
+           R"({"Street":{"point":{"lat":1.0,"lon":2.0},"area_generation":1}})",
+           R"({"Street":{"point":{"lat":1.0,"lon":2.0},"area_generation":1,"address":{"Maybe":1}}})",
+           R"({"Street":{"point":{"lat":1.0,"lon":2.0},"area_generation":1,"address":{"Err":"a","Ok":{}}}})",
+           R"({"Street":{"point":{"lat":1.0,"lon":2.0},"point":{"lat":1.0,"lon":2.0}}})",
+           R"({"PcLocation":{"requested_at":{"lat":1.0,"lon":2.0},"location":{"Ok":5}}})",
+           R"({"SearchResults":{"results":{"Ok":[]}},"Street":{}})",
+       }) {
+    EXPECT_FALSE(vl::read_worker_reply(bad).ok()) << bad;
+  }
+}
+
 }  // namespace
