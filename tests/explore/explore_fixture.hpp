@@ -15,50 +15,17 @@
 #include "data/channel.hpp"
 #include "data/messages.hpp"
 #include "platform/native/memory_window.hpp"
+#include "support/manual_clock.hpp"
+#include "support/recording_audio.hpp"
 #include "ui/app_state.hpp"
 
 namespace vl::explore::testing {
 
 using namespace std::chrono_literals;
 
-class ManualClock final : public MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override { now_ += d; }
-  void advance(duration d) { now_ += d; }
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
-
-struct PlayedCue {
-  audio::Clip clip;
-  double angle_deg;
-};
-
-class RecordingAudio final : public audio::AudioEngine {
- public:
-  bool has_output() const override { return true; }
-  std::optional<Point> beacon_position() const override { return std::nullopt; }
-  void play_cue_at_angle(audio::Clip clip, double angle_deg) override { cues.push_back({clip, angle_deg}); }
-  bool toggle_beacon(const Point&, const Point&, double) override { return true; }
-  void stop_cues() override { ++stops; }
-  void update_listener(double lat, double lon, double heading, bool) override {
-    listener = {lat, lon, heading};
-  }
-  void update_cabin_audio(const audio::CabinAudioParams& params) override {
-    cabin.push_back(params);
-    cabin_on = true;
-  }
-  bool cabin_playing() const override { return cabin_on; }
-  void stop_cabin() override { cabin_on = false; }
-
-  std::vector<PlayedCue> cues;
-  std::vector<audio::CabinAudioParams> cabin;
-  bool cabin_on = false;
-  int stops = 0;
-  std::array<double, 3> listener{};
-};
+using vl::testing::ManualClock;
+using vl::testing::PlayedCue;
+using vl::testing::RecordingAudio;
 
 // Metres to degrees near the test areas, close enough for distances that
 // stay clear of a limit by a few centimetres.

@@ -1,0 +1,49 @@
+#pragma once
+
+// An audio engine with an output device that records what it is asked to
+// play instead of playing it.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "audio/audio_engine.hpp"
+
+namespace vl::testing {
+
+struct PlayedCue {
+  audio::Clip clip;
+  double angle_deg;
+};
+
+class RecordingAudio final : public audio::AudioEngine {
+ public:
+  bool has_output() const override { return true; }
+  std::optional<Point> beacon_position() const override { return std::nullopt; }
+  void play_cue_at_angle(audio::Clip clip, double angle_deg) override {
+    cues.push_back({clip, angle_deg});
+    if (on_cue) on_cue(cues.back());
+  }
+  bool toggle_beacon(const Point&, const Point&, double) override { return true; }
+  void stop_cues() override { ++stops; }
+  void update_listener(double lat, double lon, double heading, bool) override {
+    listener = {lat, lon, heading};
+  }
+  void update_cabin_audio(const audio::CabinAudioParams& params) override {
+    cabin.push_back(params);
+    cabin_on = true;
+  }
+  bool cabin_playing() const override { return cabin_on; }
+  void stop_cabin() override { cabin_on = false; }
+
+  std::vector<PlayedCue> cues;
+  std::vector<audio::CabinAudioParams> cabin;
+  bool cabin_on = false;
+  int stops = 0;
+  std::array<double, 3> listener{};
+  // Told of every cue as it plays, for transcripts that keep the order.
+  std::function<void(const PlayedCue&)> on_cue;
+};
+
+}  // namespace vl::testing

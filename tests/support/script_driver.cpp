@@ -1,0 +1,482 @@
+#include "support/script_driver.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "common/format.hpp"
+#include "common/json.hpp"
+#include "data/channel.hpp"
+#include "data/messages.hpp"
+#include "explore/moving.hpp"
+#include "map/demo.hpp"
+#include "platform/native/memory_window.hpp"
+#include "support/manual_clock.hpp"
+#include "support/recording_audio.hpp"
+#include "ui/app_state.hpp"
+#include "ui/commands.hpp"
+#include "ui/control_text.hpp"
+#include "ui/handlers.hpp"
+#include "ui/key_routing.hpp"
+#include "ui/screens.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int VK_SPACE_KEY = 0x20;
+constexpr int VK_END_KEY = 0x23;
+constexpr int VK_HOME_KEY = 0x24;
+constexpr int VK_OEM_COMMA_KEY = 0xBC;
+constexpr int VK_OEM_PERIOD_KEY = 0xBE;
+// A list box's rows are this tall; a page is as many rows as it shows.
+constexpr int kListRowHeight = 16;
+
+struct ScriptError {
+  std::string message;
+};
+
+[[noreturn]] void fail(std::string message) { throw ScriptError{std::move(message)}; }
+
+// The first word of `rest`, which loses it and the blanks after it.
+std::string next_word(std::string_view& rest) {
+  const std::size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(start);
+  const std::size_t end = rest.find(' ');
+  std::string word(rest.substr(0, end));
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  const std::size_t next = rest.find_first_not_of(' ');
+  rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+  return word;
+}
+
+double parse_number(const std::string& word, std::string_view what) {
+  if (word.empty()) fail("missing " + std::string(what));
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(word.c_str(), &end);
+  if (errno != 0 || end != word.c_str() + word.size())
+    fail("not a number for " + std::string(what) + ": " + word);
+  return value;
+}
+
+bool parse_on_off(const std::string& word) {
+  if (word == "on") return true;
+  if (word == "off") return false;
+  fail("expected on or off, got: " + word);
+}
+
+ui::Control parse_control(const std::string& name) {
+  for (const ui::ControlSpec& spec : ui::control_table()) {
+    if (ui::control_name(spec.control) == name) return spec.control;
+  }
+  fail("unknown control: " + name);
+}
+
+// "100ms", "10s", "2min": whole 100 ms steps.
+int parse_steps(const std::string& word) {
+  std::size_t unit = word.find_first_not_of("0123456789.");
+  if (unit == std::string::npos || unit == 0) fail("bad duration: " + word);
+  const double amount = parse_number(word.substr(0, unit), "duration");
+  const std::string suffix = word.substr(unit);
+  double ms = 0.0;
+  if (suffix == "ms") {
+    ms = amount;
+  } else if (suffix == "s") {
+    ms = amount * 1000.0;
+  } else if (suffix == "min") {
+    ms = amount * 60000.0;
+  } else {
+    fail("bad duration unit: " + word);
+  }
+  const double steps = ms / 100.0;
+  const long whole = std::lround(steps);
+  if (std::abs(steps - static_cast<double>(whole)) > 1e-9) fail("not whole 100 ms steps: " + word);
+  return static_cast<int>(whole);
+}
+
+int parse_key_name(std::string name) {
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= 'a' && c <= 'z') return ui::vk_letter(static_cast<char>(c - 'a' + 'A'));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  }
+  static const std::pair<std::string_view, int> kNames[] = {
+      {"Space", VK_SPACE_KEY},       {"Enter", ui::VK_ENTER},        {"Backspace", ui::VK_BACKSPACE},
+      {"Escape", ui::VK_ESCAPE_KEY}, {"Tab", ui::VK_TAB_KEY},        {"Up", ui::VK_UP_KEY},
+      {"Down", ui::VK_DOWN_KEY},     {"Left", ui::VK_LEFT_KEY},      {"Right", ui::VK_RIGHT_KEY},
+      {"PageUp", ui::VK_PAGE_UP},    {"PageDown", ui::VK_PAGE_DOWN}, {"Home", VK_HOME_KEY},
+      {"End", VK_END_KEY},           {"F1", ui::VK_F1_KEY},          {"F2", ui::VK_F2_KEY},
+      {"Comma", VK_OEM_COMMA_KEY},   {"Period", VK_OEM_PERIOD_KEY},
+  };
+  for (const auto& [n, vk] : kNames) {
+    if (n == name) return vk;
+  }
+  fail("unknown key: " + name);
+}
+
+std::string_view clip_name(audio::Clip clip) {
+  switch (clip) {
+    case audio::Clip::ResumeCue:
+      return "ResumeCue";
+    case audio::Clip::PoiCue:
+      return "PoiCue";
+    case audio::Clip::CrossingCue:
+      return "CrossingCue";
+    case audio::Clip::Beacon:
+      return "Beacon";
+  }
+  return "?";
+}
+
+std::string read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of its own under the temporary folder, gone with the object.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() /
+            ("vanterlook-script-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class Driver {
+ public:
+  Driver(std::filesystem::path script_dir, std::ostream& out)
+      : script_dir_(std::move(script_dir)), out_(out) {
+    ::setenv("VANTERLOOK_DATA", data_.path().string().c_str(), 1);
+    auto [request_sender, request_receiver] = make_channel<WorkerRequest>();
+    auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
+    requests_.emplace(std::move(request_receiver));
+    replies_.emplace(reply_sender);
+    state_.request_tx.emplace(std::move(request_sender));
+    state_.reply_rx.emplace(std::move(reply_receiver));
+    state_.reply_tx.emplace(std::move(reply_sender));
+    state_.window = &window_;
+    state_.nvda = &speech_;
+    state_.shell = &shell_;
+    state_.clock = &clock_;
+    state_.audio = audio_;
+    audio_->on_cue = [this](const PlayedCue& cue) {
+      flush();
+      out_ << "cue: " << clip_name(cue.clip) << " at " << format_fixed(cue.angle_deg, 1) << '\n';
+    };
+    start();
+  }
+
+  void run_line(std::string_view line) {
+    std::string_view rest = line;
+    const std::string command = next_word(rest);
+    if (command == "area") {
+      area(std::string(rest));
+    } else if (command == "at") {
+      at(rest);
+    } else if (command == "move") {
+      move(rest);
+    } else if (command == "google") {
+      state_.driving.google_mode = parse_on_off(next_word(rest));
+    } else if (command == "mute") {
+      state_.muted = parse_on_off(next_word(rest));
+    } else if (command == "foreground") {
+      window_.foreground = parse_on_off(next_word(rest));
+    } else if (command == "key") {
+      key(rest);
+    } else if (command == "click") {
+      const ui::Control control = parse_control(next_word(rest));
+      const int id = ui::control_spec(control).id;
+      if (id == 0) fail("not a button: " + std::string(ui::control_name(control)));
+      ui::handle_command(state_, id, 0);
+    } else if (command == "type") {
+      const ui::Control control = parse_control(next_word(rest));
+      window_.set_text(control, rest);
+    } else if (command == "focus") {
+      window_.set_focus(parse_control(next_word(rest)));
+    } else if (command == "select") {
+      select(static_cast<int>(parse_number(next_word(rest), "row")));
+    } else if (command == "wait") {
+      const int steps = parse_steps(next_word(rest));
+      for (int i = 0; i < steps; ++i) {
+        clock_.advance(100ms);
+        ui::on_timer_tick(state_, clock_.now());
+        flush();
+      }
+    } else if (command == "tick") {
+      ui::on_timer_tick(state_, clock_.now());
+    } else if (command == "check") {
+      ui::check_map_coverage_forced(state_);
+    } else if (command == "reply") {
+      Result<WorkerReply> reply = read_worker_reply(rest);
+      if (!reply) fail("bad reply: " + reply.error());
+      (void)replies_->send(std::move(*reply));
+    } else if (command == "file") {
+      const std::string name = data_file_name(next_word(rest));
+      std::ofstream(data_.path() / name, std::ios::binary | std::ios::trunc) << rest;
+    } else if (command == "cat") {
+      cat(data_file_name(next_word(rest)));
+    } else if (command == "show") {
+      show();
+    } else {
+      fail("unknown command: " + command);
+    }
+    flush();
+  }
+
+  // Everything said and sent since the last call, in that order.
+  void flush() {
+    for (const std::string& text : state_.transcript.entries()) out_ << "said: " << text << '\n';
+    state_.transcript = ui::Transcript{};
+    while (std::optional<WorkerRequest> request = requests_->try_receive()) {
+      out_ << "request: " << write_worker_request(*request) << '\n';
+    }
+  }
+
+ private:
+  // What start-up leaves, without its worker thread, greeting and question.
+  void start() {
+    ui::restore_session(state_);
+    (void)ui::restore_driving_settings(state_);
+    ui::show_screen(state_, ui::Screen::Explore);
+    ui::set_control_text(state_, state_.map_credits_label, ui::kOsmMapCredits);
+    ui::set_control_text(state_, state_.service_credits_label, ui::kOsmServiceCredits);
+    ui::reset_walk_announcer(state_);
+    show_heading();
+    ui::set_control_text(state_, state_.turn_edit, format_fixed(state_.turn_increment, 0));
+    window_.show_main_window();
+    window_.set_focus(state_.walk_button);
+    window_.start_tick_timer();
+    ui::speak_deferred(state_);
+  }
+
+  void show_heading() { ui::set_control_text(state_, state_.heading_edit, format_fixed(state_.heading, 0)); }
+
+  void area(const std::string& which) {
+    if (which.empty()) fail("area needs demo or a file");
+    if (which == "demo") {
+      state_.area = demo_area();
+    } else {
+      Result<Area> loaded = json::read_document<Area>(read_whole_file(script_dir_ / which));
+      if (!loaded) fail("bad area file " + which + ": " + loaded.error());
+      state_.area = std::move(*loaded);
+    }
+    state_.lat = state_.area.center.lat;
+    state_.lon = state_.area.center.lon;
+    state_.heading = 0.0;
+    show_heading();
+    ui::reset_walk_announcer(state_);
+  }
+
+  void at(std::string_view rest) {
+    state_.lat = parse_number(next_word(rest), "latitude");
+    state_.lon = parse_number(next_word(rest), "longitude");
+    if (!rest.empty()) state_.heading = parse_number(next_word(rest), "heading");
+    show_heading();
+  }
+
+  void move(std::string_view rest) {
+    const double lat = parse_number(next_word(rest), "latitude");
+    const double lon = parse_number(next_word(rest), "longitude");
+    const double heading = rest.empty() ? state_.heading : parse_number(next_word(rest), "heading");
+    explore::move_to(state_, lat, lon, heading, clock_.now());
+  }
+
+  void key(std::string_view rest) {
+    std::string spec = next_word(rest);
+    int times = 1;
+    if (!rest.empty()) {
+      const std::string count = next_word(rest);
+      if (count.size() < 2 || count[0] != 'x') fail("bad repeat: " + count);
+      times = static_cast<int>(parse_number(count.substr(1), "repeat"));
+    }
+    ui::KeyEvent event;
+    for (;;) {
+      const std::size_t plus = spec.find('+');
+      if (plus == std::string::npos || plus + 1 == spec.size()) break;
+      const std::string modifier = spec.substr(0, plus);
+      if (modifier == "Ctrl") {
+        event.ctrl = true;
+      } else if (modifier == "Shift") {
+        event.shift = true;
+      } else if (modifier == "Alt") {
+        event.alt = true;
+      } else {
+        fail("unknown modifier: " + modifier);
+      }
+      spec.erase(0, plus + 1);
+    }
+    event.key = parse_key_name(spec);
+    for (int i = 0; i < times; ++i) {
+      if (!ui::handle_key_down(state_, event)) list_box_key(event.key);
+      flush();
+    }
+  }
+
+  std::optional<ui::Control> focused_list() const {
+    const ui::FocusState focus = window_.focus();
+    if (focus.kind != ui::FocusState::Kind::Child) return std::nullopt;
+    if (focus.control != ui::Control::PlacesList && focus.control != ui::Control::DirectionsList) {
+      return std::nullopt;
+    }
+    return focus.control;
+  }
+
+  // What a list box does with a key the program passed on.
+  void list_box_key(int key) {
+    const std::optional<ui::Control> list = focused_list();
+    if (!list) return;
+    native::MemoryWindow::ControlState& box = window_.at(*list);
+    if (box.list_count <= 0) return;
+    const int page = std::max(1, box.rect.height / kListRowHeight);
+    const int last = box.list_count - 1;
+    int to = box.list_selection;
+    if (key == ui::VK_UP_KEY) {
+      to = std::max(0, to - 1);
+    } else if (key == ui::VK_DOWN_KEY) {
+      to = std::min(last, to + 1);
+    } else if (key == ui::VK_PAGE_UP) {
+      to = std::max(0, to - page);
+    } else if (key == ui::VK_PAGE_DOWN) {
+      to = std::min(last, std::max(0, to) + page);
+    } else if (key == VK_HOME_KEY) {
+      to = 0;
+    } else if (key == VK_END_KEY) {
+      to = last;
+    } else {
+      return;
+    }
+    if (to == box.list_selection) return;
+    box.list_selection = to;
+    notify_selection(*list);
+  }
+
+  void notify_selection(ui::Control list) {
+    const int id = ui::control_spec(list).id;
+    if (id != 0) ui::handle_command(state_, id, ui::kSelectionChange);
+  }
+
+  void select(int row) {
+    const std::optional<ui::Control> list = focused_list();
+    if (!list) fail("select needs a focused list");
+    native::MemoryWindow::ControlState& box = window_.at(*list);
+    if (row < 0 || row >= box.list_count) fail("no row " + std::to_string(row) + " in the list");
+    box.list_selection = row;
+    notify_selection(*list);
+  }
+
+  std::string data_file_name(const std::string& name) const {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name == "." || name == "..") {
+      fail("a bare data file name is needed, got: " + name);
+    }
+    return name;
+  }
+
+  void cat(const std::string& name) {
+    const std::filesystem::path path = data_.path() / name;
+    if (!std::filesystem::exists(path)) {
+      out_ << "file " << name << ": missing\n";
+      return;
+    }
+    out_ << "file " << name << ": " << read_whole_file(path) << '\n';
+  }
+
+  void show() {
+    out_ << "screen: " << ui::screen_name(state_.screen) << '\n';
+    const ui::FocusState focus = window_.focus();
+    out_ << "focus: ";
+    switch (focus.kind) {
+      case ui::FocusState::Kind::Elsewhere:
+        out_ << "elsewhere";
+        break;
+      case ui::FocusState::Kind::MainWindow:
+        out_ << "main window";
+        break;
+      case ui::FocusState::Kind::Child:
+        out_ << ui::control_name(focus.control);
+        break;
+    }
+    out_ << '\n';
+    out_ << "list label: " << window_.text(ui::Control::ListLabel) << '\n';
+    std::vector<std::string> rows;
+    if (state_.list_kind == ui::ListKind::Categories) {
+      rows = state_.categories;
+    } else {
+      for (const ui::ListRow& row : state_.list_rows) rows.push_back(row.label);
+    }
+    const int selected = window_.list_selection(ui::Control::PlacesList);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      out_ << (static_cast<int>(i) == selected ? "* " : "  ") << "row " << i << ": " << rows[i] << '\n';
+    }
+  }
+
+  std::filesystem::path script_dir_;
+  std::ostream& out_;
+  TemporaryFolder data_;
+  native::MemoryWindow window_;
+  native::RecordingSpeech speech_;
+  native::RecordingShell shell_;
+  ManualClock clock_;
+  std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
+  std::optional<Receiver<WorkerRequest>> requests_;
+  std::optional<Sender<WorkerReply>> replies_;
+  ui::AppState state_;
+};
+
+}  // namespace
+
+int run_script(std::istream& script, const std::filesystem::path& script_dir, std::ostream& out) {
+  Driver driver(script_dir, out);
+  std::string line;
+  int number = 0;
+  while (std::getline(script, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const std::string_view command = std::string_view(line).substr(start);
+    out << "> " << command << '\n';
+    try {
+      driver.run_line(command);
+    } catch (const ScriptError& e) {
+      driver.flush();
+      out << "error: line " << number << ": " << e.message << '\n';
+      return 2;
+    }
+  }
+  driver.flush();
+  return 0;
+}
+
+}  // namespace vl::testing

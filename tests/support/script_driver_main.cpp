@@ -1,0 +1,20 @@
+// vanterlook-script SCRIPT: runs a script and prints its transcript.
+
+#include <fstream>
+#include <iostream>
+
+#include "support/script_driver.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: vanterlook-script SCRIPT\n";
+    return 2;
+  }
+  const std::filesystem::path script = argv[1];
+  std::ifstream in(script, std::ios::binary);
+  if (!in) {
+    std::cerr << "cannot read " << script.string() << '\n';
+    return 2;
+  }
+  return vl::testing::run_script(in, script.parent_path(), std::cout);
+}
