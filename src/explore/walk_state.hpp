@@ -50,6 +50,7 @@ struct RoadChoice {
 struct DriveState {
   bool paused = false;
   double speed_kmh = 0.0;
+  bool target_is_mapped = false;  // the target speed came from a mapped limit
   Instant tick_clock{};
 };
 

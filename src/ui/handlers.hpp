@@ -5,6 +5,7 @@
 // empty stand-in; the part that implements one removes its stand-in.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,9 @@ void preview_selected_row(AppState& state);  // the cue toward the selected row,
 void activate_selection(AppState& state);
 void show_categories(AppState& state);
 void show_directional_places(AppState& state, bool ahead);
+void show_all_pois(AppState& state);
+// The selected row of the places list over all pages, none without one.
+std::optional<std::size_t> selected_row_index(const AppState& state);
 void show_saved_places(AppState& state);
 void open_street_preview(AppState& state);
 

@@ -6,18 +6,14 @@
 
 namespace vl::ui {
 
-void handle_walk_key(AppState&, int, bool) {}
-void describe_location(AppState&) {}
-void request_place_info(AppState&) {}
-void face_heading(AppState&) {}
-void apply_turn_increment(AppState&) {}
-
 void change_page(AppState&, int, bool) {}
 void fill_list(AppState&) {}
 void preview_selected_row(AppState&) {}
 void activate_selection(AppState&) {}
 void show_categories(AppState&) {}
 void show_directional_places(AppState&, bool) {}
+void show_all_pois(AppState&) {}
+std::optional<std::size_t> selected_row_index(const AppState&) { return std::nullopt; }
 void show_saved_places(AppState&) {}
 void open_street_preview(AppState&) {}
 

@@ -1,0 +1,169 @@
+#include "explore/describe.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "audio/audio_engine.hpp"
+#include "common/format.hpp"
+#include "explore/moving.hpp"
+#include "explore/walk_keys.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+#include "search/unicode_text.hpp"
+#include "ui/app_state.hpp"
+#include "ui/handlers.hpp"
+#include "ui/requests.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::explore {
+namespace {
+
+constexpr double kRowPlaceRadiusM = 12.0;
+constexpr double kNotableRadiusM = 300.0;
+constexpr std::size_t kMaxEditUnits = 63;
+
+// The leading bytes of `text` that make up at most `units` UTF-16 units, as
+// much as the edit hands over. The text is valid UTF-8.
+std::string_view first_utf16_units(std::string_view text, std::size_t units) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t needed = bytes == 4 ? 2 : 1;
+    if (used + needed > units) break;
+    used += needed;
+    i += bytes;
+  }
+  return text.substr(0, std::min(i, text.size()));
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  // from_chars takes no plus sign; one is allowed before the digits.
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+// The place of the area a list row stands for: within 12 m of the row, one
+// whose name begins the label first, then the nearest, then the earliest.
+std::optional<Place> place_of_row(const Area& area, const ui::ListRow& row) {
+  const Place* best = nullptr;
+  bool best_named = false;
+  double best_m = 0.0;
+  for (const Place& place : area.places) {
+    const double d = haversine_m(row.lat, row.lon, place.point.lat, place.point.lon);
+    if (!(d < kRowPlaceRadiusM)) continue;
+    const bool named = row.label.starts_with(place.name);
+    if (!best || (named && !best_named) || (named == best_named && d < best_m)) {
+      best = &place;
+      best_named = named;
+      best_m = d;
+    }
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+std::optional<Place> notable_place_nearby(const AppState& state) {
+  for (std::size_t index : places_by_distance(state.area, state.lat, state.lon)) {
+    const Place& place = state.area.places[index];
+    if (!is_notable_place(place)) continue;
+    if (haversine_m(state.lat, state.lon, place.point.lat, place.point.lon) <= kNotableRadiusM) return place;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void request_full_address(AppState& state) {
+  if (!is_demo(state.area) && state.request_tx &&
+      !state.request_tx->send(request::LookUpAddress{{state.lat, state.lon}, state.heading})) {
+    ui::announce(state, "Looking up your full address.");
+    return;
+  }
+  ui::announce(state, location_summary(state.area, state.lat, state.lon, state.heading, AddressContext{}));
+}
+
+std::optional<double> read_degrees(AppState& state, ui::Control edit, double min, double max) {
+  const std::string text = state.window->text(edit);
+  const std::optional<double> value =
+      parse_decimal(trim_unicode_white_space(first_utf16_units(text, kMaxEditUnits)));
+  if (value && std::isfinite(*value) && min <= *value && *value <= max && std::trunc(*value) == *value) {
+    return value;
+  }
+  ui::announce(state,
+               "Enter a whole number from " + format_shortest(min) + " to " + format_shortest(max) + ".");
+  return std::nullopt;
+}
+
+}  // namespace vl::explore
+
+namespace vl::ui {
+
+void describe_location(AppState& state) {
+  const std::string compass(compass_name(state.heading));
+  std::string text;
+  if (area_covers(state.area, state.lat, state.lon)) {
+    text = current_street_text(state.area, state.lat, state.lon) + ", facing " + compass + ".";
+  } else {
+    text = "Map data not yet available here. Heading " + compass + " at " + format_fixed(state.heading, 0) +
+           " degrees.";
+  }
+  if (state.drive) {
+    text += std::string(" Virtual drive ") + (state.drive->paused ? "paused" : "moving") + " at " +
+            format_fixed(state.drive->speed_kmh, 0) + " kilometres per hour, " +
+            (state.drive->target_is_mapped ? "mapped speed limit" : "estimated road speed") + ".";
+  }
+  announce(state, text);
+  append_transcript(state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +
+                               format_int(explore::step_length_m(state.step_index)) + " metres | " +
+                               state.area.name + " | Heading " + format_fixed(state.heading, 0) +
+                               " degrees; turn " + format_fixed(state.turn_increment, 0) + " degrees. ");
+}
+
+void request_place_info(AppState& state) {
+  std::optional<Place> place;
+  if (const std::optional<std::size_t> row = selected_row_index(state);
+      row && *row < state.list_rows.size()) {
+    place = explore::place_of_row(state.area, state.list_rows[*row]);
+  }
+  if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
+  if (!place) {
+    announce(state, "No described place is selected or nearby.");
+    return;
+  }
+  if (state.request_in_flight) {
+    announce(state, kRequestRunningTryAgain);
+    return;
+  }
+  submit_request(state, request::DescribePlace{std::move(*place), false});
+}
+
+void face_heading(AppState& state) {
+  const std::optional<double> value = explore::read_degrees(state, state.heading_edit, 0.0, 360.0);
+  if (!value) return;
+  // Adding zero turns a typed "-0" into 0, so no minus sign is spoken.
+  state.heading = std::fmod(*value, 360.0) + 0.0;
+  state.audio->update_listener(state.lat, state.lon, state.heading,
+                               explore::main_window_in_foreground(state));
+  announce(state, "Facing " + std::string(compass_name(state.heading)) + " at " +
+                      format_fixed(state.heading, 0) + " degrees");
+  state.window->set_focus(state.walk_button);
+}
+
+void apply_turn_increment(AppState& state) {
+  const std::optional<double> value = explore::read_degrees(state, state.turn_edit, 1.0, 180.0);
+  if (!value) return;
+  state.turn_increment = *value;
+  announce(state, "Turn increment " + format_fixed(state.turn_increment, 0) + " degrees");
+  state.window->set_focus(state.walk_button);
+}
+
+}  // namespace vl::ui
