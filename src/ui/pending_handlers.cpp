@@ -6,17 +6,6 @@
 
 namespace vl::ui {
 
-void change_page(AppState&, int, bool) {}
-void fill_list(AppState&) {}
-void preview_selected_row(AppState&) {}
-void activate_selection(AppState&) {}
-void show_categories(AppState&) {}
-void show_directional_places(AppState&, bool) {}
-void show_all_pois(AppState&) {}
-std::optional<std::size_t> selected_row_index(const AppState&) { return std::nullopt; }
-void show_saved_places(AppState&) {}
-void open_street_preview(AppState&) {}
-
 void open_route_screen(AppState&) {}
 void route_to_selection(AppState&) {}
 void start_drive_tour(AppState&) {}

@@ -38,6 +38,14 @@ class UiWindow {
   // -1 when no row is selected.
   virtual int list_selection(Control list) const = 0;
   virtual int list_count(Control list) const = 0;
+  // Empties a list box; it then has no selection.
+  virtual void list_reset(Control list) = 0;
+  // Appends a row, shown as it is (the list boxes do not sort).
+  virtual void list_add(Control list, std::string_view row) = 0;
+  // Selects a row; -1, or a row the list does not have, leaves none selected.
+  virtual void set_list_selection(Control list, int row) = 0;
+  // A disabled control takes no clicks and no focus.
+  virtual void set_enabled(Control control, bool enabled) = 0;
   // Clears an edit's selection.
   virtual void clear_selection(Control edit) = 0;
   // Selects the whole text of an edit, so that typing replaces it.

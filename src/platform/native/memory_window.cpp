@@ -33,6 +33,26 @@ int MemoryWindow::list_selection(ui::Control list) const { return at(list).list_
 
 int MemoryWindow::list_count(ui::Control list) const { return at(list).list_count; }
 
+void MemoryWindow::list_reset(ui::Control list) {
+  ControlState& c = at(list);
+  c.rows.clear();
+  c.list_count = 0;
+  c.list_selection = -1;
+}
+
+void MemoryWindow::list_add(ui::Control list, std::string_view row) {
+  ControlState& c = at(list);
+  c.rows.emplace_back(row);
+  c.list_count = static_cast<int>(c.rows.size());
+}
+
+void MemoryWindow::set_list_selection(ui::Control list, int row) {
+  ControlState& c = at(list);
+  c.list_selection = row >= 0 && row < c.list_count ? row : -1;
+}
+
+void MemoryWindow::set_enabled(ui::Control control, bool enabled) { at(control).enabled = enabled; }
+
 void MemoryWindow::clear_selection(ui::Control edit) { at(edit).all_selected = false; }
 
 void MemoryWindow::select_all(ui::Control edit) { at(edit).all_selected = true; }

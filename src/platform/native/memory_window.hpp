@@ -24,6 +24,8 @@ class MemoryWindow : public ui::UiWindow {
     // An edit's whole text is selected; any new text or a cleared selection
     // ends it.
     bool all_selected = false;
+    std::vector<std::string> rows;  // a list box's rows, as added
+    bool enabled = true;
   };
 
   MemoryWindow();
@@ -37,6 +39,10 @@ class MemoryWindow : public ui::UiWindow {
   bool focus_next_tab_stop(ui::Control from, bool previous) override;
   int list_selection(ui::Control list) const override;
   int list_count(ui::Control list) const override;
+  void list_reset(ui::Control list) override;
+  void list_add(ui::Control list, std::string_view row) override;
+  void set_list_selection(ui::Control list, int row) override;
+  void set_enabled(ui::Control control, bool enabled) override;
   void clear_selection(ui::Control edit) override;
   void select_all(ui::Control edit) override;
   bool is_foreground() const override { return foreground; }

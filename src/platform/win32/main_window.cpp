@@ -173,6 +173,21 @@ int MainWindow::list_count(ui::Control list) const {
   return r == LB_ERR ? 0 : static_cast<int>(r);
 }
 
+void MainWindow::list_reset(ui::Control list) { SendMessageW(control(list), LB_RESETCONTENT, 0, 0); }
+
+void MainWindow::list_add(ui::Control list, std::string_view row) {
+  std::wstring wide = to_utf16(row);
+  SendMessageW(control(list), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void MainWindow::set_list_selection(ui::Control list, int row) {
+  SendMessageW(control(list), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+void MainWindow::set_enabled(ui::Control c, bool enabled) {
+  EnableWindow(control(c), enabled ? TRUE : FALSE);
+}
+
 void MainWindow::clear_selection(ui::Control edit) {
   SendMessageW(control(edit), EM_SETSEL, static_cast<WPARAM>(-1), static_cast<LPARAM>(-1));
 }

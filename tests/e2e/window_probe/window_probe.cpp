@@ -6,6 +6,8 @@
 //   window_probe layout SCREEN   checks the running program's controls
 //   window_probe focus           names the running program's focused control
 //   window_probe text CONTROL    prints a control's text
+//   window_probe list CONTROL    prints a list box's selected row (-1 for
+//                                none), then its rows, one a line
 
 #include <windows.h>
 
@@ -170,6 +172,23 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("\n");
     return 0;
   }
-  std::printf("usage: window_probe layouts | layout SCREEN | focus | text CONTROL\n");
+  if (args.size() == 2 && args[0] == "list") {
+    std::optional<std::size_t> index = control_index(args[1]);
+    if (!index || *index >= children.size()) return 2;
+    HWND h = children[*index];
+    std::printf("%d\n", static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0)));
+    LRESULT count = SendMessageW(h, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      LRESULT n = SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+      std::wstring row(static_cast<std::size_t>(n) + 1, L'\0');
+      LRESULT got = SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row.data()));
+      row.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+      std::string utf8 = vl::win32::to_utf8(row);
+      std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+      std::printf("\n");
+    }
+    return 0;
+  }
+  std::printf("usage: window_probe layouts | layout SCREEN | focus | text CONTROL | list CONTROL\n");
   return 2;
 }

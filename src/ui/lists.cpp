@@ -1,0 +1,184 @@
+#include "ui/lists.hpp"
+
+#include <algorithm>
+
+#include "common/format.hpp"
+#include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
+#include "map/categories.hpp"
+#include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
+#include "ui/handlers.hpp"
+#include "ui/option_rows.hpp"
+#include "ui/requests.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::ui {
+namespace {
+
+std::size_t category_count(const Area& area, std::string_view word) {
+  return static_cast<std::size_t>(std::count_if(area.places.begin(), area.places.end(),
+                                                [&](const Place& p) { return place_in_category(p, word); }));
+}
+
+// The text of row i of the current kind.
+std::string row_text(const AppState& state, const std::vector<std::string>& options, std::size_t i) {
+  switch (state.list_kind) {
+    case ListKind::Categories: {
+      const std::string& word = state.categories[i];
+      return word + " (" + format_uint(category_count(state.area, word)) + " places)";
+    }
+    case ListKind::Options:
+      return options[i];
+    default:
+      return state.list_rows[i].label;
+  }
+}
+
+// The directions list pages over the followed route's instructions. The
+// state holds no route yet, so that list has a single page.
+std::size_t directions_row_count(const AppState&) { return 0; }
+
+bool is_place_list(ListKind kind) {
+  return kind == ListKind::CategoryPlaces || kind == ListKind::AllPois || kind == ListKind::DirectionalPlaces;
+}
+
+}  // namespace
+
+std::size_t page_count(std::size_t rows) {
+  return std::max<std::size_t>(1, (rows + kRowsPerPage - 1) / kRowsPerPage);
+}
+
+std::size_t list_row_count(const AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::Categories:
+      return state.categories.size();
+    case ListKind::Options:
+      return kOptionRowCount;
+    default:
+      return state.list_rows.size();
+  }
+}
+
+std::string_view list_title(const AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::SearchResults:
+      return state.screen == Screen::SavedPlaces ? "Saved places" : "Search results";
+    case ListKind::Categories:
+      return "Categories";
+    case ListKind::CategoryPlaces:
+      return "Nearby places";
+    case ListKind::AllPois:
+      return "All POIs";
+    case ListKind::DirectionalPlaces:
+      return "Directional places";
+    case ListKind::RoadChoices:
+      return "Road choices";
+    case ListKind::Options:
+      return "Map and driving options";
+  }
+  return "";
+}
+
+void fill_list(AppState& state) {
+  const std::size_t n = list_row_count(state);
+  const std::size_t pages = page_count(n);
+  state.list_page = std::min<std::uint64_t>(state.list_page, pages - 1);
+  const std::size_t first = static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+  const std::size_t end = std::min(n, first + kRowsPerPage);
+
+  set_control_text(state, Control::ListLabel,
+                   std::string(list_title(state)) + ": " + format_uint(n == 0 ? 0 : first + 1) + "\u2013" +
+                       format_uint(end) + " of " + format_uint(n) + ", page " +
+                       format_uint(state.list_page + 1) + " of " + format_uint(pages));
+
+  const std::vector<std::string> options =
+      state.list_kind == ListKind::Options ? option_rows(state.driving) : std::vector<std::string>{};
+  UiWindow& window = *state.window;
+  window.list_reset(state.places_list);
+  for (std::size_t i = first; i < end; ++i) window.list_add(state.places_list, row_text(state, options, i));
+  if (end > first) window.set_list_selection(state.places_list, 0);
+  window.set_enabled(state.previous_page_button, state.list_page > 0);
+  window.set_enabled(state.next_page_button, state.list_page + 1 < pages);
+}
+
+void change_page(AppState& state, int delta, bool select_last) {
+  const bool directions = state.screen == Screen::RouteDirections;
+  const std::size_t n = directions ? directions_row_count(state) : list_row_count(state);
+  std::uint64_t& page = directions ? state.directions_page : state.list_page;
+  const std::int64_t last = static_cast<std::int64_t>(page_count(n)) - 1;
+  const std::int64_t wanted = std::clamp(static_cast<std::int64_t>(page) + delta, std::int64_t{0}, last);
+  if (static_cast<std::uint64_t>(wanted) == page) return;
+
+  page = static_cast<std::uint64_t>(wanted);
+  const Control list = directions ? state.directions_list : state.places_list;
+  if (!directions) fill_list(state);
+  if (select_last) state.window->set_list_selection(list, state.window->list_count(list) - 1);
+  state.window->set_focus(list);
+
+  const std::uint64_t first = page * kRowsPerPage;
+  announce(state, "Page " + format_uint(page + 1) + " of " + format_int(last + 1) + ". " +
+                      format_uint(first + 1) + " to " +
+                      format_uint(std::min<std::uint64_t>(n, first + kRowsPerPage)) + " of " +
+                      format_uint(n) + ".");
+}
+
+std::optional<std::size_t> selected_row_index(const AppState& state) {
+  const int r = state.window->list_selection(state.places_list);
+  if (r < 0 || r >= static_cast<int>(kRowsPerPage)) return std::nullopt;
+  const std::size_t i =
+      static_cast<std::size_t>(r) + static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+  if (i >= list_row_count(state)) return std::nullopt;
+  return i;
+}
+
+bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
+
+std::optional<ListRow> selected_destination_row(const AppState& state) {
+  if (!list_holds_destinations(state.list_kind)) return std::nullopt;
+  const std::optional<std::size_t> i = selected_row_index(state);
+  if (!i) return std::nullopt;
+  return state.list_rows[*i];
+}
+
+void activate_selection(AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::Categories:
+      show_category_places(state);
+      return;
+    case ListKind::RoadChoices:
+      explore::take_road_choice(state);
+      return;
+    case ListKind::Options:
+      change_option(state, +1);
+      return;
+    case ListKind::CategoryPlaces:
+    case ListKind::AllPois:
+    case ListKind::DirectionalPlaces:
+    case ListKind::SearchResults:
+      break;
+  }
+  const std::optional<ListRow> row = selected_destination_row(state);
+  if (!row) {
+    announce(state, kChooseResultFirst);
+    return;
+  }
+  if (state.list_kind == ListKind::SearchResults) {
+    submit_request(state, request::LoadNeighborhood{SearchResult{row->label, Point{row->lat, row->lon}}});
+    return;
+  }
+  explore::move_to(state, row->lat, row->lon, state.heading);
+  show_screen(state, Screen::Explore);
+  state.window->set_focus(state.walk_button);
+  describe_location(state);
+}
+
+void preview_selected_row(AppState& state) {
+  if (!is_place_list(state.list_kind) || state.muted) return;
+  if (const std::optional<std::size_t> i = selected_row_index(state)) {
+    const ListRow& row = state.list_rows[*i];
+    preview_selected_place(state, row.lat, row.lon);
+  }
+}
+
+}  // namespace vl::ui

@@ -1,0 +1,216 @@
+#include "explore/street_preview.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/format.hpp"
+#include "explore_fixture.hpp"
+#include "map/demo.hpp"
+#include "ui/commands.hpp"
+#include "ui/handlers.hpp"
+#include "ui/key_routing.hpp"
+
+namespace vl::explore {
+namespace {
+
+using testing::Fixture;
+using testing::offset;
+using Lines = std::vector<std::string>;
+
+constexpr Point kNode{47.6, -122.33};
+
+Road road(std::string name, std::vector<std::uint64_t> nodes, std::vector<Point> points) {
+  Road r;
+  r.name = std::move(name);
+  r.nodes = std::move(nodes);
+  r.points = std::move(points);
+  return r;
+}
+
+Area area_of(std::vector<Road> roads) {
+  Area a = testing::test_area(kNode, 800.0);
+  a.roads = std::move(roads);
+  return a;
+}
+
+std::vector<std::string> labels(const std::vector<RoadChoice>& choices) {
+  std::vector<std::string> out;
+  for (const RoadChoice& c : choices) out.push_back(road_choice_label(c));
+  return out;
+}
+
+TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
+  Fixture f;
+  f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
+  ui::handle_command(f.state, ui::ID_ROADS, 0);
+  EXPECT_EQ(f.state.screen, ui::Screen::StreetPreview);
+  EXPECT_EQ(f.state.list_kind, ui::ListKind::RoadChoices);
+  ASSERT_EQ(f.state.road_choices.size(), 4u);
+  EXPECT_EQ(f.window.at(ui::Control::PlacesList).rows,
+            (std::vector<std::string>{
+                "Third Avenue toward North. 445 metres to the next junction or road end.",
+                "Park Street toward East. 450 metres to the next junction or road end.",
+                "Third Avenue toward South. 445 metres to the next junction or road end.",
+                "Park Street toward West. 450 metres to the next junction or road end.",
+            }));
+  EXPECT_EQ(f.state.road_choices[0].bearing, 0.0);
+  EXPECT_NEAR(f.state.road_choices[1].bearing, 90.0, 0.01);
+  EXPECT_EQ(f.state.road_choices[2].bearing, 180.0);
+  EXPECT_NEAR(f.state.road_choices[3].bearing, 270.0, 0.01);
+  EXPECT_EQ(f.window.at(ui::Control::ListLabel).text, "Road choices: 1\u20134 of 4, page 1 of 1");
+  EXPECT_EQ(f.window.focus().control, ui::Control::PlacesList);
+  EXPECT_EQ(f.said(),
+            Lines{"Street preview: 4 road choices at the nearest decision point, 0 metres away. Up and "
+                  "Down browse; Page Up and Down change pages; Enter moves to the next decision point; "
+                  "Escape returns to free walking."});
+
+  // Taking East walks to the end of Park Street, facing along it, and
+  // previews there: only the way back.
+  f.window.set_list_selection(ui::Control::PlacesList, 1);
+  EXPECT_TRUE(ui::handle_key_down(f.state, {ui::VK_ENTER}));
+  EXPECT_EQ(f.state.lat, 47.6);
+  EXPECT_EQ(f.state.lon, -122.324);
+  EXPECT_NEAR(f.state.heading, 90.0, 0.01);
+  ASSERT_EQ(f.state.road_choices.size(), 1u);
+  EXPECT_EQ(
+      f.window.at(ui::Control::PlacesList).rows,
+      std::vector<std::string>{"Park Street toward West. 450 metres to the next junction or road end."});
+  const Lines said = f.said();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(
+      said.back().rfind("Street preview: 1 road choices at the nearest decision point, 0 metres away.", 0),
+      0u);
+}
+
+TEST(StreetPreview, WalksStopAtJunctionsAndRoadEndsOnly) {
+  // Elm Street runs north through nodes 1..5; Oak Lane crosses it at node 4;
+  // a spur that is also called Elm Street leaves node 2.
+  const Point p1 = offset(kNode, -100, 0), p2 = kNode, p3 = offset(kNode, 50, 0), p4 = offset(kNode, 120, 0),
+              p5 = offset(kNode, 200, 0);
+  Area area = area_of({
+      road("Elm Street", {1, 2, 3, 4, 5}, {p1, p2, p3, p4, p5}),
+      road("Oak Lane", {6, 4, 7}, {offset(p4, 0, -80), p4, offset(p4, 0, 90)}),
+      road("Elm Street", {2, 8}, {p2, offset(p2, 0, 40)}),
+  });
+  struct Case {
+    std::string what;
+    Point at;
+    Lines rows;
+  };
+  const Case cases[] = {
+      {"at a node that only Elm Street passes: no junction, a choice each way",
+       offset(kNode, 3, 0),
+       {"Elm Street toward North. 120 metres to the next junction or road end.",
+        "Elm Street toward East. 40 metres to the next junction or road end.",
+        "Elm Street toward South. 100 metres to the next junction or road end."}},
+      {"from the first node, forward only, through node 2 that two ways of one name share",
+       offset(p1, -10, 0),
+       {"Elm Street toward North. 220 metres to the next junction or road end."}},
+      {"between node 2 and the junction",
+       offset(p3, 0, 5),
+       {"Elm Street toward North. 70 metres to the next junction or road end.",
+        "Elm Street toward South. 150 metres to the next junction or road end."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(labels(road_choices_at(area, c.at.lat, c.at.lon)), c.rows) << c.what;
+  }
+}
+
+TEST(StreetPreview, AClosedWayIsWalkedForwardFromItsFirstPointAndBackFromItsLast) {
+  const Point a = kNode, b = offset(kNode, 60, 0), c = offset(kNode, 60, 60);
+  Area area = area_of({
+      road("Loop", {1, 2, 3, 1}, {a, b, c, a}),
+      road("Cross Road", {2, 9}, {b, offset(b, 0, -50)}),
+  });
+  const std::vector<RoadChoice> choices = road_choices_at(area, a.lat, a.lon);
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_NEAR(choices[0].bearing, 0.0, 0.01);  // forward, to the junction at b
+  EXPECT_NEAR(choices[0].length_m, 60.0, 0.01);
+  EXPECT_NEAR(choices[1].bearing, 45.0, 0.05);  // backward through c to b
+  EXPECT_NEAR(choices[1].length_m, 60.0 + 84.85, 0.05);
+  EXPECT_EQ(choices[1].target_lat, b.lat);
+
+  // Without the junction both walks come back to where they started.
+  area.roads.pop_back();
+  EXPECT_TRUE(road_choices_at(area, a.lat, a.lon).empty());
+}
+
+TEST(StreetPreview, ChoicesOfOneNameInOneSectorCountOnce) {
+  // Spokes from one node: name and bearing.
+  const std::vector<std::pair<std::string, double>> spokes = {
+      {"A", 355}, {"A", 5}, {"A", 7.4}, {"B", 7.4}, {"C", 100}, {"C", 107.6},
+  };
+  std::vector<Road> roads;
+  std::uint64_t id = 100;
+  for (const auto& [name, bearing] : spokes) {
+    const double rad = bearing * 0.017453292519943295;
+    roads.push_back(road(name, {1, id++}, {kNode, offset(kNode, 50 * std::cos(rad), 50 * std::sin(rad))}));
+  }
+  std::vector<std::string> kept;
+  for (const RoadChoice& c : road_choices_at(area_of(roads), kNode.lat, kNode.lon)) {
+    kept.push_back(c.name + " " + format_fixed(c.bearing, 1));
+  }
+  // 5 and 7.4 share sector 0 and 355 is sector 24; 100 is sector 7 and
+  // 107.6 sector 7 as well (7.17).
+  EXPECT_EQ(kept, (std::vector<std::string>{"A 5.0", "B 7.4", "C 100.0", "A 355.0"}));
+
+  std::vector<Road> twenty;
+  for (std::uint64_t i = 0; i < 20; ++i) {
+    const double rad = i * 18.0 * 0.017453292519943295;
+    twenty.push_back(road("Road " + std::to_string(i), {1, 200 + i},
+                          {kNode, offset(kNode, 50 * std::cos(rad), 50 * std::sin(rad))}));
+  }
+  EXPECT_EQ(road_choices_at(area_of(twenty), kNode.lat, kNode.lon).size(), 16u);
+}
+
+TEST(StreetPreview, RefusesWithoutADecisionPointNearbyOrInGoogleMode) {
+  struct Case {
+    std::string what;
+    Area area;
+    Point at;
+  };
+  const Case cases[] = {
+      {"a dead end of half a metre", area_of({road("Stub", {1, 2}, {kNode, offset(kNode, 0.5, 0)})}), kNode},
+      {"the nearest node beyond 120 m",
+       area_of({road("Far Road", {1, 2}, {offset(kNode, 121, 0), offset(kNode, 400, 0)})}), kNode},
+      {"no roads", area_of({}), kNode},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.place(c.area, c.at);
+    f.state.list_kind = ui::ListKind::AllPois;
+    f.state.list_rows = {{"Kept", 1.0, 2.0}};
+    ui::show_screen(f.state, ui::Screen::NearbyPlaces);
+    ui::open_street_preview(f.state);
+    EXPECT_EQ(f.state.screen, ui::Screen::Explore) << c.what;
+    EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
+    EXPECT_TRUE(f.state.road_choices.empty());
+    EXPECT_EQ(f.state.list_kind, ui::ListKind::AllPois);
+    EXPECT_EQ(f.state.list_rows.size(), 1u);
+    EXPECT_EQ(f.said(),
+              Lines{"No road decision point within 120 metres. Move closer to a mapped street or press "
+                    "S to snap to one."});
+  }
+
+  Fixture f;
+  f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
+  f.state.driving.google_mode = true;
+  ui::open_street_preview(f.state);
+  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.said(),
+            Lines{"Street Preview needs road geometry, which Google Maps does not provide to this mode. "
+                  "Free walking, places, addresses, and routes remain available."});
+}
+
+TEST(StreetPreview, TakingAChoiceNeedsASelectedRow) {
+  Fixture f;
+  f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
+  ui::open_street_preview(f.state);
+  f.said();
+  f.window.set_list_selection(ui::Control::PlacesList, -1);
+  ui::activate_selection(f.state);
+  EXPECT_EQ(f.said(), Lines{"Choose a road first."});
+  EXPECT_EQ(f.state.lat, kDemoCenterLat);
+}
+
+}  // namespace
+}  // namespace vl::explore
