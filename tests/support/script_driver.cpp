@@ -124,7 +124,16 @@ int parse_key_name(std::string name) {
       {"End", VK_END_KEY},           {"F1", ui::VK_F1_KEY},          {"F2", ui::VK_F2_KEY},
       {"Comma", VK_OEM_COMMA_KEY},   {"Period", VK_OEM_PERIOD_KEY},
   };
+  // The step-length keys: plus and minus, the keypad's, and the brackets of a
+  // US layout.
+  static const std::pair<std::string_view, int> kStepKeys[] = {
+      {"Plus", 0xBB},     {"Minus", 0xBD},        {"Add", 0x6B},
+      {"Subtract", 0x6D}, {"RightBracket", 0xDD}, {"LeftBracket", 0xDB},
+  };
   for (const auto& [n, vk] : kNames) {
+    if (n == name) return vk;
+  }
+  for (const auto& [n, vk] : kStepKeys) {
     if (n == name) return vk;
   }
   fail("unknown key: " + name);
