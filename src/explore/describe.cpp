@@ -14,6 +14,7 @@
 #include "search/unicode_text.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "ui/lists.hpp"
 #include "ui/requests.hpp"
 #include "ui/speech.hpp"
 
@@ -130,9 +131,9 @@ void describe_location(AppState& state) {
 
 void request_place_info(AppState& state) {
   std::optional<Place> place;
-  if (const std::optional<std::size_t> row = selected_row_index(state);
-      row && *row < state.list_rows.size()) {
-    place = explore::place_of_row(state.area, state.list_rows[*row]);
+  // Never a row left behind by the previous list under the picker or the options.
+  if (const std::optional<ListRow> row = selected_destination_row(state)) {
+    place = explore::place_of_row(state.area, *row);
   }
   if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
   if (!place) {

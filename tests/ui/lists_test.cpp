@@ -188,6 +188,29 @@ TEST(SelectedDestinationRow, IsTakenOnlyFromListsOfPlacesOrResults) {
   }
 }
 
+TEST(SelectedDestinationRow, APlaceDescriptionNeverComesFromThePreviousList) {
+  for (ListKind kind : {ListKind::AllPois, ListKind::Options}) {
+    ListFixture f;
+    Area area = test_area(kHere);
+    Place museum = place_at("City Museum", "museum", offset(kHere, 40, 0));
+    museum.wikipedia = "en:City Museum";
+    area.places.push_back(museum);
+    f.place(area, kHere);
+    show_all_pois(f.state);
+    if (kind == ListKind::Options) handle_command(f.state, ID_OPTIONS, 0);
+    f.said();
+    handle_command(f.state, ID_MORE_ABOUT_PLACE, 0);
+    const std::vector<WorkerRequest> sent = f.sent();
+    if (kind == ListKind::AllPois) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(std::get<request::DescribePlace>(sent[0]).place.name, "City Museum");
+    } else {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(f.said(), Lines{"No described place is selected or nearby."});
+    }
+  }
+}
+
 TEST(ActivateSelection, ASearchResultLoadsItsNeighbourhood) {
   ListFixture f(12);
   f.state.list_page = 1;
