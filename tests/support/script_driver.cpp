@@ -19,6 +19,7 @@
 #include "data/messages.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"
+#include "map/geodesy.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
 #include "support/recording_audio.hpp"
@@ -244,6 +245,10 @@ class Driver {
       }
     } else if (command == "tick") {
       ui::on_timer_tick(state_, clock_.now());
+    } else if (command == "distance") {
+      const double lat = parse_number(next_word(rest), "latitude");
+      const double lon = parse_number(next_word(rest), "longitude");
+      out_ << "distance: " << format_shortest(haversine_m(lat, lon, state_.lat, state_.lon)) << " m\n";
     } else if (command == "check") {
       ui::check_map_coverage_forced(state_);
     } else if (command == "reply") {
@@ -257,6 +262,8 @@ class Driver {
       cat(data_file_name(next_word(rest)));
     } else if (command == "show") {
       show();
+    } else if (command == "where") {
+      where();
     } else {
       fail("unknown command: " + command);
     }
@@ -303,8 +310,24 @@ class Driver {
     state_.lat = state_.area.center.lat;
     state_.lon = state_.area.center.lon;
     state_.heading = 0.0;
+    // As at start-up: no earlier maps or positions, no map request yet.
+    state_.previous_areas.clear();
+    state_.undo_history.clear();
+    state_.map_request_pending = false;
+    state_.map_download_failed = false;
+    state_.last_map_request.reset();
     show_heading();
     ui::reset_walk_announcer(state_);
+  }
+
+  void where() {
+    out_ << "at " << format_shortest(state_.lat) << ' ' << format_shortest(state_.lon) << " heading "
+         << format_shortest(state_.heading) << " in " << state_.area.name << " (earlier maps:";
+    if (state_.previous_areas.empty()) out_ << " none";
+    for (std::size_t i = 0; i < state_.previous_areas.size(); ++i) {
+      out_ << (i ? ", " : " ") << state_.previous_areas[i].name;
+    }
+    out_ << "; undo " << state_.undo_history.size() << ")\n";
   }
 
   void at(std::string_view rest) {
