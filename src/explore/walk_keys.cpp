@@ -18,6 +18,7 @@
 #include "ui/control_text.hpp"
 #include "ui/handlers.hpp"
 #include "ui/key_routing.hpp"
+#include "ui/lists.hpp"
 #include "ui/speech.hpp"
 
 namespace vl::explore {
@@ -25,6 +26,7 @@ namespace {
 
 constexpr double kEarthRadiusM = 6371000.0;
 constexpr double kSnapLimitM = 100.0;
+constexpr std::size_t kNearestPlacesCount = 10;
 
 constexpr int kAdd = 107;
 constexpr int kSubtract = 109;
@@ -228,15 +230,16 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
 
 // The labels of the ten nearest places, address points left out.
 std::string nearest_places_text(const AppState& state) {
+  const std::vector<std::size_t> order = places_by_distance(state.area, state.lat, state.lon);
+  const std::vector<ui::ListRow> rows =
+      ui::place_rows(order, state.area, state.lat, state.lon, state.heading);
+  if (rows.empty()) return "No nearby places.";
   std::string text;
-  int count = 0;
-  for (std::size_t index : places_by_distance(state.area, state.lat, state.lon)) {
-    if (state.area.places[index].kind == "address") continue;
-    if (count++ == 10) break;
+  for (std::size_t i = 0; i < rows.size() && i < kNearestPlacesCount; ++i) {
     if (!text.empty()) text += ". ";
-    text += place_label(state.area, index, state.lat, state.lon, state.heading);
+    text += rows[i].label;
   }
-  return text.empty() ? "No nearby places." : text + ".";
+  return text + ".";
 }
 
 void beacon(AppState& state) {

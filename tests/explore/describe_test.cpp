@@ -4,6 +4,7 @@
 #include "explore/walk_keys.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
+#include "map/geodesy.hpp"
 #include "ui/handlers.hpp"
 #include "ui/requests.hpp"
 
@@ -201,6 +202,58 @@ TEST(PlaceInfo, OnExploreAsksForTheNearestNotablePlaceWithinThreeHundredMetres) 
     } else {
       EXPECT_TRUE(sent.empty());
     }
+  }
+}
+
+TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
+  struct Case {
+    ui::Screen screen;
+    ui::ListKind kind;
+    ui::ListRow row;
+    std::string asked;  // empty: nothing asked
+  } cases[] = {
+      // The named place wins over a nearer one.
+      {ui::Screen::NearbyPlaces,
+       ui::ListKind::AllPois,
+       {"City museum; museum, 40 metres", 0, 0},
+       "City museum"},
+      // Without a name that begins the label, the nearest within 12 m.
+      {ui::Screen::Search, ui::ListKind::SearchResults, {"Somewhere", 0, 0}, "Corner shop"},
+      // Far from every place: nothing on a list screen, the nearby notable
+      // place on Explore.
+      {ui::Screen::Search, ui::ListKind::SearchResults, {"Far away", 1, 1}, ""},
+      {ui::Screen::Explore, ui::ListKind::SearchResults, {"Far away", 1, 1}, "City museum"},
+      // The picker's rows are no places, whatever the list held before.
+      {ui::Screen::NearbyPlaces, ui::ListKind::Categories, {"City museum", 0, 0}, ""},
+  };
+  for (Case& c : cases) {
+    Fixture f;
+    const Point row_at = offset(kCentre, 200, 0);
+    Area area = test_area(kCentre);
+    area.places.push_back(place_at("Corner shop", "shop", offset(row_at, 2, 0)));
+    area.places.push_back(notable("City museum", offset(row_at, 0, 11.9)));
+    area.places.push_back(notable("City museum", offset(row_at, 0, 12.1)));
+    f.place(area, kCentre);
+    f.state.screen = c.screen;
+    f.state.list_kind = c.kind;
+    if (c.row.lat == 0) {
+      c.row.lat = row_at.lat;
+      c.row.lon = row_at.lon;
+    }
+    f.state.list_rows = {c.row};
+    f.state.categories = {"All places"};
+    f.window.at(ui::Control::PlacesList).list_selection = 0;
+    ui::request_place_info(f.state);
+    const std::vector<WorkerRequest> sent = f.sent();
+    if (c.asked.empty()) {
+      EXPECT_EQ(f.said(), Strings{"No described place is selected or nearby."}) << c.row.label;
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u) << c.row.label;
+    const auto& describe = std::get<request::DescribePlace>(sent[0]);
+    EXPECT_EQ(describe.place.name, c.asked) << c.row.label;
+    EXPECT_LT(haversine_m(row_at.lat, row_at.lon, describe.place.point.lat, describe.place.point.lon), 12.0);
   }
 }
 

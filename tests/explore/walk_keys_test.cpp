@@ -347,6 +347,75 @@ TEST(WalkKeys, BeaconWithoutATargetAsksForOneOrSwitchesThePlayingBeaconOff) {
   EXPECT_FALSE(f.state.audio->beacon_position());
 }
 
+// An engine with an output whose beacon remembers its target.
+class BeaconAudio final : public audio::AudioEngine {
+ public:
+  bool has_output() const override { return true; }
+  std::optional<Point> beacon_position() const override { return beacon; }
+  void play_cue_at_angle(audio::Clip, double) override {}
+  bool toggle_beacon(const Point& target, const Point&, double) override {
+    const bool same = beacon && beacon->lat == target.lat && beacon->lon == target.lon;
+    beacon.reset();
+    if (!same) beacon = target;
+    return !same;
+  }
+  void stop_cues() override { beacon.reset(); }
+  void update_listener(double, double, double, bool) override {}
+  void update_cabin_audio(const audio::CabinAudioParams&) override {}
+  bool cabin_playing() const override { return false; }
+  void stop_cabin() override {}
+  std::optional<Point> beacon;
+};
+
+TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAPlaceOrRoadListOnItsScreen) {
+  struct Case {
+    ui::Screen screen;
+    ui::ListKind kind;
+    bool aims;
+  } cases[] = {
+      {ui::Screen::StreetPreview, ui::ListKind::RoadChoices, true},
+      {ui::Screen::NearbyPlaces, ui::ListKind::AllPois, true},
+      {ui::Screen::NearbyPlaces, ui::ListKind::CategoryPlaces, true},
+      {ui::Screen::NearbyPlaces, ui::ListKind::DirectionalPlaces, true},
+      // The rows stay in the list after the screen changed, and search
+      // results are no beacon targets.
+      {ui::Screen::Explore, ui::ListKind::AllPois, false},
+      {ui::Screen::Search, ui::ListKind::SearchResults, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto audio = std::make_shared<BeaconAudio>();
+    f.state.audio = audio;
+    f.place(demo_area(), kCentre);
+    f.state.screen = c.screen;
+    f.state.list_kind = c.kind;
+    const Point end = offset(kCentre, 445, 0);
+    f.state.list_rows = {{"Far away", 10.0, 10.0}, {"Third Avenue toward North.", end.lat, end.lon}};
+    f.window.at(ui::Control::PlacesList).list_count = 2;
+    f.window.at(ui::Control::PlacesList).list_selection = 1;
+    press(f, 'K');
+    press(f, 'K');
+    if (c.aims) {
+      EXPECT_EQ(f.said(), (Strings{"Audio beacon on: Third Avenue toward North.. Press K again to stop.",
+                                   "Audio beacon off."}));
+    } else {
+      EXPECT_EQ(f.said(),
+                Strings(2, "Choose a nearby place or start a route, then press K for its audio beacon."));
+    }
+    EXPECT_FALSE(audio->beacon);
+  }
+
+  Fixture f;
+  f.state.audio = audio::make_silent_audio_engine();
+  f.place(demo_area(), kCentre);
+  f.state.screen = ui::Screen::NearbyPlaces;
+  f.state.list_kind = ui::ListKind::AllPois;
+  f.state.list_rows = {{"Little Park", 47.601, -122.331}};
+  f.window.at(ui::Control::PlacesList).list_selection = 0;
+  press(f, 'K');
+  EXPECT_EQ(f.said(), Strings{"No audio output device available for a beacon."});
+}
+
 TEST(WalkKeys, NearestPlacesSpeakTenLabelsWithoutAddressPoints) {
   Fixture f;
   Area area = test_area(kCentre);
