@@ -249,8 +249,6 @@ class Driver {
       const double lat = parse_number(next_word(rest), "latitude");
       const double lon = parse_number(next_word(rest), "longitude");
       out_ << "distance: " << format_shortest(haversine_m(lat, lon, state_.lat, state_.lon)) << " m\n";
-    } else if (command == "check") {
-      ui::check_map_coverage_forced(state_);
     } else if (command == "reply") {
       Result<WorkerReply> reply = read_worker_reply(rest);
       if (!reply) fail("bad reply: " + reply.error());
