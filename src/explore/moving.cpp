@@ -116,6 +116,8 @@ void move_to(AppState& state, double lat, double lon, double heading, Instant no
   state.lon = lon;
   double h = std::fmod(heading, 360.0);
   if (h < 0.0) h += 360.0;
+  // -1e-14 + 360 rounds to 360 itself, and -360 leaves -0, which reads "-0".
+  if (h >= 360.0 || h == 0.0) h = 0.0;
   state.heading = h;
   state.audio->update_listener(state.lat, state.lon, state.heading, main_window_in_foreground(state));
 

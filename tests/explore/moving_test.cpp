@@ -57,6 +57,19 @@ TEST(MoveTo, InsideTheDemoEdgeMovesAndKeepsTheHeadingInRange) {
   EXPECT_TRUE(f.sent().empty());
 }
 
+TEST(MoveTo, HeadingsAtOrJustBelowAWholeTurnBecomeAPlainZero) {
+  // Neither "-0" in the Heading edit nor 360 itself, which a sum such as
+  // -1e-14 + 360 rounds to.
+  for (double heading : {-360.0, -720.0, -0.0, -1e-14, 360.0}) {
+    Fixture f;
+    f.place(test_area(), kCentre, 10.0);
+    move_to(f.state, kCentre.lat, kCentre.lon, heading);
+    EXPECT_EQ(f.state.heading, 0.0) << heading;
+    EXPECT_FALSE(std::signbit(f.state.heading)) << heading;
+    EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0") << heading;
+  }
+}
+
 TEST(MoveTo, KeepsTheThousandLatestUndoEntries) {
   Fixture f;
   f.place(test_area(), kCentre);
