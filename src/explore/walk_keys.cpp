@@ -199,15 +199,6 @@ void pause_drive(AppState& state, Instant now) {
   ui::announce(state, state.drive->paused ? "Virtual drive paused." : "Virtual drive resumed.");
 }
 
-void open_options(AppState& state) {
-  state.list_kind = ui::ListKind::Options;
-  state.list_page = 0;
-  ui::show_screen(state, ui::Screen::Options);
-  ui::fill_list(state);
-  state.window->set_focus(state.places_list);
-  ui::announce(state, ui::kOptionsIntro);
-}
-
 // Only a row of a list of places or road choices counts, and only while its
 // screen shows.
 std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
@@ -465,7 +456,9 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Weather:
       return ui::request_weather(state, true);
     case WalkCommand::Options:
-      return open_options(state);
+      // The same as the Options button.
+      ui::run_action(state, ui::Action{ui::ActionKind::OpenOptions});
+      return;
     case WalkCommand::Help:
       return ui::open_help(state);
   }
