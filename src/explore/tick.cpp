@@ -9,6 +9,7 @@
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 #include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
 #include "ui/handlers.hpp"
 #include "ui/requests.hpp"
 #include "ui/screens.hpp"
@@ -77,6 +78,8 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.lon = point.lon;
   state.area = normalize_area_places(std::move(r.area).value());
   state.heading = 0.0;
+  // Face reads this edit, so it must not keep the old heading.
+  ui::set_control_text(state, state.heading_edit, "0");
   state.undo_history.clear();
   drop_walking_route(state);
   state.drive.reset();

@@ -249,6 +249,7 @@ TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
   Fixture f;
   at_centre(f);
   f.state.heading = 90.0;
+  f.window.set_text(ui::Control::HeadingEdit, "90");
   f.state.undo_history.push_back({1, 2, 3});
   f.state.previous_areas.push_back(test_area());
   f.state.drive.emplace();
@@ -262,6 +263,8 @@ TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
   EXPECT_EQ(f.state.area.name, "London");
   EXPECT_EQ(f.state.lat, target.lat);
   EXPECT_EQ(f.state.heading, 0.0);
+  // The Heading edit follows, or Face would turn back to the old heading.
+  EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0");
   EXPECT_TRUE(f.state.undo_history.empty());
   EXPECT_TRUE(f.state.previous_areas.empty());
   EXPECT_FALSE(f.state.drive);
