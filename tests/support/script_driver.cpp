@@ -461,15 +461,11 @@ class Driver {
     }
     out_ << '\n';
     out_ << "list label: " << window_.text(ui::Control::ListLabel) << '\n';
-    std::vector<std::string> rows;
-    if (state_.list_kind == ui::ListKind::Categories) {
-      rows = state_.categories;
-    } else {
-      for (const ui::ListRow& row : state_.list_rows) rows.push_back(row.label);
-    }
-    const int selected = window_.list_selection(ui::Control::PlacesList);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      out_ << (static_cast<int>(i) == selected ? "* " : "  ") << "row " << i << ": " << rows[i] << '\n';
+    // The list box's own rows: the page it shows, as the user reads it.
+    const native::MemoryWindow::ControlState& box = window_.at(ui::Control::PlacesList);
+    for (std::size_t i = 0; i < box.rows.size(); ++i) {
+      out_ << (static_cast<int>(i) == box.list_selection ? "* " : "  ") << "row " << i << ": " << box.rows[i]
+           << '\n';
     }
   }
 
