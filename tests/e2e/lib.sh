@@ -77,7 +77,7 @@ e2e_finish() {
     wineserver -k >/dev/null 2>&1 || true
   fi
   [ -n "$E2E_SERVICES_PID" ] && { kill "$E2E_SERVICES_PID" 2>/dev/null || true; }
-  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
+  [ -n "$E2E_XVFB_PID" ] && { kill "$E2E_XVFB_PID" 2>/dev/null || true; }
   [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
   exit "$rc"
 }
