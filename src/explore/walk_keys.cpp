@@ -199,8 +199,13 @@ void pause_drive(AppState& state, Instant now) {
   ui::announce(state, state.drive->paused ? "Virtual drive paused." : "Virtual drive resumed.");
 }
 
-// Only a row of a list of places or road choices counts, and only while its
-// screen shows.
+struct BeaconTarget {
+  std::string name;
+  Point position;
+};
+
+// The selected row of a list of places or road choices while its screen
+// shows, else the followed route's destination.
 std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
   using ui::ListKind;
   const bool list_screen =

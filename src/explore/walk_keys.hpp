@@ -80,11 +80,4 @@ Point step_destination(double lat, double lon, double direction_deg, double leng
 
 void handle_walk_key(AppState& state, int key, bool shift, Instant now);
 
-// The name and position the beacon key aims at: the selected row, else the
-// followed route's destination, else none.
-struct BeaconTarget {
-  std::string name;
-  Point position;
-};
-
 }  // namespace vl::explore
