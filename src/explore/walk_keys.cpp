@@ -171,6 +171,8 @@ void undo(AppState& state, Instant now) {
   state.lat = entry.lat;
   state.lon = entry.lon;
   state.heading = entry.heading;
+  // Face would otherwise turn back to the heading that was undone.
+  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
   update_after_move(state, now);
   check_map_coverage(state, false, now);
 }

@@ -220,6 +220,7 @@ TEST(WalkKeys, UndoRestoresPositionAndHeadingThenRunsOutOfHistory) {
   EXPECT_EQ(f.state.lat, kCentre.lat);
   EXPECT_EQ(f.state.lon, kCentre.lon);
   EXPECT_EQ(f.state.heading, 10.0);
+  EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "10");
   f.said();
   press(f, 8);
   EXPECT_EQ(f.said(), Strings{"No earlier position."});
