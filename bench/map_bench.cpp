@@ -139,6 +139,16 @@ void BM_NearestRoadPoint(benchmark::State& state) {
   }
 }
 
+// The place-label question: only a road strictly within 60 m counts.
+void BM_NearestRoadPointWithin60m(benchmark::State& state) {
+  const vl::Area& area = dense_area();
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    const vl::Point q = query(i++);
+    benchmark::DoNotOptimize(vl::nearest_road_point_within(area.roads, q.lat, q.lon, 60.0));
+  }
+}
+
 // The floor: every road point measured once with haversine_m, least kept.
 void BM_RoadPointsPlainPass(benchmark::State& state) {
   const vl::Area& area = dense_area();
@@ -223,6 +233,7 @@ void BM_ParseOverpassUntyped(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NearestRoadPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestRoadPointWithin60m)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadSegmentsNearHeading)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadPointsPlainPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadPointsBareTouch)->Unit(benchmark::kMicrosecond);
@@ -251,6 +262,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("BM_PlacesByDistance", "BM_PlacePointsPlainPass");
     std::cout << "for scale:\n";
     ratio("BM_NearestRoadPoint", "BM_RoadPointsBareTouch");
+    ratio("BM_NearestRoadPointWithin60m", "BM_RoadPointsBareTouch");
     ratio("BM_AreaFromOverpass", "BM_ParseOverpassUntyped");
   }
 

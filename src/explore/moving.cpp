@@ -155,9 +155,10 @@ void update_after_move(AppState& state, Instant now) {
         memory.announced_street_key = street->key;
       }
     } else {
-      const std::optional<NearestRoadPoint> nearest = nearest_road_point(area.roads, lat, lon);
-      const bool same_street_close = nearest && nearest->distance_m < kStreetKeepM &&
-                                     memory.announced_street_key == "street:" + nearest->road->name;
+      const std::optional<NearestRoadPoint> nearest =
+          nearest_road_point_within(area.roads, lat, lon, kStreetKeepM);
+      const bool same_street_close =
+          nearest && memory.announced_street_key == "street:" + nearest->road->name;
       if (!same_street_close && memory.announced_street_key) memory.announced_street_key.reset();
     }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common/ascii.hpp"
+#include "common/portable_math.hpp"
 
 namespace vl {
 
@@ -51,6 +53,70 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
   return best;
 }
 
+// A box around a query position, widened by a distance limit plus slack for
+// rounding, that sorts road points by the sides they lie beyond (out-code
+// bits). A segment whose two ends share a bit is surely beyond the limit:
+// its projected point lies between its ends in latitude, and for ends inside
+// the box's latitude band also in longitude difference, and haversine_m is
+// at least the latitude difference, or the longitude difference scaled by
+// the least cosines of the band. Where that reasoning could fail (near the
+// poles, far in longitude, where the difference wraps around the 180th
+// meridian, or with odd coordinates) no bit is set and the segment is
+// measured.
+class LimitBox {
+ public:
+  LimitBox(const Point& origin, double limit_m) {
+    const double lat0 = origin.lat;
+    const double lon0 = origin.lon;
+    // Great-circle angle of the limit, in radians, with slack.
+    const double angle = limit_m * (1.0 + 1e-6) / (0.5 * kEarthDiameterM);
+    if (!(std::fabs(lat0) <= kPoleLat) || !(std::fabs(lon0) <= 360.0) || !(angle >= 0.0)) return;
+    const double dlat = angle * kRadToDeg + 1e-9;
+    north_ = lat0 + dlat;
+    south_ = lat0 - dlat;
+
+    const double band = dlat + 1.0;
+    if (!(std::fabs(lat0) + band <= kPoleLat)) return;
+    const double cosines =
+        pmath::cos(lat0 * kDegToRad) * pmath::cos((std::fabs(lat0) + band) * kDegToRad) * (1.0 - 1e-9);
+    const double s = pmath::sin(angle * 0.5) / std::sqrt(cosines);
+    if (!(s < 1.0)) return;
+    const double dlon = 2.0 * pmath::asin(s) * kRadToDeg + 1e-9;
+    band_lo_ = lat0 - band;
+    band_hi_ = lat0 + band;
+    // Beyond 179 degrees the wrapped difference may change sign.
+    east_lo_ = lon0 + dlon;
+    east_hi_ = lon0 + 179.0;
+    west_lo_ = lon0 - 179.0;
+    west_hi_ = lon0 - dlon;
+  }
+
+  // Branch-free: the sides are random from one point to the next.
+  unsigned code(const Point& p) const {
+    const bool in_band = (p.lat >= band_lo_) & (p.lat <= band_hi_);
+    const bool north = (p.lat > north_) & (p.lat <= kPoleLat);
+    const bool south = (p.lat < south_) & (p.lat >= -kPoleLat);
+    const bool east = in_band & (p.lon > east_lo_) & (p.lon < east_hi_);
+    const bool west = in_band & (p.lon < west_hi_) & (p.lon > west_lo_);
+    return static_cast<unsigned>(north) | static_cast<unsigned>(south) << 1 |
+           static_cast<unsigned>(east) << 2 | static_cast<unsigned>(west) << 3;
+  }
+
+ private:
+  // Keeps every cosine of the band well above 0.
+  static constexpr double kPoleLat = 89.9;
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Until set, no comparison holds and no bit is ever set.
+  double north_ = kInf;
+  double south_ = -kInf;
+  double band_lo_ = kInf;
+  double band_hi_ = -kInf;
+  double east_lo_ = kInf;
+  double east_hi_ = -kInf;
+  double west_lo_ = kInf;
+  double west_hi_ = -kInf;
+};
+
 }  // namespace
 
 NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
@@ -88,6 +154,39 @@ std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, 
   // a strictly nearer segment replaces the best.
   NearestRoadPoint best{&seed, p.lat, p.lon, p.distance_m};
   for (std::size_t r = first; r < roads.size(); ++r) best = fold_nearest_road_point(best, roads[r], frame);
+  return best;
+}
+
+std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> roads, double lat, double lon,
+                                                          double limit_m) {
+  if (!(limit_m > 0.0)) return std::nullopt;
+  const LocalFrame frame(Point{lat, lon});
+  const LimitBox box(frame.origin(), limit_m);
+  // Seeded with the limit: only a segment strictly nearer than the limit, and
+  // then than every earlier one, is kept. Every segment kept is measured as
+  // nearest_road_point measures it, and the segments passed over are beyond
+  // the limit, so the first nearest one is the same.
+  NearestRoadPoint best{nullptr, 0.0, 0.0, limit_m};
+  for (const Road& road : roads) {
+    const std::vector<Point>& pts = road.points;
+    if (pts.size() < 2) continue;
+    unsigned previous = box.code(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const unsigned code = box.code(pts[i]);
+      const bool outside = (previous & code) != 0;
+      previous = code;
+      if (outside) continue;
+      const double x0 = frame.x(pts[i - 1]);
+      const double y0 = frame.y(pts[i - 1]);
+      const double x1 = frame.x(pts[i]);
+      const double y1 = frame.y(pts[i]);
+      if (frame.segment_farther_than(x0, y0, x1, y1, best.distance_m)) continue;
+      const Point p = frame.project_point(x0, y0, x1, y1);
+      const double d = frame.distance_m(p.lat, p.lon);
+      if (distance_less(d, best.distance_m)) best = {&road, p.lat, p.lon, d};
+    }
+  }
+  if (best.road == nullptr) return std::nullopt;
   return best;
 }
 

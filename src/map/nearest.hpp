@@ -36,6 +36,13 @@ inline NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, co
 // road has two points. No distance limit: callers apply their own.
 std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, double lat, double lon);
 
+// Exactly what nearest_road_point gives (same road, same bits) when that is
+// strictly closer than `limit_m`, and none otherwise. Segments that surely lie
+// beyond the limit are passed over by a few comparisons of raw coordinates,
+// so callers that only want a road within a fixed distance pay far less.
+std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> roads, double lat, double lon,
+                                                          double limit_m);
+
 // Along-heading search: within 25 m inclusive, direction within 45 degrees of
 // the heading either way of travel, inclusive.
 inline constexpr double kAlongHeadingRadiusM = 25.0;

@@ -98,8 +98,9 @@ std::optional<StreetAnnouncement> corner_description(const Area& area, double la
     return StreetAnnouncement{"google:street:" + area.google_street, "On " + area.google_street};
   }
   if (std::optional<StreetAnnouncement> corner = nearest_corner(area, lat, lon)) return corner;
-  const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, lat, lon);
-  if (road && road->distance_m < kStreetRadiusM) {
+  const std::optional<NearestRoadPoint> road =
+      nearest_road_point_within(area.roads, lat, lon, kStreetRadiusM);
+  if (road) {
     return StreetAnnouncement{"street:" + road->road->name, "On " + road->road->name};
   }
   return std::nullopt;
@@ -182,8 +183,8 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
     if (place.name.find(place.street) == std::string::npos) label += " on " + place.street;
   } else if (place.kind != "address" && place.kind != "building") {
     const std::optional<NearestRoadPoint> road =
-        nearest_road_point(area.roads, place.point.lat, place.point.lon);
-    if (road && road->distance_m < kLabelRoadRadiusM) label += " near " + road->road->name;
+        nearest_road_point_within(area.roads, place.point.lat, place.point.lon, kLabelRoadRadiusM);
+    if (road) label += " near " + road->road->name;
   }
   if (place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
       !ascii_iequals(place.kind, place.name)) {

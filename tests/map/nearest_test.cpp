@@ -213,6 +213,107 @@ TEST(NearestQueries, PassingOverFarSegmentsNeverChangesTheAnswer) {
   }
 }
 
+// The limited query must be the unlimited one cut at the limit, bit for bit,
+// on layouts where a box test could go wrong.
+TEST(NearestRoadPointWithin, IsTheNearestRoadPointWhenStrictlyWithinTheLimitAndNoneOtherwise) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-0.5, 0.5);
+  auto grid = [](Point origin, int streets, double block_deg) {
+    std::vector<Road> roads;
+    for (int a = 0; a < streets; ++a) {
+      std::vector<Point> east_west, north_south;
+      for (int b = 0; b < streets; ++b) {
+        east_west.push_back({origin.lat + a * block_deg, vl::wrap_longitude(origin.lon + b * block_deg)});
+        north_south.push_back({origin.lat + b * block_deg, vl::wrap_longitude(origin.lon + a * block_deg)});
+      }
+      roads.push_back(road("street", east_west));
+      roads.push_back(road("avenue", north_south));
+    }
+    return roads;
+  };
+  // Random polylines, and lines whose far-apart ends straddle a point near
+  // the centre so that only their middle comes close.
+  auto scattered = [&](Point center, double lat_span, double lon_span, double lat_limit) {
+    std::vector<Road> roads;
+    auto around = [&] {
+      return Point{std::clamp(center.lat + unit(rng) * lat_span, -lat_limit, lat_limit),
+                   vl::wrap_longitude(center.lon + unit(rng) * lon_span)};
+    };
+    for (int r = 0; r < 200; ++r) {
+      std::vector<Point> pts;
+      for (int i = 0; i < 1 + r % 5; ++i) pts.push_back(around());
+      if (r % 97 == 5) pts[0].lat = std::nan("");
+      if (r % 89 == 7) pts[0].lon = std::nan("");
+      roads.push_back(road("r" + std::to_string(r), pts));
+    }
+    return roads;
+  };
+  auto long_lines = [&](Point center, double reach_deg) {
+    std::vector<Road> roads;
+    for (int r = 0; r < 200; ++r) {
+      const Point mid{center.lat + unit(rng) * 0.004, center.lon + unit(rng) * 0.004};
+      const double angle = unit(rng) * 2 * 3.141592653589793;
+      const double reach = reach_deg * (0.55 + unit(rng));
+      const Point a{mid.lat + std::cos(angle) * reach, vl::wrap_longitude(mid.lon + std::sin(angle) * reach)};
+      const Point b{mid.lat - std::cos(angle) * reach, vl::wrap_longitude(mid.lon - std::sin(angle) * reach)};
+      roads.push_back(road("line", r % 3 ? std::vector<Point>{a, b} : std::vector<Point>{a, mid, b}));
+    }
+    return roads;
+  };
+  struct Layout {
+    const char* what;
+    std::vector<Road> roads;
+    Point center;
+    double lat_span, lon_span, lat_limit;
+  };
+  const Layout layouts[] = {
+      {"a street grid", grid({47.59, -122.34}, 24, 0.0009), {47.6, -122.33}, 0.03, 0.03, 85},
+      {"a grid across the 180th meridian", grid({-0.01, 179.99}, 24, 0.0009), {0, 180}, 0.03, 0.03, 85},
+      {"lines across the 180th meridian", long_lines({10, 180}, 0.05), {10, 180}, 0.005, 0.005, 85},
+      {"long lines passing close", long_lines({47.6, -122.33}, 0.3), {47.6, -122.33}, 0.005, 0.005, 85},
+      {"long lines near the pole", long_lines({89.5, 40}, 0.2), {89.5, 40}, 0.005, 0.005, 90},
+      {"around the north pole", scattered({89.9, 0}, 0.4, 360, 90), {89.9, 0}, 0.4, 360, 90},
+      {"around the south pole", scattered({-89.9, 0}, 0.4, 360, 90), {-89.9, 0}, 0.4, 360, 90},
+      {"at the edge of the pole band", scattered({88.9, 30}, 0.2, 3, 90), {88.9, 30}, 0.2, 3, 90},
+      {"the whole world", scattered({0, 0}, 180, 360, 90), {0, 0}, 180, 360, 90},
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Layout& layout : layouts) {
+    int hits = 0;
+    for (int q = 0; q < 300; ++q) {
+      Point at{
+          std::clamp(layout.center.lat + unit(rng) * layout.lat_span, -layout.lat_limit, layout.lat_limit),
+          vl::wrap_longitude(layout.center.lon + unit(rng) * layout.lon_span)};
+      if (q % 2) {
+        // Within some tens of metres of a road point, to be inside the limits.
+        const Road& near = layout.roads[static_cast<std::size_t>(q) * 31 % layout.roads.size()];
+        if (near.points.empty()) continue;
+        const Point& p = near.points[static_cast<std::size_t>(q) % near.points.size()];
+        at = {std::clamp(p.lat + unit(rng) * 0.001, -layout.lat_limit, layout.lat_limit),
+              vl::wrap_longitude(p.lon + unit(rng) * 0.001)};
+      }
+      const auto all = vl::nearest_road_point(layout.roads, at.lat, at.lon);
+      const double d = all ? all->distance_m : 1.0;
+      for (const double limit :
+           {1.0, 25.0, 60.0, 1000.0, 1e5, d, std::nextafter(d, inf), inf, 0.0, -1.0, std::nan("")}) {
+        const auto got = vl::nearest_road_point_within(layout.roads, at.lat, at.lon, limit);
+        const bool within = all && all->distance_m < limit;
+        ASSERT_EQ(got.has_value(), within) << layout.what << " query " << q << " limit " << limit;
+        if (!within) continue;
+        ++hits;
+        EXPECT_EQ(got->road, all->road) << layout.what << " query " << q;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got->lat), std::bit_cast<std::uint64_t>(all->lat));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got->lon), std::bit_cast<std::uint64_t>(all->lon));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got->distance_m),
+                  std::bit_cast<std::uint64_t>(all->distance_m));
+      }
+    }
+    // Both answers must occur, or the layout shows nothing.
+    EXPECT_GT(hits, 300) << layout.what;
+  }
+  EXPECT_FALSE(vl::nearest_road_point_within({}, 0, 0, 60));
+}
+
 TEST(PlacesByDistance, OrdersByExactDistanceKeepingTiesAndPuttingNaNLast) {
   Area area;
   EXPECT_TRUE(vl::places_by_distance(area, 0, 0).empty());
