@@ -54,67 +54,60 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
 }
 
 // A box around a query position, widened by a distance limit plus slack for
-// rounding, that sorts road points by the sides they lie beyond (out-code
-// bits). A segment whose two ends share a bit is surely beyond the limit:
-// its projected point lies between its ends in latitude, and for ends inside
-// the box's latitude band also in longitude difference, and haversine_m is
-// at least the latitude difference, or the longitude difference scaled by
-// the least cosines of the band. Where that reasoning could fail (near the
-// poles, far in longitude, where the difference wraps around the 180th
-// meridian, or with odd coordinates) no bit is set and the segment is
-// measured.
+// rounding, that gives each road point the side of the box it lies beyond,
+// if any: north or south of its latitudes, or else east or west of its
+// longitudes. A segment whose two ends lie beyond one side is surely beyond
+// the limit: its projected point lies between its ends in latitude and, for
+// ends east or west, in longitude difference too, and haversine_m is at
+// least the latitude difference, or the longitude difference scaled by the
+// least cosines of the box. Where that reasoning could fail (near the poles,
+// at a longitude difference that may wrap around, with odd coordinates) a
+// point gets no side and its segments are measured.
 class LimitBox {
  public:
-  LimitBox(const Point& origin, double limit_m) {
-    const double lat0 = origin.lat;
-    const double lon0 = origin.lon;
+  LimitBox(const Point& origin, double limit_m) : lat0_(origin.lat), lon0_(origin.lon) {
     // Great-circle angle of the limit, in radians, with slack.
     const double angle = limit_m * (1.0 + 1e-6) / (0.5 * kEarthDiameterM);
-    if (!(std::fabs(lat0) <= kPoleLat) || !(std::fabs(lon0) <= 360.0) || !(angle >= 0.0)) return;
-    const double dlat = angle * kRadToDeg + 1e-9;
-    north_ = lat0 + dlat;
-    south_ = lat0 - dlat;
+    if (!(std::fabs(lat0_) <= kPoleLat) || !(std::fabs(lon0_) <= 360.0) || !(angle >= 0.0)) return;
+    dlat_ = angle * kRadToDeg + 1e-9;
 
-    const double band = dlat + 1.0;
-    if (!(std::fabs(lat0) + band <= kPoleLat)) return;
+    if (!(std::fabs(lat0_) + dlat_ <= kPoleLat)) return;
     const double cosines =
-        pmath::cos(lat0 * kDegToRad) * pmath::cos((std::fabs(lat0) + band) * kDegToRad) * (1.0 - 1e-9);
+        pmath::cos(lat0_ * kDegToRad) * pmath::cos((std::fabs(lat0_) + dlat_) * kDegToRad) * (1.0 - 1e-9);
     const double s = pmath::sin(angle * 0.5) / std::sqrt(cosines);
     if (!(s < 1.0)) return;
-    const double dlon = 2.0 * pmath::asin(s) * kRadToDeg + 1e-9;
-    band_lo_ = lat0 - band;
-    band_hi_ = lat0 + band;
-    // Beyond 179 degrees the wrapped difference may change sign.
-    east_lo_ = lon0 + dlon;
-    east_hi_ = lon0 + 179.0;
-    west_lo_ = lon0 - 179.0;
-    west_hi_ = lon0 - dlon;
+    dlon_ = 2.0 * pmath::asin(s) * kRadToDeg + 1e-9;
   }
 
-  // Branch-free: the sides are random from one point to the next.
-  unsigned code(const Point& p) const {
-    const bool in_band = (p.lat >= band_lo_) & (p.lat <= band_hi_);
-    const bool north = (p.lat > north_) & (p.lat <= kPoleLat);
-    const bool south = (p.lat < south_) & (p.lat >= -kPoleLat);
-    const bool east = in_band & (p.lon > east_lo_) & (p.lon < east_hi_);
-    const bool west = in_band & (p.lon < west_hi_) & (p.lon > west_lo_);
-    return static_cast<unsigned>(north) | static_cast<unsigned>(south) << 1 |
-           static_cast<unsigned>(east) << 2 | static_cast<unsigned>(west) << 3;
+  // Bits of the side; 0 for none. Branches pay here: consecutive road points
+  // mostly lie beyond the same side.
+  unsigned side(const Point& p) const {
+    const double v = p.lat - lat0_;
+    const bool valid = std::fabs(p.lat) <= kPoleLat;
+    if (v > dlat_) return valid ? kNorth : 0u;
+    if (v < -dlat_) return valid ? kSouth : 0u;
+    // Here the latitude is within the box (or not a number, which makes the
+    // projected point not a number either).
+    const double u = p.lon - lon0_;
+    const double au = std::fabs(u);
+    // Beyond 179 degrees the wrapped difference may change sign.
+    if ((au > dlon_) & (au < 179.0)) return u > 0.0 ? kEast : kWest;
+    return 0u;
   }
 
  private:
-  // Keeps every cosine of the band well above 0.
+  static constexpr unsigned kNorth = 1;
+  static constexpr unsigned kSouth = 2;
+  static constexpr unsigned kEast = 4;
+  static constexpr unsigned kWest = 8;
+  // Keeps every cosine of the box well above 0.
   static constexpr double kPoleLat = 89.9;
   static constexpr double kInf = std::numeric_limits<double>::infinity();
-  // Until set, no comparison holds and no bit is ever set.
-  double north_ = kInf;
-  double south_ = -kInf;
-  double band_lo_ = kInf;
-  double band_hi_ = -kInf;
-  double east_lo_ = kInf;
-  double east_hi_ = -kInf;
-  double west_lo_ = kInf;
-  double west_hi_ = -kInf;
+  double lat0_;
+  double lon0_;
+  // Until set, no comparison holds and no point gets a side.
+  double dlat_ = kInf;
+  double dlon_ = kInf;
 };
 
 }  // namespace
@@ -170,12 +163,12 @@ std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> 
   for (const Road& road : roads) {
     const std::vector<Point>& pts = road.points;
     if (pts.size() < 2) continue;
-    unsigned previous = box.code(pts[0]);
+    unsigned previous = box.side(pts[0]);
     for (std::size_t i = 1; i < pts.size(); ++i) {
-      const unsigned code = box.code(pts[i]);
-      const bool outside = (previous & code) != 0;
-      previous = code;
-      if (outside) continue;
+      const unsigned side = box.side(pts[i]);
+      const bool beyond = (previous & side) != 0;
+      previous = side;
+      if (beyond) continue;
       const double x0 = frame.x(pts[i - 1]);
       const double y0 = frame.y(pts[i - 1]);
       const double x1 = frame.x(pts[i]);

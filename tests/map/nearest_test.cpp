@@ -274,6 +274,12 @@ TEST(NearestRoadPointWithin, IsTheNearestRoadPointWhenStrictlyWithinTheLimitAndN
       {"long lines near the pole", long_lines({89.5, 40}, 0.2), {89.5, 40}, 0.005, 0.005, 90},
       {"around the north pole", scattered({89.9, 0}, 0.4, 360, 90), {89.9, 0}, 0.4, 360, 90},
       {"around the south pole", scattered({-89.9, 0}, 0.4, 360, 90), {-89.9, 0}, 0.4, 360, 90},
+      {"points past the pole, as a bad file may hold",
+       scattered({90.2, 0}, 0.4, 360, 90.45),
+       {90.2, 0},
+       0.4,
+       360,
+       90.45},
       {"at the edge of the pole band", scattered({88.9, 30}, 0.2, 3, 90), {88.9, 30}, 0.2, 3, 90},
       {"the whole world", scattered({0, 0}, 180, 360, 90), {0, 0}, 180, 360, 90},
   };
@@ -292,6 +298,8 @@ TEST(NearestRoadPointWithin, IsTheNearestRoadPointWhenStrictlyWithinTheLimitAndN
         at = {std::clamp(p.lat + unit(rng) * 0.001, -layout.lat_limit, layout.lat_limit),
               vl::wrap_longitude(p.lon + unit(rng) * 0.001)};
       }
+      // A position past the pole is folded back over it: the same place.
+      if (at.lat > 90) at = {180 - at.lat, vl::wrap_longitude(at.lon + 180)};
       const auto all = vl::nearest_road_point(layout.roads, at.lat, at.lon);
       const double d = all ? all->distance_m : 1.0;
       for (const double limit :
