@@ -25,20 +25,24 @@ constexpr double kRowPlaceRadiusM = 12.0;
 constexpr double kNotableRadiusM = 300.0;
 constexpr std::size_t kMaxEditUnits = 63;
 
-// The leading bytes of `text` that make up at most `units` UTF-16 units, as
-// much as the edit hands over. The text is valid UTF-8.
-std::string_view first_utf16_units(std::string_view text, std::size_t units) {
+// The text that the first `units` UTF-16 units of `text` make up, as much as
+// the edit hands over. The text is valid UTF-8. A pair cut in half by the
+// limit leaves its lone first half, which reads as U+FFFD.
+std::string first_utf16_units(std::string_view text, std::size_t units) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     const std::size_t needed = bytes == 4 ? 2 : 1;
-    if (used + needed > units) break;
+    if (used + needed > units) {
+      if (used < units) return std::string(text.substr(0, i)) + "\xEF\xBF\xBD";
+      break;
+    }
     used += needed;
     i += bytes;
   }
-  return text.substr(0, std::min(i, text.size()));
+  return std::string(text.substr(0, std::min(i, text.size())));
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
@@ -93,9 +97,8 @@ void request_full_address(AppState& state) {
 }
 
 std::optional<double> read_degrees(AppState& state, ui::Control edit, double min, double max) {
-  const std::string text = state.window->text(edit);
-  const std::optional<double> value =
-      parse_decimal(trim_unicode_white_space(first_utf16_units(text, kMaxEditUnits)));
+  const std::string text = first_utf16_units(state.window->text(edit), kMaxEditUnits);
+  const std::optional<double> value = parse_decimal(trim_unicode_white_space(text));
   if (value && std::isfinite(*value) && min <= *value && *value <= max && std::trunc(*value) == *value) {
     return value;
   }

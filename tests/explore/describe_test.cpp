@@ -134,7 +134,15 @@ TEST(FaceHeading, ReadsNoMoreThanTheEditHandsOver) {
   ui::face_heading(f.state);
   f.window.set_text(ui::Control::HeadingEdit, std::string(62, ' ') + "90");
   ui::face_heading(f.state);
-  EXPECT_EQ(f.said(), (Strings{"Facing East at 90 degrees", "Facing North at 9 degrees"}));
+  // A pair of units cut in half by the limit leaves a replacement character.
+  f.window.set_text(ui::Control::HeadingEdit, "90" + std::string(60, ' ') + "\xF0\x9F\x98\x80");
+  ui::face_heading(f.state);
+  EXPECT_EQ(f.said(), (Strings{"Facing East at 90 degrees", "Facing North at 9 degrees",
+                               "Enter a whole number from 0 to 360."}));
+  // A pair that begins past the limit is left out whole.
+  f.window.set_text(ui::Control::HeadingEdit, "90" + std::string(61, ' ') + "\xF0\x9F\x98\x80");
+  ui::face_heading(f.state);
+  EXPECT_EQ(f.said(), Strings{"Facing East at 90 degrees"});
 }
 
 TEST(TurnIncrement, TakesOneToOneEightyAndRefusesTheRest) {
