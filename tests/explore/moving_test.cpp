@@ -111,7 +111,7 @@ TEST(UpdateAfterMove, SpeaksAStreetOnceAndAgainOnlyAfterLeavingItByFortyMetres) 
     double east_m;
     Strings said;
   } steps[] = {
-      {0, {"On Long Road"}}, {30, {}}, {0, {}}, {45, {}}, {0, {"On Long Road"}},
+      {0, {"On Long Road"}}, {39.9, {}}, {0, {}}, {40.1, {}}, {0, {"On Long Road"}},
   };
   for (const Step& s : steps) {
     const Point p = offset(kCentre, 0, s.east_m);
@@ -134,9 +134,10 @@ TEST(UpdateAfterMove, CrossingsComeFirstAndUseUpTheTwoCandidates) {
     Strings said;
   } steps[] = {
       {0, {"North crossing, 12 o'clock. South crossing, 6 o'clock"}},
-      {1, {}},
-      // The south crossing is now 18.5 m away: the cafe is the second candidate.
-      {8.5, {"Cafe, 12 o'clock"}},
+      // The south crossing, 17.95 m away, is still the second candidate.
+      {7.95, {}},
+      // At 18.05 m it is not: the cafe is the second candidate.
+      {8.05, {"Cafe, 12 o'clock"}},
   };
   for (const Step& s : steps) {
     f.clock.advance(1s);
@@ -158,15 +159,17 @@ TEST(UpdateAfterMove, APlaceIsSpokenAgainOnlyAfterGoingHundredFortyMetresAway) {
   f.place(area, offset(kCentre, 0, 500));
   reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
   struct Step {
-    double north_m;
+    Point at;
     Strings said;
-  } steps[] = {{0, {"Cafe, 1 o'clock"}}, {-5, {}}, {-150, {}}, {0, {"Cafe, 1 o'clock"}}};
+  } steps[] = {
+      {kCentre, {"Cafe, 1 o'clock"}}, {offset(cafe, -139.9, 0), {}},  {kCentre, {}},
+      {offset(cafe, -140.1, 0), {}},  {kCentre, {"Cafe, 1 o'clock"}},
+  };
   for (const Step& s : steps) {
-    f.clock.advance(4s);
-    const Point p = offset(kCentre, s.north_m, 0);
-    move_to(f.state, p.lat, p.lon, 0.0);
+    f.clock.advance(3s);
+    move_to(f.state, s.at.lat, s.at.lon, 0.0);
     // Orientation is not due: every move comes within 20 s of the reset.
-    EXPECT_EQ(f.said(), s.said) << s.north_m;
+    EXPECT_EQ(f.said(), s.said) << s.at.lat;
   }
   const testing::PlayedCue& cue = f.audio->cues.back();
   EXPECT_EQ(cue.clip, audio::Clip::PoiCue);
@@ -183,12 +186,17 @@ TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
   reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
   move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
   EXPECT_EQ(f.said(), Strings{"Cafe, 12 o'clock"});
-  const Point bakery_side = offset(kCentre, 85, 0);
+  // The bakery 59.95 m ahead waits for the spacing; 60.05 m ahead it is out
+  // of reach even then.
+  const Point bakery_near = offset(kCentre, 40.05, 0);
+  const Point bakery_far = offset(kCentre, 39.95, 0);
   f.clock.advance(5s);
-  move_to(f.state, bakery_side.lat, bakery_side.lon, 0.0);
+  move_to(f.state, bakery_near.lat, bakery_near.lon, 0.0);
   EXPECT_EQ(f.said(), Strings{});
   f.clock.advance(1s);
-  move_to(f.state, bakery_side.lat, bakery_side.lon, 0.0);
+  move_to(f.state, bakery_far.lat, bakery_far.lon, 0.0);
+  EXPECT_EQ(f.said(), Strings{});
+  move_to(f.state, bakery_near.lat, bakery_near.lon, 0.0);
   EXPECT_EQ(f.said(), Strings{"Bakery, 12 o'clock"});
 }
 
@@ -201,9 +209,10 @@ TEST(UpdateAfterMove, GivesOrientationAfterTwoHundredFiftyMetresAndTwentySeconds
     double north_m;
     Strings said;
   } steps[] = {
-      {10s, 260, {}},  // far enough, too soon
-      {11s, 270, {"Continuing on On Long Road."}},
-      {30s, 400, {}},  // only 130 m from the last orientation
+      {10s, 260, {}},                               // far enough, too soon
+      {10s, 270, {"Continuing on On Long Road."}},  // exactly 20 s on
+      {30s, 519.9, {}},                             // 249.9 m from the last one
+      {0s, 520.1, {"Continuing on On Long Road."}},
   };
   for (const Step& s : steps) {
     f.clock.advance(s.wait);
