@@ -296,6 +296,42 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
 }
 
+// Opening a category cues toward its nearest place only when that can be
+// heard: unmuted, in front, and with a place to aim at.
+TEST(ShowCategories, OpeningACategoryCuesTowardItsNearestPlaceOnlyWhenHeard) {
+  struct Case {
+    const char* what;
+    bool muted;
+    bool foreground;
+    bool places;
+    bool cue;
+  };
+  const Case cases[] = {
+      {"unmuted in front", false, true, true, true},
+      {"muted", true, true, true, false},
+      {"behind another window", false, false, true, false},
+      {"nothing to aim at", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    ListFixture f;
+    f.place(c.places ? places_area() : test_area(kHere), kHere, 0.0);
+    show_categories(f.state);
+    f.state.muted = c.muted;
+    f.window.foreground = c.foreground;
+    f.audio->cues.clear();
+    activate_selection(f.state);  // "All places", nearest first
+    EXPECT_EQ(f.state.list_kind, ListKind::CategoryPlaces) << c.what;
+    if (!c.cue) {
+      EXPECT_TRUE(f.audio->cues.empty()) << c.what;
+      continue;
+    }
+    // The address point 5 m north is the nearest place.
+    ASSERT_EQ(f.audio->cues.size(), 1u) << c.what;
+    EXPECT_EQ(f.audio->cues[0].clip, audio::Clip::PoiCue);
+    EXPECT_NEAR(f.audio->cues[0].angle_deg, 0.0, 0.01);
+  }
+}
+
 TEST(ShowCategories, OnlyTheCategoryPickerOpensACategory) {
   ListFixture f(3);
   f.state.categories = {"All places"};
