@@ -4,6 +4,7 @@
 
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
+#include "map/categories.hpp"
 #include "ui/commands.hpp"
 #include "ui/handlers.hpp"
 #include "ui/key_routing.hpp"
@@ -65,7 +66,10 @@ TEST(ChangePage, TwentyThreeRowsMakeThreePagesAndTheLastOneIsClamped) {
   EXPECT_TRUE(f.enabled(Control::NextPageButton));
 
   EXPECT_TRUE(f.key(VK_PAGE_DOWN));
+  // The button hands the focus to the list, whose new first row is read.
+  f.window.set_focus(Control::NextPageButton);
   handle_command(f.state, ID_NEXT_PAGE, 0);
+  EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(f.said(), (Lines{"Page 2 of 3. 11 to 20 of 23.", "Page 3 of 3. 21 to 23 of 23."}));
   EXPECT_EQ(f.label(), "Search results: 21\u201323 of 23, page 3 of 3");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{"Row 21", "Row 22", "Row 23"}));
@@ -443,6 +447,73 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   EXPECT_EQ(f.label(), "Directional places: 0\u20130 of 0, page 1 of 1");
   EXPECT_EQ(f.said(),
             Lines{"Around me: no named places in the downloaded map. Try Nearby for all mapped features."});
+}
+
+// More than a page wherever a list can be filled: each category word once
+// plus eleven places of "Other places", twelve roads leaving the position.
+Area crowded_area() {
+  Area area = test_area(kHere);
+  area.roads.clear();
+  for (std::uint64_t i = 0; i < 12; ++i) {
+    const double rad = static_cast<double>(i) * 30.0 * 0.017453292519943295;
+    Road road;
+    road.name = "Road " + std::to_string(i);
+    road.nodes = {1, 100 + i};
+    road.points = {kHere, offset(kHere, 50 * std::cos(rad), 50 * std::sin(rad))};
+    area.roads.push_back(road);
+  }
+  for (std::size_t i = 1; i + 1 < place_categories.size(); ++i) {
+    Place place = place_at("Place " + std::to_string(i), "spot", offset(kHere, 10.0 * i, 0));
+    place.group = std::string(place_categories[i]);
+    area.places.push_back(place);
+  }
+  for (int i = 0; i < 11; ++i) {
+    area.places.push_back(place_at("Bench " + std::to_string(i), "bench", offset(kHere, 0, 10.0 + i)));
+  }
+  return area;
+}
+
+// A new list never opens on the page the previous list was left on.
+TEST(PlaceLists, EveryListThatReplacesTheRowsOpensOnItsFirstPage) {
+  testing::DataFolder data("lists_first_page");
+  std::string bookmarks = "[";
+  for (int i = 1; i <= 12; ++i) {
+    if (i > 1) bookmarks += ",";
+    bookmarks += R"({"name":"Saved )" + std::to_string(i) + R"(","point":{"lat":47.6,"lon":-122.33}})";
+  }
+  data.write("bookmarks.json", bookmarks + "]");
+
+  struct Case {
+    const char* what;
+    void (*open)(AppState&);
+    ListKind kind;
+  };
+  const Case cases[] = {
+      {"saved places", show_saved_places, ListKind::SearchResults},
+      {"the category picker", show_categories, ListKind::Categories},
+      {"a category's places",
+       [](AppState& s) {
+         // "Other places", the second row of the picker's second page.
+         show_categories(s);
+         change_page(s, +1, false);
+         s.window->set_list_selection(s.places_list, 1);
+         activate_selection(s);
+       },
+       ListKind::CategoryPlaces},
+      {"all places", show_all_pois, ListKind::AllPois},
+      {"road choices", open_street_preview, ListKind::RoadChoices},
+  };
+  for (const Case& c : cases) {
+    ListFixture f(23);
+    f.place(crowded_area(), kHere);
+    f.state.list_page = 2;
+    fill_list(f.state);
+    c.open(f.state);
+    EXPECT_EQ(f.state.list_kind, c.kind) << c.what;
+    EXPECT_EQ(f.state.list_page, 0u) << c.what;
+    EXPECT_NE(f.label().find(": 1\u201310 of "), std::string::npos) << c.what << ": " << f.label();
+    EXPECT_NE(f.label().find(", page 1 of "), std::string::npos) << c.what << ": " << f.label();
+  }
 }
 
 TEST(ShowSavedPlaces, ListsTheBookmarksInFileOrder) {
