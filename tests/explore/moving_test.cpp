@@ -181,7 +181,8 @@ TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
   Area area = test_area();
   area.roads.clear();
   area.places = {place_at("Cafe", "cafe", offset(kCentre, 20, 0)),
-                 place_at("Bakery", "bakery", offset(kCentre, 100, 0))};
+                 place_at("Bakery", "bakery", offset(kCentre, 100, 0)),
+                 place_at("Crossing", "crossing", offset(kCentre, 200, 0))};
   f.place(area, offset(kCentre, 0, 500));
   reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
   move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
@@ -198,6 +199,11 @@ TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
   EXPECT_EQ(f.said(), Strings{});
   move_to(f.state, bakery_near.lat, bakery_near.lon, 0.0);
   EXPECT_EQ(f.said(), Strings{"Bakery, 12 o'clock"});
+  // Crossings are never held back by the spacing.
+  f.clock.advance(1s);
+  const Point at_crossing = offset(kCentre, 195, 0);
+  move_to(f.state, at_crossing.lat, at_crossing.lon, 0.0);
+  EXPECT_EQ(f.said(), Strings{"Crossing, 12 o'clock"});
 }
 
 TEST(UpdateAfterMove, GivesOrientationAfterTwoHundredFiftyMetresAndTwentySeconds) {

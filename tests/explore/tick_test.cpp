@@ -221,6 +221,7 @@ TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
     std::uint8_t new_version;
     bool current_covers;
     bool becomes_current;
+    bool driving = false;
   } cases[] = {
       {"nearer centre", offset(kCentre, 200, 0), 9, true, true},
       {"equally near", kCentre, 9, true, false},
@@ -228,16 +229,22 @@ TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
       {"farther", offset(kCentre, 700, 0), 9, true, false},
       {"current no longer covers", offset(kCentre, 700, 0), 9, false, true},
       {"not covering the position", offset(kCentre, 1200, 0), 10, true, false},
+      {"nearer centre while driving", offset(kCentre, 200, 0), 9, true, true, true},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre, c.current_covers ? 800 : 300), here);
     reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+    if (c.driving) f.state.drive.emplace();
     Area downloaded = test_area(c.new_centre, 800, "Downloaded");
     downloaded.version = c.new_version;
-    downloaded.places = {place_at("Shed", "yes", offset(here, 0, 200))};
+    downloaded.places = {place_at("Shed", "yes", offset(here, 0, 200)),
+                         place_at("Kiosk", "kiosk", offset(here, 10, 0))};
     tick_with(f, reply::CoverageLoaded{0, downloaded});
     EXPECT_EQ(f.state.area.name == "Downloaded", c.becomes_current) << c.what;
+    // The new map's kiosk is said when that map becomes current, but not
+    // while a drive runs.
+    EXPECT_EQ(f.said(), c.becomes_current && !c.driving ? Strings{"Kiosk, 12 o'clock"} : Strings{}) << c.what;
     ASSERT_EQ(f.state.previous_areas.size(), 1u) << c.what;
     const Area& other = c.becomes_current ? f.state.area : f.state.previous_areas[0];
     // Only a map made current has its places normalised.
@@ -256,8 +263,10 @@ TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
   f.state.map_download_failed = true;
   f.state.last_map_request = f.now();
   f.state.last_weather = WeatherReport{};
+  f.state.last_weather_check = {kCentre.lat, kCentre.lon, f.now()};
   f.state.request_in_flight = true;
   f.state.screen = ui::Screen::Search;
+  f.window.set_focus(ui::Control::PlacesList);
   const Point target{51.5, -0.12};
   tick_with(f, reply::NeighborhoodLoaded{test_area(offset(target, 50, 0), 800, "London"), target});
   EXPECT_EQ(f.state.area.name, "London");
@@ -270,8 +279,11 @@ TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
   EXPECT_FALSE(f.state.drive);
   EXPECT_FALSE(f.state.map_download_failed);
   EXPECT_FALSE(f.state.last_weather);
+  // The next weather request asks the service, not the old report.
+  EXPECT_FALSE(f.state.last_weather_check.at);
   EXPECT_FALSE(f.state.request_in_flight);
   EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
   EXPECT_EQ(f.audio->stops, 1);
   EXPECT_EQ(f.state.walk_announcer.announced_street_key, "street:Long Road");
   // The map check is not held back by the old request time.
@@ -346,6 +358,69 @@ TEST(TimerTick, AutomaticWeatherSpeaksOnlyDuringADriveWhenItChangedEnough) {
   }
 }
 
+TEST(TimerTick, AStreetReplyNamesANewStreetOnlyInGoogleModeWithoutADrive) {
+  struct Case {
+    const char* what;
+    bool google_mode;
+    bool driving;
+    std::string street;
+    Strings said;
+  } cases[] = {
+      {"new street", true, false, "Main Street", {"On Main Street."}},
+      {"the street already named", true, false, "Long Road", {}},
+      {"no street", true, false, "", {}},
+      {"Google mode off", false, false, "Main Street", {}},
+      {"during a drive", true, true, "Main Street", {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    f.state.area.google_street = "Long Road";
+    f.state.driving.google_mode = c.google_mode;
+    if (c.driving) f.state.drive.emplace();
+    f.state.google_refresh_pending = true;
+    AddressContext address;
+    address.street = c.street;
+    tick_with(f, reply::Street{kCentre, 0, address});
+    EXPECT_EQ(f.said(), c.said) << c.what;
+    EXPECT_EQ(f.state.area.google_street, c.said.empty() ? "Long Road" : c.street) << c.what;
+    EXPECT_FALSE(f.state.google_refresh_pending) << c.what;
+  }
+}
+
+TEST(WeatherChanged, ByKindGroupOrByFourDegreesFifteenKilometresOrTwoMillimetres) {
+  WeatherReport stored;
+  stored.temperature_c = 10.0;
+  stored.wind_speed_kmh = 10.0;
+  stored.precipitation_mm = 1.0;
+  struct Case {
+    std::uint8_t stored_code;
+    std::uint8_t code;
+    double temperature_c;
+    double wind_speed_kmh;
+    double precipitation_mm;
+    bool changed;
+  } cases[] = {
+      {0, 1, 13.9, 24.9, 2.9, false}, {1, 2, 10, 10, 1, true},    {2, 3, 10, 10, 1, true},
+      {45, 48, 6.1, 10, 1, false},    {3, 45, 10, 10, 1, true},   {51, 57, 10, 10, 1, false},
+      {57, 61, 10, 10, 1, true},      {67, 80, 10, 10, 1, false}, {82, 71, 10, 10, 1, true},
+      {77, 85, 10, 10, 1, false},     {86, 95, 10, 10, 1, true},  {95, 99, 10, 10, 1, false},
+      {99, 4, 10, 10, 1, true},       {4, 100, 10, 10, 1, false}, {0, 0, 6.0, 10, 1, true},
+      {0, 0, 10, 25.0, 1, true},      {0, 0, 10, 10, 3.0, true},  {48, 4, 10, 10, 1, true},
+  };
+  for (const Case& c : cases) {
+    stored.weather_code = c.stored_code;
+    WeatherReport report;
+    report.weather_code = c.code;
+    report.temperature_c = c.temperature_c;
+    report.wind_speed_kmh = c.wind_speed_kmh;
+    report.precipitation_mm = c.precipitation_mm;
+    EXPECT_EQ(weather_changed(stored, report), c.changed)
+        << int(c.stored_code) << " to " << int(c.code) << " at " << c.temperature_c;
+  }
+  EXPECT_TRUE(weather_changed(std::nullopt, stored));
+}
+
 TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
   Fixture f;
   at_centre(f);
@@ -357,6 +432,10 @@ TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
   ASSERT_EQ(f.audio->cabin.size(), 1u);
   EXPECT_EQ(f.audio->cabin[0].speed_kmh, 42.0f);
   EXPECT_EQ(f.audio->cabin[0].audible, 0);
+  EXPECT_TRUE(f.audio->cabin_on);
+  f.state.driving.ev_audio = false;
+  ui::on_timer_tick(f.state, f.now());
+  EXPECT_EQ(f.audio->cabin.size(), 1u);
   f.state.drive.reset();
   ui::on_timer_tick(f.state, f.now());
   EXPECT_FALSE(f.audio->cabin_on);
