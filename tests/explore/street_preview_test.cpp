@@ -115,6 +115,19 @@ TEST(StreetPreview, WalksStopAtJunctionsAndRoadEndsOnly) {
   }
 }
 
+TEST(StreetPreview, ARoadWithUnmatchedNodesIsNeverWalkedButStillNamesItsNodes) {
+  const Point mid = offset(kNode, 50, 0), west = offset(mid, 0, -60);
+  Area area = area_of({
+      road("Elm Street", {1, 5, 6}, {kNode, mid, offset(kNode, 100, 0)}),
+      // Two nodes for three points: Odd Lane makes node 5 a junction and
+      // offers the nearest node at its west end, but is not walked.
+      road("Odd Lane", {9, 5}, {west, mid, offset(mid, 0, 60)}),
+  });
+  EXPECT_EQ(labels(road_choices_at(area, kNode.lat, kNode.lon)),
+            Lines{"Elm Street toward North. 50 metres to the next junction or road end."});
+  EXPECT_TRUE(road_choices_at(area, west.lat, west.lon).empty());
+}
+
 TEST(StreetPreview, AClosedWayIsWalkedForwardFromItsFirstPointAndBackFromItsLast) {
   const Point a = kNode, b = offset(kNode, 60, 0), c = offset(kNode, 60, 60);
   Area area = area_of({
