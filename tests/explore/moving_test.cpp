@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "explore/moving.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
@@ -244,18 +246,38 @@ TEST(UpdateAfterMove, PlaysNoCueWhenMutedOrInTheBackground) {
 }
 
 TEST(ResetWalkAnnouncer, TakesTheStreetAndTheTwoNearestPlacesAsSaid) {
-  Fixture f;
-  Area area = test_area();
-  area.places = {place_at("12", "address", offset(kCentre, 1, 1)),
-                 place_at("Cafe", "cafe", offset(kCentre, 100, 0)),
-                 place_at("Far", "cafe", offset(kCentre, 120, 0))};
-  f.place(area, kCentre);
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
-  const WalkAnnouncer& w = f.state.walk_announcer;
-  EXPECT_EQ(w.announced_street_key, "street:Long Road");
-  // The address point used up one of the two: only the cafe is stored.
-  ASSERT_EQ(w.announced_keys.size(), 1u);
-  EXPECT_TRUE(w.announced_keys.contains("Cafe:47.60090:-122.33000"));
+  struct Case {
+    const char* what;
+    std::vector<Place> places;
+    std::vector<std::string> stored;
+  } cases[] = {
+      // The address point uses up one of the two: only the cafe is stored.
+      {"address first",
+       {place_at("12", "address", offset(kCentre, 1, 1)), place_at("Cafe", "cafe", offset(kCentre, 100, 0)),
+        place_at("Far", "cafe", offset(kCentre, 120, 0))},
+       {"Cafe:47.60090:-122.33000"}},
+      {"places within 150 m",
+       {place_at("Near", "cafe", offset(kCentre, 149.95, 0)),
+        place_at("Far", "cafe", offset(kCentre, 150.05, 0))},
+       {"Near:47.60135:-122.33000"}},
+      {"crossings within 18 m",
+       {place_at("East", "crossing", offset(kCentre, 0, 17.95)),
+        place_at("West", "crossing", offset(kCentre, 0, -18.05))},
+       {"East:47.60000:-122.32976"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    Area area = test_area();
+    area.places = c.places;
+    f.place(area, kCentre);
+    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+    const WalkAnnouncer& w = f.state.walk_announcer;
+    EXPECT_EQ(w.announced_street_key, "street:Long Road") << c.what;
+    std::vector<std::string> stored;
+    for (const auto& entry : w.announced_keys) stored.push_back(entry.first);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, c.stored) << c.what;
+  }
 }
 
 TEST(PlayMovementCue, PlaysStraightAheadAfterFiveQuietSeconds) {
