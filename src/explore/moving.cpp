@@ -260,17 +260,7 @@ void replace_area(AppState& state, Area area) {
 Point point_ahead_350m(double lat, double lon, double heading) {
   constexpr double kSinDelta = 0.000054936430673983574;
   constexpr double kCosDelta = 0.9999999984909943;
-  const double phi1 = lat * kDegToRad;
-  const double lambda1 = lon * kDegToRad;
-  const double theta = heading * kDegToRad;
-  const double sin_phi1 = pmath::sin(phi1);
-  const double cos_phi1 = pmath::cos(phi1);
-  const double phi2 = pmath::asin(sin_phi1 * kCosDelta + cos_phi1 * kSinDelta * pmath::cos(theta));
-  const double lambda2 = lambda1 + pmath::atan2(pmath::sin(theta) * kSinDelta * cos_phi1,
-                                                kCosDelta - sin_phi1 * pmath::sin(phi2));
-  double lon2 = std::fmod(lambda2 * kRadToDeg + 180.0, 360.0);
-  if (lon2 < 0.0) lon2 += 360.0;
-  return {phi2 * kRadToDeg, lon2 - 180.0};
+  return destination_point(lat, lon, heading, kSinDelta, kCosDelta);
 }
 
 void check_map_coverage(AppState& state, bool forced, Instant now) {

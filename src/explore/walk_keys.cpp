@@ -363,19 +363,7 @@ std::string_view walk_command_name(WalkCommand command) {
 
 Point step_destination(double lat, double lon, double direction_deg, double length_m) {
   const double delta = length_m / kEarthRadiusM;
-  const double sin_delta = pmath::sin(delta);
-  const double cos_delta = pmath::cos(delta);
-  const double phi1 = lat * kDegToRad;
-  const double lambda1 = lon * kDegToRad;
-  const double theta = direction_deg * kDegToRad;
-  const double sin_phi1 = pmath::sin(phi1);
-  const double cos_phi1 = pmath::cos(phi1);
-  const double phi2 = pmath::asin(sin_phi1 * cos_delta + cos_phi1 * sin_delta * pmath::cos(theta));
-  const double lambda2 = lambda1 + pmath::atan2(pmath::sin(theta) * sin_delta * cos_phi1,
-                                                cos_delta - sin_phi1 * pmath::sin(phi2));
-  double x = std::fmod(lambda2 * kRadToDeg + 180.0, 360.0);
-  if (x < 0.0) x += 360.0;
-  return {phi2 * kRadToDeg, x - 180.0};
+  return destination_point(lat, lon, direction_deg, pmath::sin(delta), pmath::cos(delta));
 }
 
 void handle_walk_key(AppState& state, int key, bool shift, Instant now) {

@@ -64,6 +64,20 @@ double wrap_longitude(double v) {
   return r - 180.0;
 }
 
+Point destination_point(double lat, double lon, double bearing_deg, double sin_delta, double cos_delta) {
+  const double phi1 = lat * kDegToRad;
+  const double lambda1 = lon * kDegToRad;
+  const double theta = bearing_deg * kDegToRad;
+  const double sin_phi1 = pmath::sin(phi1);
+  const double cos_phi1 = pmath::cos(phi1);
+  const double phi2 = pmath::asin(sin_phi1 * cos_delta + cos_phi1 * sin_delta * pmath::cos(theta));
+  const double lambda2 = lambda1 + pmath::atan2(pmath::sin(theta) * sin_delta * cos_phi1,
+                                                cos_delta - sin_phi1 * pmath::sin(phi2));
+  double lon2 = std::fmod(lambda2 * kRadToDeg + 180.0, 360.0);
+  if (lon2 < 0.0) lon2 += 360.0;
+  return {phi2 * kRadToDeg, lon2 - 180.0};
+}
+
 LocalFrame::LocalFrame(const Point& origin)
     : origin_(origin), cos_lat_(pmath::cos(origin.lat * kDegToRad)), inv_cos_lat_(1.0 / cos_lat_) {}
 

@@ -40,6 +40,11 @@ bool distance_less(double a, double b);
 // A longitude difference brought into [-180, 180).
 double wrap_longitude(double v);
 
+// Where the great circle leaving (lat, lon) at the bearing ends after an
+// angular distance given by its sine and cosine, so that callers with fixed
+// distances can pass exact constants. Longitude in [-180, 180).
+Point destination_point(double lat, double lon, double bearing_deg, double sin_delta, double cos_delta);
+
 struct SegmentProjection {
   double lat = 0.0;
   double lon = 0.0;

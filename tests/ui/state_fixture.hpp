@@ -8,20 +8,12 @@
 
 #include "data/worker.hpp"
 #include "platform/native/memory_window.hpp"
+#include "support/manual_clock.hpp"
 #include "ui/app_state.hpp"
 
 namespace vl::ui::testing {
 
-// Time moves only when the test moves it.
-class ManualClock final : public MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override { now_ += d; }
-  void advance(duration d) { now_ += d; }
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
+using vl::testing::ManualClock;
 
 struct StateFixture {
   StateFixture() {
