@@ -6,16 +6,11 @@
 #include "search/unicode_text.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "ui/lists.hpp"
 #include "ui/requests.hpp"
 #include "ui/speech.hpp"
 
 namespace vl::ui {
-
-namespace {
-
-constexpr std::size_t kRowsPerPage = 10;
-
-}  // namespace
 
 bool is_blank_query(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
@@ -32,7 +27,7 @@ std::vector<SearchResult> mapped_address_results(const Area& area, std::string_v
 }
 
 std::string search_results_text(std::size_t count, bool destination_search) {
-  const std::size_t pages = count == 0 ? 1 : (count + kRowsPerPage - 1) / kRowsPerPage;
+  const std::size_t pages = page_count(count);
   std::string text = format_uint(count) + " results in " + format_uint(pages) + " pages. ";
   if (count == 0) {
     text += "No matching numbered address or place found. Try a different spelling or nearby address.";
