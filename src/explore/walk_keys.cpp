@@ -228,9 +228,15 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
 
 // The labels of the ten nearest places, address points left out.
 std::string nearest_places_text(const AppState& state) {
-  const std::vector<std::size_t> order = places_by_distance(state.area, state.lat, state.lon);
+  // Only the ten spoken are labelled: a label asks for the nearest road.
+  std::vector<std::size_t> nearest;
+  for (std::size_t i : places_by_distance(state.area, state.lat, state.lon)) {
+    if (state.area.places[i].kind == "address") continue;
+    nearest.push_back(i);
+    if (nearest.size() == kNearestPlacesCount) break;
+  }
   const std::vector<ui::ListRow> rows =
-      ui::place_rows(order, state.area, state.lat, state.lon, state.heading);
+      ui::place_rows(nearest, state.area, state.lat, state.lon, state.heading);
   if (rows.empty()) return "No nearby places.";
   std::string text;
   for (std::size_t i = 0; i < rows.size() && i < kNearestPlacesCount; ++i) {
