@@ -23,4 +23,22 @@ std::string photon_reverse_url(std::string_view base) {
   return url;
 }
 
+std::optional<Point> photon_feature_point(const json::Value& feature) {
+  const json::Value* geometry = feature.find("geometry");
+  const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
+  const json::Array* c = coordinates ? coordinates->as_array() : nullptr;
+  if (c == nullptr || c->size() < 2) return std::nullopt;
+  auto lat = (*c)[1].to_double();
+  auto lon = (*c)[0].to_double();
+  if (!lat || !lon) return std::nullopt;
+  Point p{*lat, *lon};
+  if (!is_valid(p)) return std::nullopt;
+  return p;
+}
+
+const std::string* photon_text_property(const json::Value* properties, std::string_view key) {
+  const json::Value* v = properties ? properties->find(key) : nullptr;
+  return v ? v->as_string() : nullptr;
+}
+
 }  // namespace vl

@@ -2,8 +2,12 @@
 
 // Where the Photon geocoder is asked, for search and reverse lookups.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/json.hpp"
+#include "common/point.hpp"
 
 namespace vl {
 
@@ -18,5 +22,12 @@ std::string photon_search_url();
 // The reverse endpoint under a search base: every trailing "/" removed, then
 // one trailing "/api" (exact letter case), then "/reverse".
 std::string photon_reverse_url(std::string_view base);
+
+// A feature's position: longitude at 0 and latitude at 1 of its geometry's
+// coordinates, both numbers, forming a valid point; none otherwise.
+std::optional<Point> photon_feature_point(const json::Value& feature);
+
+// A text property of a feature's properties; none when absent or not text.
+const std::string* photon_text_property(const json::Value* properties, std::string_view key);
 
 }  // namespace vl

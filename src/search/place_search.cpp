@@ -88,25 +88,6 @@ std::optional<double> parse_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-const std::string* string_member(const json::Value& object, std::string_view key) {
-  const json::Value* v = object.find(key);
-  return v ? v->as_string() : nullptr;
-}
-
-// Longitude at 0, latitude at 1, both numbers, forming a valid point.
-std::optional<Point> feature_point(const json::Value& feature) {
-  const json::Value* geometry = feature.find("geometry");
-  const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
-  const json::Array* c = coordinates ? coordinates->as_array() : nullptr;
-  if (c == nullptr || c->size() < 2) return std::nullopt;
-  auto lat = (*c)[1].to_double();
-  auto lon = (*c)[0].to_double();
-  if (!lat || !lon) return std::nullopt;
-  Point p{*lat, *lon};
-  if (!is_valid(p)) return std::nullopt;
-  return p;
-}
-
 const json::Value& properties_of(const json::Value& feature) {
   static const json::Value kNone{json::Object{}};
   const json::Value* p = feature.find("properties");
@@ -138,16 +119,16 @@ std::optional<std::string> house_number_of(std::string_view query) {
 
 std::optional<SearchResult> parse_photon_feature(const std::optional<std::string>& house_number,
                                                  const json::Value& feature) {
-  std::optional<Point> point = feature_point(feature);
+  std::optional<Point> point = photon_feature_point(feature);
   if (!point) return std::nullopt;
   const json::Value& properties = properties_of(feature);
-  const std::string* house = string_member(properties, "housenumber");
+  const std::string* house = photon_text_property(&properties, "housenumber");
   if (house_number && (house == nullptr || *house != *house_number)) return std::nullopt;
 
   std::vector<std::string_view> parts;
   if (house) parts.push_back(*house);
   for (const char* key : {"street", "name", "city", "state", "country"}) {
-    const std::string* part = string_member(properties, key);
+    const std::string* part = photon_text_property(&properties, key);
     if (part == nullptr) continue;
     bool repeated = false;
     for (std::string_view p : parts) repeated = repeated || p == *part;

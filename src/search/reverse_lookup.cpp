@@ -17,22 +17,6 @@ constexpr char kInvalidPosition[] = "The address cannot be looked up: the positi
 constexpr char kInvalidReply[] = "Invalid address lookup response";
 constexpr char kGoogleNotAvailable[] = "Google address lookup is not available yet.";
 
-const std::string* string_property(const json::Value* properties, std::string_view key) {
-  const json::Value* v = properties ? properties->find(key) : nullptr;
-  return v ? v->as_string() : nullptr;
-}
-
-std::optional<Point> feature_point(const json::Value& feature) {
-  const json::Value* geometry = feature.find("geometry");
-  const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
-  const json::Array* c = coordinates ? coordinates->as_array() : nullptr;
-  if (c == nullptr || c->size() < 2) return std::nullopt;
-  auto lat = (*c)[1].to_double();
-  auto lon = (*c)[0].to_double();
-  if (!lat || !lon) return std::nullopt;
-  return Point{*lat, *lon};
-}
-
 }  // namespace
 
 std::string plain_decimal(double value) {
@@ -56,14 +40,13 @@ Result<AddressContext> address_from_photon_reply(const json::Value& reply, doubl
     for (auto [key, field] : {std::pair{"city", &address.city}, std::pair{"state", &address.state},
                               std::pair{"country", &address.country}}) {
       if (!field->empty()) continue;
-      if (const std::string* value = string_property(properties, key)) *field = *value;
+      if (const std::string* value = photon_text_property(properties, key)) *field = *value;
     }
     if (have_address) continue;
-    const std::string* house = string_property(properties, "housenumber");
-    const std::string* street = string_property(properties, "street");
-    std::optional<Point> point = feature_point(feature);
-    if (house && street && point && is_valid(*point) &&
-        haversine_m(lat, lon, point->lat, point->lon) <= kAddressReach_m) {
+    const std::string* house = photon_text_property(properties, "housenumber");
+    const std::string* street = photon_text_property(properties, "street");
+    std::optional<Point> point = photon_feature_point(feature);
+    if (house && street && point && haversine_m(lat, lon, point->lat, point->lon) <= kAddressReach_m) {
       address.house = *house;
       address.street = *street;
       address.address_point = *point;
