@@ -10,24 +10,9 @@
 #include <string>
 
 #include "data/system.hpp"
+#include "support/environment.hpp"
 
 namespace vl::testing {
-
-inline void set_env(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-
-inline void unset_env(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");  // the CRT has no other way; tests that need "unset" run natively
-#else
-  unsetenv(name);
-#endif
-}
 
 inline std::string slurp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

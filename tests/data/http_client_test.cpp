@@ -15,18 +15,11 @@ using vl::HttpFailureKind;
 using vl::HttpMethod;
 using vl::HttpRequest;
 using vl::testing::RecordedRequest;
+using vl::testing::reply;
 using vl::testing::ScriptedReply;
 using vl::testing::ServiceHost;
 
 constexpr char kSentinelKey[] = "SENTINEL-KEY-93f1c0";
-
-ScriptedReply reply(int status, std::string body, std::chrono::milliseconds delay = 0ms) {
-  ScriptedReply r;
-  r.status = status;
-  r.body = std::move(body);
-  r.delay = delay;
-  return r;
-}
 
 ScriptedReply redirect(int status, std::string location) {
   ScriptedReply r = reply(status, "");

@@ -30,6 +30,7 @@ using vl::SearchResult;
 using vl::TileIndex;
 using vl::testing::DataDir;
 using vl::testing::RecordedRequest;
+using vl::testing::reply;
 using vl::testing::Script;
 using vl::testing::ScriptedReply;
 using vl::testing::ServiceHost;
@@ -39,13 +40,6 @@ using vl::testing::tile_text;
 const SearchResult kTarget{"Harbour", {47.6, -122.33}};
 // Within 800 m of the 180 degree meridian: no tiles, Overpass alone.
 const SearchResult kMeridianTarget{"Date line", {0.0, 179.999}};
-
-ScriptedReply reply(int status, std::string body = {}) {
-  ScriptedReply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
 
 std::string overpass_reply(const vl::Point& at, const std::string& street) {
   auto p = [](double lat, double lon) {

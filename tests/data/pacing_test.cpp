@@ -1,27 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "data/worker_context.hpp"
+#include "support/manual_clock.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Time moves only when the test or a sleep moves it.
-class ManualClock final : public vl::MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override {
-    slept += d;
-    now_ += d;
-  }
-  void advance(duration d) { now_ += d; }
-  void set(time_point t) { now_ = t; }
-
-  duration slept{0};
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
+using vl::testing::ManualClock;
 
 TEST(Pacing, PacedRequestsStartTwoSecondsApartFromStartToStart) {
   struct Case {

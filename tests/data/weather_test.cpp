@@ -9,47 +9,20 @@
 
 #include "data/weather.hpp"
 #include "service_host.hpp"
+#include "support/environment.hpp"
+#include "support/manual_clock.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using vl::WeatherReport;
+using vl::testing::ManualClock;
+using vl::testing::reply;
 using vl::testing::ScriptedReply;
 using vl::testing::ServiceHost;
+using vl::testing::set_env;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
-}
-
-class ManualClock final : public vl::MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override {
-    slept += d;
-    now_ += d;
-  }
-  duration slept{0};
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
-
-ScriptedReply reply(int status, std::string body) {
-  ScriptedReply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
 
 TEST(DescribeWeather, WordsTemperatureConditionsPrecipitationAndWind) {
   struct Case {

@@ -15,32 +15,12 @@ using namespace std::chrono_literals;
 using vl::Point;
 using vl::SearchResult;
 using vl::testing::DataDir;
+using vl::testing::feature;
+using vl::testing::feature_collection;
+using vl::testing::reply;
 using vl::testing::ScriptedReply;
 using vl::testing::ServiceHost;
 using vl::testing::TestContext;
-
-ScriptedReply reply(int status, std::string body) {
-  ScriptedReply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
-
-std::string feature(const std::string& coordinates, const std::string& properties) {
-  return R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" + coordinates +
-         R"(},"properties":)" + properties + "}";
-}
-
-std::string features(std::initializer_list<std::string> list) {
-  std::string out = R"({"type":"FeatureCollection","features":[)";
-  bool first = true;
-  for (const std::string& f : list) {
-    if (!first) out += ",";
-    out += f;
-    first = false;
-  }
-  return out + "]}";
-}
 
 vl::json::Value value_of(const std::string& text) {
   auto parsed = vl::json::parse(text);
@@ -183,29 +163,29 @@ TEST(PlaceSearch, FeaturesAreNamedByTheirDistinctAddressPartsOrSkipped) {
 class PhotonSearchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string high_street = features({
+    const std::string high_street = feature_collection({
         feature("[-0.1, 51.5]", R"({"housenumber":"14","street":"High Street","city":"Town"})"),
         feature("[-0.2, 51.6]", R"({"housenumber":"12","street":"High Street","city":"Town"})"),
     });
-    host_ =
-        ServiceHost::start(
-            {
-                {"/order/api/", reply(200, features({
-                                               feature("[2, 1]", R"({"name":"B"})"),
-                                               feature("[300, 1]", R"({"name":"skipped"})"),
-                                               feature("[4, 3]", R"({"name":"A"})"),
-                                           }))},
-                {"/zurich/api/", reply(200, features({feature("[8.54, 47.37]", R"({"name":"Zürich"})")}))},
-                {"/house/api/", reply(200, high_street)},
-                {"/empty/api/", reply(200, features({}))},
-                {"/unusable/api/", reply(200, features({feature("[200, 10]", "{}")}))},
-                {"/status/api/", reply(500, R"({"features":[]})")},
-                {"/text/api/", reply(200, "<html>busy</html>")},
-                {"/array/api/", reply(200, "[]")},
-                {"/nofeatures/api/", reply(200, R"({"type":"FeatureCollection"})")},
-                {"/objectfeatures/api/", reply(200, R"({"features":{}})")},
-            })
-            .release();
+    host_ = ServiceHost::start(
+                {
+                    {"/order/api/", reply(200, feature_collection({
+                                                   feature("[2, 1]", R"({"name":"B"})"),
+                                                   feature("[300, 1]", R"({"name":"skipped"})"),
+                                                   feature("[4, 3]", R"({"name":"A"})"),
+                                               }))},
+                    {"/zurich/api/",
+                     reply(200, feature_collection({feature("[8.54, 47.37]", R"({"name":"Zürich"})")}))},
+                    {"/house/api/", reply(200, high_street)},
+                    {"/empty/api/", reply(200, feature_collection({}))},
+                    {"/unusable/api/", reply(200, feature_collection({feature("[200, 10]", "{}")}))},
+                    {"/status/api/", reply(500, R"({"features":[]})")},
+                    {"/text/api/", reply(200, "<html>busy</html>")},
+                    {"/array/api/", reply(200, "[]")},
+                    {"/nofeatures/api/", reply(200, R"({"type":"FeatureCollection"})")},
+                    {"/objectfeatures/api/", reply(200, R"({"features":{}})")},
+                })
+                .release();
   }
   static void TearDownTestSuite() { delete host_; }
 

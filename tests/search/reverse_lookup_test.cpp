@@ -15,27 +15,12 @@ using namespace std::chrono_literals;
 using vl::AddressContext;
 using vl::Point;
 using vl::testing::DataDir;
+using vl::testing::feature;
+using vl::testing::feature_collection;
+using vl::testing::reply;
 using vl::testing::ScriptedReply;
 using vl::testing::ServiceHost;
 using vl::testing::TestContext;
-
-ScriptedReply reply(int status, std::string body) {
-  ScriptedReply r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
-
-std::string feature(const std::string& coordinates, const std::string& properties) {
-  return R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" + coordinates +
-         R"(},"properties":)" + properties + "}";
-}
-
-std::string collection(const std::vector<std::string>& list) {
-  std::string out = R"({"type":"FeatureCollection","features":[)";
-  for (std::size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + list[i];
-  return out + "]}";
-}
 
 AddressContext address(std::string house, std::string street, std::string city, std::string state,
                        std::string country, std::optional<Point> point) {
@@ -111,7 +96,7 @@ TEST(ReverseLookup, TheAddressIsTheFirstNearbyFeatureWithHouseAndStreet) {
       {"no features", {}, address("", "", "", "", "", std::nullopt)},
   };
   for (const Case& c : cases) {
-    auto reply_value = vl::json::parse(collection(c.features));
+    auto reply_value = vl::json::parse(feature_collection(c.features));
     ASSERT_TRUE(reply_value.ok()) << c.name;
     auto result = vl::address_from_photon_reply(*reply_value, 47, 8);
     ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
@@ -148,7 +133,7 @@ TEST(ReverseLookup, GoogleModeNeverReadsTheCacheFiles) {
 TEST(ReverseLookup, TheRequestWaitsAtMostFifteenSeconds) {
   DataDir data;
   vl::testing::set_env(vl::kPhotonUrlVariable, "https://geo.example/api/");
-  auto t = TestContext::recording(false, vl::HttpResponse{200, {}, collection({})});
+  auto t = TestContext::recording(false, vl::HttpResponse{200, {}, feature_collection({})});
   ASSERT_TRUE(vl::reverse_lookup(t->context, 47.5, -8).ok());
   auto sent = t->recorder->exchanges();
   ASSERT_EQ(sent.size(), 1u);
@@ -165,11 +150,11 @@ class PhotonReverseTest : public ::testing::Test {
                 {"/one/reverse",
                  reply(
                      200,
-                     collection({feature(
+                     feature_collection({feature(
                          "[-122.33, 47.6]",
                          R"({"housenumber":"12","street":"Pike St","city":"Seattle","state":"WA","country":"USA"})")}))},
-                {"/none/reverse", reply(200, collection({}))},
-                {"/status/reverse", reply(500, collection({}))},
+                {"/none/reverse", reply(200, feature_collection({}))},
+                {"/status/reverse", reply(500, feature_collection({}))},
                 {"/text/reverse", reply(200, "busy")},
                 {"/array/reverse", reply(200, R"([{"features":[]}])")},
                 {"/object/reverse", reply(200, R"({"features":{"0":1}})")},

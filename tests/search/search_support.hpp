@@ -6,25 +6,14 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
+#include "support/manual_clock.hpp"
 
 namespace vl::testing {
-
-class ManualClock final : public MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override {
-    slept += d;
-    now_ += d;
-  }
-  duration slept{0};
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
 
 class RecordingTransport final : public HttpTransport {
  public:
@@ -45,6 +34,18 @@ class RecordingTransport final : public HttpTransport {
   mutable std::mutex mutex_;
   std::vector<HttpExchange> exchanges_;
 };
+
+// A Photon feature at "[lon, lat]" with the given properties object.
+inline std::string feature(const std::string& coordinates, const std::string& properties) {
+  return R"({"type":"Feature","geometry":{"type":"Point","coordinates":)" + coordinates +
+         R"(},"properties":)" + properties + "}";
+}
+
+inline std::string feature_collection(const std::vector<std::string>& features) {
+  std::string out = R"({"type":"FeatureCollection","features":[)";
+  for (std::size_t i = 0; i < features.size(); ++i) out += (i ? "," : "") + features[i];
+  return out + "]}";
+}
 
 // A context on the real platform client (for the fake services) or on a
 // recording transport, paced by its own manual clock.

@@ -34,6 +34,14 @@ struct ScriptedReply {
   std::vector<std::pair<std::string, std::string>> headers{};  // extra reply headers (Location, ...)
 };
 
+inline ScriptedReply reply(int status, std::string body = {}, std::chrono::milliseconds delay = {}) {
+  ScriptedReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.delay = delay;
+  return r;
+}
+
 class FakeServices {
  public:
   // Starts listening on a free port of 127.0.0.1; throws when it cannot.

@@ -8,19 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "support/environment.hpp"
+
 namespace vl::ui::testing {
 
-inline void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
-}
+using vl::testing::set_env;
 
 class DataFolder {
  public:
