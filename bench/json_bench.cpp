@@ -166,8 +166,11 @@ void finish(benchmark::State& state, const std::string& text) {
                           static_cast<std::int64_t>(text.size()));
 }
 
-void BM_OverpassReply_Ours(benchmark::State& state) {
-  const std::string& text = overpass_text();
+using Input = const std::string& (*)();
+
+// The same readers on either input.
+void untyped_ours(benchmark::State& state, Input input) {
+  const std::string& text = input();
   for (auto _ : state) {
     auto v = vl::json::parse(text);
     if (!v) state.SkipWithError(v.error().c_str());
@@ -176,8 +179,8 @@ void BM_OverpassReply_Ours(benchmark::State& state) {
   finish(state, text);
 }
 
-void BM_OverpassReply_Nlohmann(benchmark::State& state) {
-  const std::string& text = overpass_text();
+void untyped_nlohmann(benchmark::State& state, Input input) {
+  const std::string& text = input();
   for (auto _ : state) {
     auto v = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(v);
@@ -185,8 +188,8 @@ void BM_OverpassReply_Nlohmann(benchmark::State& state) {
   finish(state, text);
 }
 
-void BM_OverpassReply_Simdjson(benchmark::State& state) {
-  const std::string& text = overpass_text();
+void untyped_simdjson(benchmark::State& state, Input input) {
+  const std::string& text = input();
   simdjson::padded_string padded(text);
   simdjson::dom::parser parser;
   for (auto _ : state) {
@@ -217,36 +220,6 @@ void BM_AreaFile_OursRecords(benchmark::State& state) {
   finish(state, text);
 }
 
-void BM_AreaFile_Ours(benchmark::State& state) {
-  const std::string& text = area_text();
-  for (auto _ : state) {
-    auto v = vl::json::parse(text);
-    benchmark::DoNotOptimize(v);
-  }
-  finish(state, text);
-}
-
-void BM_AreaFile_Nlohmann(benchmark::State& state) {
-  const std::string& text = area_text();
-  for (auto _ : state) {
-    auto v = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(v);
-  }
-  finish(state, text);
-}
-
-void BM_AreaFile_Simdjson(benchmark::State& state) {
-  const std::string& text = area_text();
-  simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    auto doc = parser.parse(padded);
-    if (doc.error()) state.SkipWithError("simdjson failed");
-    benchmark::DoNotOptimize(doc);
-  }
-  finish(state, text);
-}
-
 void BM_AreaFile_OursWrite(benchmark::State& state) {
   auto area = vl::read_area(area_text());
   std::string out;
@@ -258,15 +231,21 @@ void BM_AreaFile_OursWrite(benchmark::State& state) {
   finish(state, out);
 }
 
-BENCHMARK(BM_OverpassReply_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverpassReply_OursRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverpassReply_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverpassReply_Simdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaFile_OursRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AreaFile_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AreaFile_Nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AreaFile_Simdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaFile_OursWrite)->Unit(benchmark::kMillisecond);
+
+void register_untyped_readers() {
+  for (auto [prefix, input] :
+       {std::pair{"BM_OverpassReply", &overpass_text}, std::pair{"BM_AreaFile", &area_text}}) {
+    const std::string p = prefix;
+    benchmark::RegisterBenchmark((p + "_Ours").c_str(), untyped_ours, input)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((p + "_Nlohmann").c_str(), untyped_nlohmann, input)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((p + "_Simdjson").c_str(), untyped_simdjson, input)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
 
 // The console output, plus the bytes per second of each run kept for the summary.
 class Collecting : public benchmark::ConsoleReporter {
@@ -312,6 +291,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
   }
   std::printf("allocator: %s\n", default_malloc ? "glibc defaults" : "freed memory kept for reuse");
+  register_untyped_readers();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collecting reporter;
