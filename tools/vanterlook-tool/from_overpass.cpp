@@ -2,6 +2,7 @@
 
 #include "command.hpp"
 #include "map/overpass.hpp"
+#include "print_area.hpp"
 #include "read_file.hpp"
 
 namespace {
@@ -17,15 +18,7 @@ int run_from_overpass(const vl::tool::Args& args) {
     std::cerr << "Could not read " << args[4] << ".\n";
     return 1;
   }
-  const vl::Result<vl::Area> area = vl::area_from_overpass(args[0], *lat, *lon, *radius, *reply);
-  if (!area) {
-    std::cout << area.error() << '\n';
-    return 1;
-  }
-  std::string out;
-  vl::write_area(*area, out);
-  std::cout << out << '\n';
-  return 0;
+  return vl::tool::print_built_area(vl::area_from_overpass(args[0], *lat, *lon, *radius, *reply));
 }
 
 const vl::tool::Registration reg{

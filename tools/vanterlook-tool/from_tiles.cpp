@@ -9,6 +9,7 @@
 #include "command.hpp"
 #include "map/overpass.hpp"
 #include "map/soundscape_tiles.hpp"
+#include "print_area.hpp"
 #include "read_file.hpp"
 
 namespace {
@@ -27,15 +28,7 @@ int run_from_tiles(const vl::tool::Args& args) {
     }
     tiles.push_back(std::move(*text));
   }
-  const vl::Result<vl::Area> area = vl::area_from_soundscape_tiles(args[0], *lat, *lon, tiles);
-  if (!area) {
-    std::cout << area.error() << '\n';
-    return 1;
-  }
-  std::string out;
-  vl::write_area(*area, out);
-  std::cout << out << '\n';
-  return 0;
+  return vl::tool::print_built_area(vl::area_from_soundscape_tiles(args[0], *lat, *lon, tiles));
 }
 
 const vl::tool::Registration reg{"from-tiles", "NAME LAT LON TILE_FILE...",
