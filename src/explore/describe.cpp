@@ -153,8 +153,7 @@ void request_place_info(AppState& state) {
 void face_heading(AppState& state) {
   const std::optional<double> value = explore::read_degrees(state, state.heading_edit, 0.0, 360.0);
   if (!value) return;
-  // Adding zero turns a typed "-0" into 0, so no minus sign is spoken.
-  state.heading = std::fmod(*value, 360.0) + 0.0;
+  state.heading = explore::normalized_heading(*value);
   state.audio->update_listener(state.lat, state.lon, state.heading,
                                explore::main_window_in_foreground(state));
   announce(state, "Facing " + std::string(compass_name(state.heading)) + " at " +

@@ -114,11 +114,7 @@ void move_to(AppState& state, double lat, double lon, double heading, Instant no
 
   state.lat = lat;
   state.lon = lon;
-  double h = std::fmod(heading, 360.0);
-  if (h < 0.0) h += 360.0;
-  // -1e-14 + 360 rounds to 360 itself, and -360 leaves -0, which reads "-0".
-  if (h >= 360.0 || h == 0.0) h = 0.0;
-  state.heading = h;
+  state.heading = normalized_heading(heading);
   state.audio->update_listener(state.lat, state.lon, state.heading, main_window_in_foreground(state));
 
   if (!reaches(state.area, lat, lon)) {
@@ -131,7 +127,7 @@ void move_to(AppState& state, double lat, double lon, double heading, Instant no
     }
   }
 
-  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  show_heading(state);
   update_after_move(state, now);
   check_map_coverage(state, false, now);
   google_street_refresh(state, now);
@@ -255,6 +251,18 @@ void keep_previous_area(AppState& state, Area area) {
 void replace_area(AppState& state, Area area) {
   Area former = std::exchange(state.area, normalize_area_places(std::move(area)));
   keep_previous_area(state, std::move(former));
+}
+
+double normalized_heading(double degrees) {
+  double h = std::fmod(degrees, 360.0);
+  if (h < 0.0) h += 360.0;
+  // -1e-14 + 360 rounds to 360 itself, and -360 leaves -0.
+  if (h >= 360.0 || h == 0.0) h = 0.0;
+  return h;
+}
+
+void show_heading(AppState& state) {
+  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
 }
 
 Point point_ahead_350m(double lat, double lon, double heading) {

@@ -48,6 +48,13 @@ Point point_ahead_350m(double lat, double lon, double heading);
 // The route-following text of a move, if any; filled in by route following.
 std::optional<std::string> route_progress_text(AppState& state);
 
+// A heading brought into [0, 360): -0, and a sum that rounds up to 360, are 0,
+// so no "-0" or "360" is ever shown or spoken.
+double normalized_heading(double degrees);
+
+// Writes the heading in force into the Heading edit, which Face reads back.
+void show_heading(AppState& state);
+
 bool is_demo(const Area& area);
 bool main_window_in_foreground(const AppState& state);
 

@@ -78,8 +78,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.lon = point.lon;
   state.area = normalize_area_places(std::move(r.area).value());
   state.heading = 0.0;
-  // Face reads this edit, so it must not keep the old heading.
-  ui::set_control_text(state, state.heading_edit, "0");
+  show_heading(state);
   state.undo_history.clear();
   drop_walking_route(state);
   state.drive.reset();

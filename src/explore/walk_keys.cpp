@@ -96,13 +96,10 @@ void step(AppState& state, double direction_deg, double new_heading, Instant now
 }
 
 void turn(AppState& state, double degrees) {
-  double heading = std::fmod(state.heading + degrees, 360.0);
-  if (heading < 0.0) heading += 360.0;
-  // A sum such as -1e-20 + 360 rounds to 360 itself.
-  if (heading >= 360.0) heading = 0.0;
+  const double heading = normalized_heading(state.heading + degrees);
   state.heading = heading;
   state.audio->update_listener(state.lat, state.lon, heading, main_window_in_foreground(state));
-  ui::set_control_text(state, state.heading_edit, format_fixed(heading, 0));
+  show_heading(state);
   ui::announce(state, std::string(degrees < 0.0 ? "Left " : "Right ") + format_fixed(std::fabs(degrees), 0) +
                           " degrees. Facing " + std::string(compass_name(heading)) + " at " +
                           format_fixed(heading, 0) + " degrees");
@@ -172,7 +169,7 @@ void undo(AppState& state, Instant now) {
   state.lon = entry.lon;
   state.heading = entry.heading;
   // Face would otherwise turn back to the heading that was undone.
-  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  show_heading(state);
   update_after_move(state, now);
   check_map_coverage(state, false, now);
 }

@@ -131,6 +131,7 @@ TEST(WalkKeys, TurnsWrapAndSayTheTurnTheCompassWordAndTheHeading) {
       {100, 180, 'Q', false, 280, "Left 180 degrees. Facing West at 280 degrees"},
       // A heading restored from the session may lie outside 0..360.
       {-370, 15, 'E', false, 5, "Right 15 degrees. Facing North at 5 degrees"},
+      {-350, 10, 'Q', false, 0, "Left 10 degrees. Facing North at 0 degrees"},
   };
   for (const Case& c : cases) {
     Fixture f;
