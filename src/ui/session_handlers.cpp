@@ -2,6 +2,7 @@
 // writers that follow the state.
 
 #include "data/store.hpp"
+#include "google/google_key.hpp"
 #include "ui/app_state.hpp"
 #include "ui/driving_settings.hpp"
 #include "ui/handlers.hpp"
@@ -21,8 +22,8 @@ void restore_session(AppState& state) {
 
 bool restore_driving_settings(AppState& state) {
   state.driving = read_driving_settings();
-  // No Google key source exists in this build, so Google mode cannot start.
-  return false;
+  // Only whether a key exists matters here: each Google request loads it again.
+  return state.driving.google_mode && load_google_key().ok();
 }
 
 std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }

@@ -66,9 +66,16 @@ TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {
   EXPECT_EQ(vl::ui::read_start_location_preference(state), true);
 
   data.write("driving_settings.json", R"({"google_mode":true,"ev_volume":40})");
-  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no Google key source";
+  vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
+  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no Google key";
   EXPECT_EQ(state.driving.ev_volume, 40);
-  EXPECT_TRUE(state.driving.google_mode);
+  EXPECT_TRUE(state.driving.google_mode) << "start-up turns it off for the run only";
+
+  vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", "secret");
+  EXPECT_TRUE(vl::ui::restore_driving_settings(state));
+  data.write("driving_settings.json", R"({"google_mode":false})");
+  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no key is needed for OpenStreetMap";
+  vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
 }
 
 }  // namespace
