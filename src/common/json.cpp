@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/failure_text.hpp"
+
 namespace vl::json {
 
 namespace {
@@ -615,7 +617,7 @@ bool Reader::describe_and_fail(std::string_view expected) {
     case '"': {
       std::string s;
       if (!scan_string(s)) return false;
-      return fail_here("invalid type: string \"" + s + "\"" + tail);
+      return fail_here("invalid type: string \"" + shorten_text(s, kQuotedStringLimit) + "\"" + tail);
     }
     case '[':
       return fail_at(pos_ + 1, "invalid type: sequence" + tail);

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <tuple>
 
+#include "common/failure_text.hpp"
+
 namespace vl {
 
 namespace {
@@ -204,7 +206,7 @@ bool read_outcome(json::Reader& r, std::optional<Result<T>>& out) {
     if (!r.read_string(text)) return false;
     out.emplace(Error{std::move(text)});
   } else {
-    return r.fail("unknown variant `" + std::string(key) + "`, expected `Ok` or `Err`");
+    return r.fail("unknown variant `" + shorten_text(key, kQuotedStringLimit) + "`, expected `Ok` or `Err`");
   }
   s = r.next_member(key);
   if (s == json::Step::item) {
@@ -350,7 +352,7 @@ bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<Wo
       out.emplace(reply::DriveAddress{point, generation, std::move(*address)});
     }
   } else {
-    return r.fail("unknown variant `" + std::string(name) + "`");
+    return r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) + "`");
   }
   return true;
 }
@@ -400,7 +402,7 @@ Result<WorkerRequest> read_worker_request(std::string_view json_text) {
   std::string name(key);
   bool known = false;
   if (!read_request_variant(r, name, out, known)) {
-    if (!known) r.fail("unknown variant `" + name + "`");
+    if (!known) r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) + "`");
     return r.error();
   }
   s = r.next_member(key);

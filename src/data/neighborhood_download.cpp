@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "data/store.hpp"
@@ -183,8 +184,8 @@ Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchRe
     }
     return std::move(area).value();
   }
-  return make_error("Neighborhood download unavailable: " + last_failure +
-                    ". Your previous map is still available.");
+  return make_error(failure_sentence("Neighborhood download unavailable: ", last_failure,
+                                     ". Your previous map is still available."));
 }
 
 }  // namespace

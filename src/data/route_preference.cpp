@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "common/failure_text.hpp"
+
 namespace vl {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr std::array<Variant, 3> kVariants = {{
 constexpr std::string_view kExpected = "enum RoutePreference";
 
 bool fail_unknown(json::Reader& r, std::string_view name) {
-  return r.fail("unknown variant `" + std::string(name) +
+  return r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) +
                 "`, expected one of `Fastest`, `PreferLocal`, `AvoidMotorways`");
 }
 

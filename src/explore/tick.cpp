@@ -68,7 +68,7 @@ int weather_kind(std::uint8_t code) {
 
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
   if (!r.area) {
-    ui::announce(state, r.area.error());
+    ui::announce_failure(state, r.area.error());
     return;
   }
   ui::show_screen(state, ui::Screen::Explore);
@@ -132,7 +132,7 @@ void walking_route(AppState& state, reply::WalkingRoute r) {
     return;
   }
   if (!r.route) {
-    ui::announce(state, r.route.error());
+    ui::announce_failure(state, r.route.error());
     return;
   }
   accept_walking_route(state, std::move(r.route).value());
@@ -141,7 +141,7 @@ void walking_route(AppState& state, reply::WalkingRoute r) {
 void pc_location(AppState& state, reply::PcLocation r) {
   if (!state.start_at_pc_location) return;
   if (!r.location) {
-    ui::announce(state, r.location.error());
+    ui::announce_failure(state, r.location.error());
     return;
   }
   if (beyond(state, r.requested_at, kPcLocationLimitM)) {
@@ -165,7 +165,7 @@ void address(AppState& state, reply::Address r) {
 void place_description(AppState& state, reply::PlaceDescription r) {
   if (!r.automatic) {
     if (!r.description) {
-      ui::announce(state, r.description.error());
+      ui::announce_failure(state, r.description.error());
       return;
     }
     ui::announce(state, r.place_name + ": " + r.description->text);
@@ -183,7 +183,7 @@ void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
     return;
   }
   if (!r.route) {
-    ui::announce(state, r.route.error());
+    ui::announce_failure(state, r.route.error());
     return;
   }
   begin_drive(state, std::move(r.route).value(), now);
@@ -193,7 +193,7 @@ void weather(AppState& state, reply::Weather r) {
   state.weather_pending = false;
   if (beyond(state, r.point, kWeatherLimitM)) return;
   if (!r.report) {
-    if (r.explicit_) ui::announce(state, r.report.error());
+    if (r.explicit_) ui::announce_failure(state, r.report.error());
     return;
   }
   const WeatherReport& report = *r.report;
@@ -238,7 +238,7 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
           if (r.results) {
             ui::show_search_results(state, std::move(r.results).value());
           } else {
-            ui::announce(state, r.results.error());
+            ui::announce_failure(state, r.results.error());
           }
         } else if constexpr (std::is_same_v<R, reply::NeighborhoodLoaded>) {
           neighborhood_loaded(state, std::move(r), now);

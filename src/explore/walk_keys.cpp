@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/audio_engine.hpp"
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "data/store.hpp"
@@ -122,8 +123,8 @@ void save_bookmark(AppState& state) {
   BookmarksFile file = load_bookmarks();
   if (!file.places && !file.missing) {
     // Writing now would replace the saved places that could not be read.
-    ui::announce(state,
-                 "Your saved places could not be read, so nothing was saved: " + file.places.error() + ".");
+    ui::announce(state, failure_sentence("Your saved places could not be read, so nothing was saved: ",
+                                         file.places.error(), "."));
     return;
   }
   std::vector<SearchResult> places;

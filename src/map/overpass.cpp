@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/ascii.hpp"
+#include "common/failure_text.hpp"
 #include "map/categories.hpp"
 #include "map/geodesy.hpp"
 
@@ -219,7 +220,9 @@ Result<Area> area_from_overpass(std::string name, double lat, double lon, double
                                 std::string_view reply) {
   Result<Response> response = read_response(reply);
   if (!response) return make_error(response.error());
-  if (response->remark) return make_error("Map server returned incomplete data: " + *response->remark);
+  if (response->remark) {
+    return make_error(failure_sentence("Map server returned incomplete data: ", *response->remark));
+  }
 
   Area area;
   area.name = std::move(name);

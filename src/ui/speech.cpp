@@ -1,5 +1,6 @@
 #include "ui/speech.hpp"
 
+#include "common/failure_text.hpp"
 #include "ui/app_state.hpp"
 #include "ui/control_text.hpp"
 
@@ -21,6 +22,8 @@ void announce(AppState& state, std::string_view text) {
   if (!state.window->is_foreground()) return;
   nvda_speak(state.nvda, text);
 }
+
+void announce_failure(AppState& state, std::string_view text) { announce(state, bound_failure_text(text)); }
 
 void nvda_speak(SpeechOutput* nvda, std::string_view text) {
   if (!nvda) return;

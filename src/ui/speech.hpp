@@ -14,6 +14,10 @@ void append_transcript(AppState& state, std::string_view text);
 // muted, the main window is in the background or a secure desktop shows.
 void announce(AppState& state, std::string_view text);
 
+// announce for a failure text that can carry outside input (every worker
+// failure): cut to 300 characters by bound_failure_text.
+void announce_failure(AppState& state, std::string_view text);
+
 // Speaks only while the input desktop is "Default".
 void nvda_speak(SpeechOutput* nvda, std::string_view text);
 void nvda_cancel(SpeechOutput* nvda);

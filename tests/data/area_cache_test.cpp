@@ -44,6 +44,17 @@ TEST(AreaCache, AnAreaReadsBackAsStoredAndAMissingOneFailsWithTheSystemError) {
   EXPECT_NE(missing.error().find(" (os error "), std::string::npos) << missing.error();
 }
 
+TEST(AreaCache, AHugeStringInAnAreaFileIsQuotedByItsStart) {
+  DataDir dir;
+  std::filesystem::create_directories(dir.path());
+  spit(dir / "area_v9_1.00000_2.00000.json",
+       R"({"name":"A","center":")" + std::string(1'000'000, 'x') + "\"}");
+  auto loaded = vl::load_area_cache("area_v9_1.00000_2.00000.json");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), "invalid type: string \"" + std::string(40, 'x') +
+                                "\xE2\x80\xA6\", expected struct Point at line 1 column 1000023");
+}
+
 TEST(AreaCache, TheFinderTakesTheNearestAreaThatReachesFarEnough) {
   struct Stored {
     std::string file;

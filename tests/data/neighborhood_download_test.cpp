@@ -337,6 +337,8 @@ TEST_F(NeighborhoodDownloadTest, OverpassEndpointsAreTriedInOrderOnlyAfterTimeOu
   const std::string remark2 = R"({"elements":[],"remark":"runtime error: busy 2"})";
   const std::string unavailable = "Neighborhood download unavailable: ";
   const std::string previous = ". Your previous map is still available.";
+  const std::string huge_string = "\"" + std::string(1'000'000, 'x') + "\"";
+  const std::string long_remark = R"({"elements":[],"remark":")" + std::string(10'000, 'r') + "\"}";
   struct Case {
     const char* name;
     ScriptedReply first;
@@ -353,6 +355,13 @@ TEST_F(NeighborhoodDownloadTest, OverpassEndpointsAreTriedInOrderOnlyAfterTimeOu
       {"two remarks", reply(200, remark1), false, reply(200, remark2), 2,
        unavailable + "Map server returned incomplete data: runtime error: busy 2" + previous},
       {"no roads accepted", reply(200, R"({"elements":[]})"), false, reply(200, good), 1, ""},
+      // A server answering with a huge string, or a huge remark: one short sentence.
+      {"a 1 MB string", reply(200, huge_string), false, reply(200, huge_string), 2,
+       unavailable + "invalid type: string \"" + std::string(40, 'x') +
+           "\xE2\x80\xA6\", expected struct Response at line 1 column 1000002" + previous},
+      {"a long remark", reply(200, long_remark), false, reply(200, long_remark), 2,
+       unavailable + "Map server returned incomplete data: " + std::string(188, 'r') + "\xE2\x80\xA6" +
+           previous},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -176,6 +176,35 @@ TEST(TimerTick, ReplyToAUserRequestEndsTheRequestInFlight) {
   }
 }
 
+// A service can put anything into its failure (a server's message of 10,000
+// characters here): what is said and written stays within 300 characters.
+TEST(TimerTick, FailuresFromOutsideAreSpokenAndWrittenWithinThreeHundredCharacters) {
+  const std::string message(10'000, 'm');
+  const std::string route_failure = "Walking route failed: " + message + ". Any previous route is unchanged.";
+  const std::string weather_failure = "Weather unavailable: " + message;
+  const std::string bounded_route = route_failure.substr(0, 299) + "\xE2\x80\xA6";
+  const std::string bounded_weather = weather_failure.substr(0, 299) + "\xE2\x80\xA6";
+  struct Case {
+    const char* what;
+    WorkerReply reply;
+    std::string said;
+  } cases[] = {
+      {"walking route", reply::WalkingRoute{kCentre, 0, Error{route_failure}}, bounded_route},
+      {"driving route", reply::DrivingRoute{kCentre, 0, Error{route_failure}}, bounded_route},
+      {"weather", reply::Weather{true, kCentre, Error{weather_failure}}, bounded_weather},
+      {"search", reply::SearchResults{Error{weather_failure}}, bounded_weather},
+      {"neighbourhood", reply::NeighborhoodLoaded{Error{weather_failure}, std::nullopt}, bounded_weather},
+      {"description", reply::PlaceDescription{false, Error{weather_failure}, "Cafe"}, bounded_weather},
+  };
+  for (Case& c : cases) {
+    Fixture f;
+    at_centre(f);
+    tick_with(f, std::move(c.reply));
+    EXPECT_EQ(f.said(), Strings{c.said}) << c.what;
+    EXPECT_EQ(f.speech.spoken, Strings{c.said}) << c.what;
+  }
+}
+
 TEST(TimerTick, PcLocationIsIgnoredWhileStartingThereIsOffAndWaitsForARunningRequest) {
   Fixture f;
   at_centre(f);

@@ -203,6 +203,33 @@ TEST(OverpassPlaces, AreNeitherSortedNorDeduplicated) {
   EXPECT_EQ(area.places[2].name, "A");
 }
 
+// A server that answers with a huge string gets a failure text of ordinary
+// length: the reader quotes the string's start, the remark is bounded.
+TEST(OverpassReply, LongStringsInTheReplyGiveShortFailureTexts) {
+  const std::string huge(1'000'000, 'x');
+  const std::string quoted = std::string(40, 'x') + "\xE2\x80\xA6";
+  struct Case {
+    std::string reply, error;
+  };
+  const Case cases[] = {
+      {"\"" + huge + "\"",
+       "invalid type: string \"" + quoted + "\", expected struct Response at line 1 column 1000002"},
+      {R"({"elements":")" + huge + "\"}",
+       "invalid type: string \"" + quoted + "\", expected a sequence at line 1 column 1000014"},
+      {R"({"elements":[{"tags":{"name":")" + huge + R"("},"lat":")" + huge + "\"}]}",
+       "invalid type: string \"" + quoted + "\", expected a number at line 1 column 2000041"},
+  };
+  for (const Case& c : cases) {
+    const vl::Result<Area> area = vl::area_from_overpass("N", kLat, kLon, 800, c.reply);
+    ASSERT_FALSE(area.ok());
+    EXPECT_EQ(area.error(), c.error);
+  }
+  const vl::Result<Area> remark = vl::area_from_overpass(
+      "N", kLat, kLon, 800, R"({"elements":[],"remark":")" + std::string(10'000, 'r') + "\"}");
+  ASSERT_FALSE(remark.ok());
+  EXPECT_EQ(remark.error(), "Map server returned incomplete data: " + std::string(262, 'r') + "\xE2\x80\xA6");
+}
+
 TEST(OverpassReply, FailuresComeBackAsTheirTexts) {
   struct Case {
     std::string reply;

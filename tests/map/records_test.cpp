@@ -56,6 +56,20 @@ TEST(AreaJson, AppliesDefaultsInBothForms) {
   for (const Case& c : cases) EXPECT_EQ(reread<vl::Area>(c.text), c.result) << c.text;
 }
 
+TEST(RecordJson, QuotesOnlyTheStartOfAHugeStringFoundInAField) {
+  const std::string huge(1'000'000, 'x');
+  const std::string quote = "\"" + std::string(40, 'x') + "\xE2\x80\xA6\"";
+  const std::string column = std::to_string(huge.size() + 38);
+  EXPECT_EQ(reread<vl::Area>(R"({"name":"A","center":[1,2],"radius":")" + huge + "\"}"),
+            "error: invalid type: string " + quote + ", expected a number at line 1 column " + column);
+  EXPECT_EQ(reread<vl::Road>(R"({"name":"A","nodes":[1,")" + huge + "\"]}"),
+            "error: invalid type: string " + quote +
+                ", expected an unsigned 64-bit integer at line 1 column " + std::to_string(huge.size() + 25));
+  EXPECT_EQ(reread<vl::FallbackSpeeds>("[\"" + huge + "\"]"), "error: invalid type: string " + quote +
+                                                                  ", expected a number at line 1 column " +
+                                                                  std::to_string(huge.size() + 3));
+}
+
 TEST(AreaJson, KeepsNodeIdsExactAndReadsBackEqual) {
   vl::Area area;
   area.name = "Caf\xC3\xA9 \"quarter\"\n";

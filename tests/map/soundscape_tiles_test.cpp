@@ -53,6 +53,10 @@ TEST(SoundscapeTiles, OneBadTileFailsTheWholeCall) {
       {tile(feature("highway", "residential", R"({"name":"Main","layer":1})",
                     R"({"type":"LineString","coordinates":[[-122.33,47.6],[-122.331,47.601]]})")),
        "invalid type: integer `1`, expected a string at line 1 column ", false},
+      // A huge text beside the bad property stays out of the failure.
+      {tile(feature("amenity", "cafe", R"({"name":")" + std::string(1'000'000, 'x') + R"(","layer":[]})",
+                    R"({"type":"Point","coordinates":[-122.33,47.6]})")),
+       "invalid type: sequence, expected a string at line 1 column ", false},
   };
   for (const Case& c : cases) {
     Result<Area> area = from_tiles({good, c.bad});
@@ -61,6 +65,7 @@ TEST(SoundscapeTiles, OneBadTileFailsTheWholeCall) {
       EXPECT_EQ(area.error(), c.error);
     } else {
       EXPECT_EQ(area.error().substr(0, c.error.size()), c.error);
+      EXPECT_LT(area.error().size(), 100u);
     }
   }
 }

@@ -13,7 +13,7 @@ using vl::testing::spit;
 
 TEST(SearchResultForm, ObjectAndArrayFormsReadAndBadOnesFailWithTheRecordText) {
   struct Case {
-    const char* text;
+    std::string text;
     std::optional<SearchResult> result;
     std::string error;
   };
@@ -26,6 +26,9 @@ TEST(SearchResultForm, ObjectAndArrayFormsReadAndBadOnesFailWithTheRecordText) {
       {R"([{"name":"A","name":"B","point":{"lat":1,"lon":2}}])", std::nullopt,
        "duplicate field `name` at line 1 column "},
       {R"([7])", std::nullopt, "invalid type: integer `7`, expected struct SearchResult at line 1 column "},
+      {R"([{"name":"A","point":")" + std::string(1'000'000, 'x') + "\"}]", std::nullopt,
+       "invalid type: string \"" + std::string(40, 'x') +
+           "\xE2\x80\xA6\", expected struct Point at line 1 column "},
   };
   for (const Case& c : cases) {
     vl::json::Reader r(c.text);

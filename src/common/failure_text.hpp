@@ -1,0 +1,31 @@
+#pragma once
+
+// Failure texts that carry outside input (a server's message, an error
+// member of a reply, a reader's quote of a found value) pass through here
+// before they are spoken: no failure sentence exceeds 300 characters.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+// Characters are Unicode scalar values; a cut never splits one.
+inline constexpr std::size_t kFailureTextLimit = 300;
+inline constexpr std::size_t kQuotedStringLimit = 40;
+
+// The number of characters of UTF-8 text.
+std::size_t character_count(std::string_view text);
+
+// `text` when it has at most `max_chars` characters, else its first
+// `max_chars` characters followed by "…".
+std::string shorten_text(std::string_view text, std::size_t max_chars);
+
+// `text` cut to at most 300 characters, the cut marked by "…" (which counts).
+std::string bound_failure_text(std::string_view text);
+
+// before + detail + after in at most 300 characters: only `detail` (the
+// part that came from outside) is cut, so the sentence keeps its frame.
+std::string failure_sentence(std::string_view before, std::string_view detail, std::string_view after = {});
+
+}  // namespace vl
