@@ -8,6 +8,7 @@
 #include "data/neighborhood_download.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
+#include "navigation/osrm_request.hpp"
 #include "search/place_search.hpp"
 #include "search/reverse_lookup.hpp"
 
@@ -188,8 +189,9 @@ WorkerServices default_worker_services() {
   };
   s.request_google_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode,
                               RoutePreference) { return not_available<Route>("Google Maps routes are"); };
-  s.request_osrm_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode mode) {
-    return not_available<Route>(mode == TravelMode::Walking ? "Walking routes are" : "Driving routes are");
+  s.request_osrm_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
+                            TravelMode mode) {
+    return request_osrm_route(context, origin.lat, origin.lon, destination, mode == TravelMode::Driving);
   };
   s.request_valhalla_route = [](WorkerContext&, const Point&, const SearchResult&, RoutePreference) {
     return not_available<Route>("Driving routes that prefer smaller roads or avoid motorways are");

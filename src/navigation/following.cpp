@@ -1,0 +1,215 @@
+#include "navigation/following.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "common/format.hpp"
+#include "common/portable_math.hpp"
+#include "map/geodesy.hpp"
+
+namespace vl {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kEarthRadiusM = 6371000.0;
+constexpr double kHintPenaltyPerM = 0.002;
+constexpr double kHintPenaltyMaxM = 5.0;
+constexpr double kPassManeuverM = 0.5;
+constexpr double kAtManeuverM = 0.01;
+constexpr double kLeadInM = 0.1;
+constexpr double kNowM = 5.0;
+constexpr double kAheadM = 3.0;
+constexpr double kArrivalGapM = 15.0;
+
+// The frame coordinates of the route's points, computed once per point as a
+// scan goes, so each segment costs one projection.
+struct SegmentScan {
+  const Route& route;
+  LocalFrame frame;
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+
+  SegmentScan(const Route& r, double lat, double lon) : route(r), frame(Point{lat, lon}) {}
+
+  void start_at(std::size_t i) {
+    x1 = frame.x(route.points[i]);
+    y1 = frame.y(route.points[i]);
+  }
+  // Moves onto segment i (from point i to point i + 1).
+  void advance(std::size_t i) {
+    x0 = x1;
+    y0 = y1;
+    x1 = frame.x(route.points[i + 1]);
+    y1 = frame.y(route.points[i + 1]);
+  }
+  Point project() const { return frame.project_point(x0, y0, x1, y1); }
+  double along(std::size_t i, const Point& p) const {
+    return route.distances[i] + haversine_m(route.points[i], p);
+  }
+};
+
+double hint_score(double off, double along, double hint_m) {
+  return off + std::min(kHintPenaltyPerM * std::fabs(along - hint_m), kHintPenaltyMaxM);
+}
+
+// A NaN, whatever its sign bit, never counts as smaller.
+bool smaller(double a, double b) { return distance_less(a, b); }
+
+// Whether a candidate of plain distance `off` could still be strictly below
+// `best` once a penalty of zero or more is added.
+bool may_beat(double off, double best) { return std::isnan(best) ? !std::isnan(off) : off < best; }
+
+double no_negative_zero(double bearing) { return bearing == 0.0 ? 0.0 : bearing; }
+
+}  // namespace
+
+ActiveRoute new_active_route(Route route) {
+  ActiveRoute active;
+  active.route = std::move(route);
+  return active;
+}
+
+RouteProjection project_onto_route(const Route& route, double lat, double lon, double hint_m) {
+  const std::size_t n = route.points.size();
+  if (n < 2 || route.distances.size() != n) return {0.0, kInfinity};
+  SegmentScan scan(route, lat, lon);
+  scan.start_at(0);
+  scan.advance(0);
+  Point p = scan.project();
+  RouteProjection best{scan.along(0, p), scan.frame.distance_m(p.lat, p.lon)};
+  if (n == 2) return best;
+  double best_score = hint_score(best.off_route_m, best.along_m, hint_m);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    scan.advance(i);
+    // The score is never below the plain distance: a segment surely farther
+    // than the best score cannot win, so it is passed over unmeasured.
+    if (!std::isnan(best_score) &&
+        scan.frame.segment_farther_than(scan.x0, scan.y0, scan.x1, scan.y1, best_score)) {
+      continue;
+    }
+    p = scan.project();
+    const double off = scan.frame.distance_m(p.lat, p.lon);
+    if (!may_beat(off, best_score)) continue;
+    const double along = scan.along(i, p);
+    const double score = hint_score(off, along, hint_m);
+    if (smaller(score, best_score)) {
+      best_score = score;
+      best = {along, off};
+    }
+  }
+  return best;
+}
+
+RouteProjection project_in_window(const Route& route, double lat, double lon, double from_m,
+                                  double length_m) {
+  const std::size_t n = route.points.size();
+  const double to_m = from_m + length_m;
+  if (n < 2 || route.distances.size() != n) return {from_m, kInfinity};
+  const auto begin = route.distances.begin();
+  const auto below = static_cast<std::size_t>(std::lower_bound(begin, route.distances.end(), from_m) - begin);
+  const std::size_t first = below == 0 ? 0 : below - 1;
+  const auto upto = static_cast<std::size_t>(std::upper_bound(begin, route.distances.end(), to_m) - begin);
+  const std::size_t last = std::min(upto, n - 1);
+  if (first >= last) return {from_m, kInfinity};
+
+  SegmentScan scan(route, lat, lon);
+  scan.start_at(first);
+  std::optional<RouteProjection> best;
+  for (std::size_t i = first; i < last; ++i) {
+    scan.advance(i);
+    if (best && !std::isnan(best->off_route_m) &&
+        scan.frame.segment_farther_than(scan.x0, scan.y0, scan.x1, scan.y1, best->off_route_m)) {
+      continue;
+    }
+    const Point p = scan.project();
+    const double off = scan.frame.distance_m(p.lat, p.lon);
+    if (!best || smaller(off, best->off_route_m)) best = RouteProjection{scan.along(i, p), off};
+  }
+  return *best;
+}
+
+RoutePose point_at_distance(const Route& route, double distance_m) {
+  const std::size_t n = route.points.size();
+  if (n == 0) return {};
+  if (n == 1 || route.distances.size() != n) return {route.points[0].lat, route.points[0].lon, 0.0};
+  const double length = route_length_m(route);
+  double d = distance_m;
+  if (d < 0.0) d = 0.0;
+  if (d > length) d = length;
+  const auto begin = route.distances.begin();
+  const auto upto = static_cast<std::size_t>(std::upper_bound(begin, route.distances.end(), d) - begin);
+  const std::size_t i = std::min(upto == 0 ? 0 : upto - 1, n - 2);
+  const Point& from = route.points[i];
+  const Point& to = route.points[i + 1];
+  const double bearing = no_negative_zero(initial_bearing(from, to));
+  if (d >= length) return {to.lat, to.lon, bearing};
+  const double delta = (d - route.distances[i]) / kEarthRadiusM;
+  const Point at = destination_point(from.lat, from.lon, bearing, pmath::sin(delta), pmath::cos(delta));
+  return {at.lat, at.lon, bearing};
+}
+
+RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m) {
+  const Route& route = active.route;
+  const RouteProjection p = project_onto_route(route, lat, lon, active.progress_m);
+  if (p.off_route_m > kFollowStrayM) return point_at_distance(route, p.along_m);
+  const double length = route_length_m(route);
+  double stop = length;
+  const auto next =
+      std::upper_bound(route.maneuvers.begin(), route.maneuvers.end(), p.along_m + kPassManeuverM,
+                       [](double along, const Maneuver& m) { return along < m.at; });
+  if (next != route.maneuvers.end()) stop = next->at;
+  const double d = std::min(p.along_m + step_m, stop);
+  RoutePose pose = point_at_distance(route, d);
+  if (std::fabs(d - stop) < kAtManeuverM && d < length) {
+    pose.bearing = point_at_distance(route, std::max(d - kLeadInM, 0.0)).bearing;
+  }
+  return pose;
+}
+
+std::string next_instruction(const ActiveRoute& active) {
+  const Route& route = active.route;
+  if (active.arrived) return arrival_text(route);
+  const double a = active.progress_m;
+  double remaining = route_length_m(route) - a;
+  if (remaining < 0.0) remaining = 0.0;
+  for (const Maneuver& m : route.maneuvers) {
+    if (std::fabs(m.at - a) <= kNowM) {
+      return "Now: " + m.text + ". " + format_fixed(remaining, 0) + " metres remaining.";
+    }
+  }
+  for (const Maneuver& m : route.maneuvers) {
+    if (m.at > a + kAheadM) {
+      return "In " + format_fixed(m.at - a, 0) + " metres: " + m.text + ". " + format_fixed(remaining, 0) +
+             " metres remaining.";
+    }
+  }
+  return "Continue " + format_fixed(remaining, 0) + " metres to the route endpoint.";
+}
+
+std::string arrival_text(const Route& route) {
+  const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
+  if (gap > kArrivalGapM) {
+    return "Walking route complete. " + route.name + " is " + format_fixed(gap, 0) +
+           " metres from this mapped access point; the final approach is not routed.";
+  }
+  return "Arrived at " + route.name + ".";
+}
+
+std::string route_summary(const Route& route) {
+  const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
+  std::string text = "Walking route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
+                     " metres. Destination is " + format_fixed(gap, 0) +
+                     " metres from the mapped route endpoint.";
+  for (const Maneuver& m : route.maneuvers) {
+    text += "\r\n";
+    text += "At " + format_fixed(m.at, 0) + " metres: " + m.text + ".";
+  }
+  return text;
+}
+
+}  // namespace vl

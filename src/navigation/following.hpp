@@ -1,0 +1,75 @@
+#pragma once
+
+// The walking route being followed and the geometry and wording that work
+// on a built Route: where a position falls on it, the pose at a distance
+// along it, one F step, and the spoken instruction texts. All pure: they
+// change no record, read no file and send nothing.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "navigation/route.hpp"
+
+namespace vl {
+
+struct ActiveRoute {
+  Route route;
+  // (maneuver index, advance notice) pairs already spoken; advance false is
+  // the notice given at the maneuver.
+  std::set<std::pair<std::uint64_t, bool>> announced_maneuvers;
+  double progress_m = 0.0;  // along the route at the last position on it; the next hint
+  bool off_route = false;
+  bool arrived = false;
+
+  friend bool operator==(const ActiveRoute&, const ActiveRoute&) = default;
+};
+
+struct RoutePose {
+  double lat = 0.0;
+  double lon = 0.0;
+  double bearing = 0.0;  // of the segment holding the pose, 0 <= bearing < 360, never -0
+};
+
+struct RouteProjection {
+  double along_m = 0.0;
+  double off_route_m = 0.0;  // +inf when no segment could be used
+};
+
+// Off the route farther than this, F brings the walker back instead of on.
+inline constexpr double kFollowStrayM = 3.0;
+
+ActiveRoute new_active_route(Route route);
+
+// The least off + min(0.002 * |along - hint_m|, 5) over the segments; the
+// earlier segment keeps a tie and a NaN never wins. The off returned is the
+// plain distance. Fewer than two points: along 0, off +inf.
+RouteProjection project_onto_route(const Route& route, double lat, double lon, double hint_m);
+
+// The nearest of the segments overlapping [from_m, from_m + length_m] (both
+// ends inclusive), without hint. No segment there: along from_m, off +inf.
+// The along may lie a little outside the window; callers check it.
+RouteProjection project_in_window(const Route& route, double lat, double lon, double from_m, double length_m);
+
+// The pose `distance_m` along the route, clamped to 0..length. At a point's
+// own distance the segment leaving it is used, never one of zero length.
+RoutePose point_at_distance(const Route& route, double distance_m);
+
+// One F step of `step_m`: stops on the next maneuver more than 0.5 m ahead
+// facing into it, and brings a walker more than 3 m off back to the route.
+RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m);
+
+// The T text: "Now: ...", "In N metres: ...", the way to the endpoint, or
+// the arrival text once arrived.
+std::string next_instruction(const ActiveRoute& active);
+
+// "Arrived at {}." or, with the destination more than 15 m from the last
+// route point, the text that says the final approach is not routed.
+std::string arrival_text(const Route& route);
+
+// Shift+T: the route and its gap to the destination, then one line per
+// maneuver, joined by CR LF.
+std::string route_summary(const Route& route);
+
+}  // namespace vl

@@ -1,0 +1,320 @@
+// The followed route: projection with its hint, the pose at a distance, the
+// F step and the spoken route texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/format.hpp"
+#include "map/geodesy.hpp"
+#include "navigation/following.hpp"
+
+namespace {
+
+using vl::ActiveRoute;
+using vl::Maneuver;
+using vl::Point;
+using vl::Route;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Degrees of latitude per metre, near enough for laying out test routes.
+constexpr double kDegPerM = 1.0 / 111194.92664455873;
+
+Route built(std::vector<Point> points, std::vector<Maneuver> maneuvers, Point destination = {0, 0},
+            std::string name = "Park") {
+  if (destination == Point{0, 0}) destination = points.back();
+  auto route = vl::build_route(std::move(name), destination, std::move(points), std::move(maneuvers));
+  EXPECT_TRUE(route.ok()) << route.error();
+  return std::move(route).value();
+}
+
+// A route laid out by hand, distances measured but nothing checked.
+Route unchecked(std::vector<Point> points) {
+  Route route;
+  route.points = std::move(points);
+  route.distances.push_back(0.0);
+  for (std::size_t i = 1; i < route.points.size(); ++i) {
+    route.distances.push_back(route.distances.back() + vl::haversine_m(route.points[i - 1], route.points[i]));
+  }
+  return route;
+}
+
+ActiveRoute active(Route route, double progress = 0.0) {
+  ActiveRoute a = vl::new_active_route(std::move(route));
+  a.progress_m = progress;
+  return a;
+}
+
+// East along the equator, then north: a corner at 100 m.
+Route corner_route() {
+  const double e = 100 * kDegPerM;
+  const double first = vl::haversine_m({0, 0}, {0, e});
+  return built({{0, 0}, {0, e}, {e, e}}, {{0, "Head East on A Street, bearing 90 degrees", 90},
+                                          {first, "Turn left", 0},
+                                          {first + vl::haversine_m({0, e}, {e, e}), "Reach the end", 0}});
+}
+
+// The straightforward projection, every segment measured: what the fast
+// one must give bit for bit.
+vl::RouteProjection reference_projection(const Route& route, double lat, double lon, double hint) {
+  const vl::LocalFrame frame({lat, lon});
+  vl::RouteProjection best{0, kInf};
+  double best_score = kNaN;
+  for (std::size_t i = 0; i + 1 < route.points.size(); ++i) {
+    const Point& a = route.points[i];
+    const Point& b = route.points[i + 1];
+    const Point p = frame.project_point(frame.x(a), frame.y(a), frame.x(b), frame.y(b));
+    const double off = frame.distance_m(p.lat, p.lon);
+    const double along = route.distances[i] + vl::haversine_m(a, p);
+    const double score = off + std::min(0.002 * std::fabs(along - hint), 5.0);
+    if (i == 0 || vl::distance_less(score, best_score)) {
+      best_score = score;
+      best = {along, off};
+    }
+  }
+  return best;
+}
+
+TEST(ProjectOntoRoute, TheHintKeepsTheWalkerOnThePassHeIsOn) {
+  // The same street walked twice, the second pass 10 m north of the first
+  // and about 1,100 m further along, so it carries a penalty of about 2.2 m.
+  const double e = 100 * kDegPerM;
+  const double gap = 10 * kDegPerM;
+  const Route route = built({{0, 0}, {0, e}, {4 * e, e}, {4 * e, 0}, {gap, 0}, {gap, e}}, {{0, "Go", 0}});
+  const double second_start = route.distances[4];
+  // 0.5 m nearer to the second pass: still the first.
+  auto p = vl::project_onto_route(route, 5.25 * kDegPerM, 50 * kDegPerM, 50);
+  EXPECT_NEAR(p.along_m, 50, 0.01);
+  EXPECT_NEAR(p.off_route_m, 5.25, 0.01);
+  // 3 m nearer: the second, reported with its plain distance.
+  p = vl::project_onto_route(route, 6.5 * kDegPerM, 50 * kDegPerM, 50);
+  EXPECT_NEAR(p.along_m, second_start + 50, 0.01);
+  EXPECT_NEAR(p.off_route_m, 3.5, 0.01);
+  // With the hint on the second pass the first one carries the penalty.
+  p = vl::project_onto_route(route, 4.75 * kDegPerM, 50 * kDegPerM, second_start + 50);
+  EXPECT_NEAR(p.along_m, second_start + 50, 0.01);
+}
+
+TEST(ProjectOntoRoute, EqualScoresKeepTheEarlierSegment) {
+  // Out and back along one street; far from the hint both passes carry the
+  // full 5 m and lie equally near.
+  const Route route = built({{0, 0}, {0, 0.0009765625}, {0, 0}}, {{0, "Go", 0}});
+  const auto p = vl::project_onto_route(route, 0, 0.00048828125, 1e6);
+  EXPECT_EQ(p.along_m, vl::haversine_m(0, 0, 0, 0.00048828125));
+  EXPECT_EQ(p.off_route_m, 0.0);
+}
+
+TEST(ProjectOntoRoute, OnAnInnerPointAndAcrossTheAntimeridian) {
+  const Route route = corner_route();
+  auto p = vl::project_onto_route(route, route.points[1].lat, route.points[1].lon, 0);
+  EXPECT_NEAR(p.off_route_m, 0.0, 1e-6);
+  EXPECT_NEAR(p.along_m, route.distances[1], 1e-6);
+
+  const Route dateline = built({{0, 179.9995}, {0, -179.9995}}, {{0, "Go", 90}});
+  p = vl::project_onto_route(dateline, 10 * kDegPerM, 180.0, 0);
+  EXPECT_NEAR(p.along_m, dateline.distances.back() / 2, 0.01);
+  EXPECT_NEAR(p.off_route_m, 10, 0.01);
+  const vl::RoutePose pose = vl::point_at_distance(dateline, dateline.distances.back() * 0.75);
+  EXPECT_NEAR(pose.lon, -179.99975, 1e-7);
+  EXPECT_NEAR(pose.bearing, 90, 1e-6);
+}
+
+TEST(ProjectOntoRoute, FewerThanTwoPointsGiveNoProjection) {
+  const auto p = vl::project_onto_route(Route{}, 0, 0, 0);
+  EXPECT_EQ(p.along_m, 0.0);
+  EXPECT_EQ(p.off_route_m, kInf);
+}
+
+TEST(ProjectOntoRoute, MatchesMeasuringEverySegment) {
+  // A winding walk with repeated and back-tracking points; positions on,
+  // near and far from it, with hints near and far.
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> step(-30 * kDegPerM, 30 * kDegPerM);
+  std::vector<Point> points{{48.2, 16.37}};
+  for (int i = 0; i < 400; ++i) {
+    const Point& last = points.back();
+    points.push_back(i % 37 == 5 ? last : Point{last.lat + step(rng), last.lon + step(rng)});
+  }
+  const Route route = built(points, {{0, "Go", 0}});
+  std::uniform_real_distribution<double> pick(0, route.distances.back());
+  std::uniform_real_distribution<double> spread(-300 * kDegPerM, 300 * kDegPerM);
+  for (int i = 0; i < 2000; ++i) {
+    const vl::RoutePose on = vl::point_at_distance(route, pick(rng));
+    const double scale = i % 3 == 0 ? 0.01 : i % 3 == 1 ? 0.2 : 3.0;
+    const double lat = on.lat + spread(rng) * scale;
+    const double lon = on.lon + spread(rng) * scale;
+    const double hint = i % 2 ? pick(rng) : 0.0;
+    const auto fast = vl::project_onto_route(route, lat, lon, hint);
+    const auto slow = reference_projection(route, lat, lon, hint);
+    ASSERT_EQ(fast.along_m, slow.along_m) << i;
+    ASSERT_EQ(fast.off_route_m, slow.off_route_m) << i;
+  }
+}
+
+// An x86 NaN has its sign bit set; by the signed total order it would rank
+// below every number and win every comparison.
+TEST(ProjectOntoRoute, ANotANumberNeverWins) {
+  const double negative_nan = -kNaN;
+  ASSERT_TRUE(std::signbit(negative_nan));
+  Route route = unchecked({{negative_nan, 0}, {0, 0.001}, {0, 0.002}});
+  route.distances = {0, 100, 211};
+  auto p = vl::project_onto_route(route, 0, 0.0015, 0);
+  EXPECT_NEAR(p.off_route_m, 0, 1e-6);
+  EXPECT_FALSE(std::isnan(p.along_m));
+  p = vl::project_in_window(route, 0, 0.0015, 0, 1e9);
+  EXPECT_NEAR(p.off_route_m, 0, 1e-6);
+  // A hint that is not a number makes every score NaN: the first segment stays.
+  const Route plain = built({{0, 0}, {0, 0.001}, {0, 0.002}}, {{0, "Go", 0}});
+  p = vl::project_onto_route(plain, 0, 0.0015, negative_nan);
+  EXPECT_NEAR(p.along_m, plain.distances[1], 1e-6);
+}
+
+TEST(ProjectInWindow, HoldsTheSegmentsTouchingTheWindow) {
+  const Route route = corner_route();
+  const double d1 = route.distances[1];
+  // A window that starts exactly at the corner still holds the segment
+  // that ends there: the position before the corner projects onto it.
+  auto p = vl::project_in_window(route, 0, 90 * kDegPerM, d1, 10);
+  EXPECT_NEAR(p.along_m, 90, 0.01);
+  EXPECT_NEAR(p.off_route_m, 0, 1e-6);
+  // A window on the second segment only: the position is measured to it.
+  p = vl::project_in_window(route, 0, 90 * kDegPerM, d1 + 1, 10);
+  EXPECT_NEAR(p.along_m, d1, 0.01);
+  EXPECT_NEAR(p.off_route_m, 10, 0.01);
+  // A window ending exactly at the corner holds the segment leaving it too.
+  p = vl::project_in_window(route, 10 * kDegPerM, 100 * kDegPerM, 0, d1);
+  EXPECT_NEAR(p.along_m, d1 + 10, 0.01);
+  EXPECT_NEAR(p.off_route_m, 0, 1e-6);
+  // Beyond the end: nothing to measure.
+  p = vl::project_in_window(route, 0, 0, route.distances.back() + 1, 50);
+  EXPECT_EQ(p.along_m, route.distances.back() + 1);
+  EXPECT_EQ(p.off_route_m, kInf);
+}
+
+TEST(PointAtDistance, ClampsAndTakesTheSegmentLeavingAPoint) {
+  const double e = 100 * kDegPerM;
+  // A repeated corner point: a segment of zero length is never chosen.
+  const Route route = built({{0, 0}, {0, e}, {0, e}, {e, e}}, {{0, "Go", 90}});
+  auto pose = vl::point_at_distance(route, -5);
+  EXPECT_EQ(pose.lat, 0.0);
+  EXPECT_EQ(pose.lon, 0.0);
+  EXPECT_NEAR(pose.bearing, 90, 1e-9);
+  pose = vl::point_at_distance(route, route.distances.back() + 100);
+  EXPECT_EQ(pose.lat, e);
+  EXPECT_EQ(pose.lon, e);
+  EXPECT_NEAR(pose.bearing, 0, 1e-9);
+  pose = vl::point_at_distance(route, route.distances[1]);
+  EXPECT_NEAR(pose.lat, 0, 1e-12);
+  EXPECT_NEAR(pose.lon, e, 1e-12);
+  EXPECT_NEAR(pose.bearing, 0, 1e-9);
+  pose = vl::point_at_distance(route, 50);
+  EXPECT_NEAR(pose.lon, 50 * kDegPerM, 1e-9);
+  EXPECT_NEAR(pose.bearing, 90, 1e-9);
+}
+
+TEST(PointAtDistance, ABearingOfMinusZeroReadsZero) {
+  // Due north from longitude 0 to longitude -0: the bearing's formula gives -0.
+  const Route route = built({{0, 0.0}, {0.001, -0.0}}, {{0, "Go", 0}});
+  ASSERT_TRUE(std::signbit(vl::initial_bearing(route.points[0], route.points[1])));
+  const vl::RoutePose pose = vl::point_at_distance(route, 10);
+  EXPECT_EQ(pose.bearing, 0.0);
+  EXPECT_FALSE(std::signbit(pose.bearing));
+}
+
+TEST(FollowRouteStep, StepsStopAtTheNextInstructionAndStraysReturn) {
+  const Route route = corner_route();
+  const double d1 = route.distances[1];
+  const auto along_of = [&](const vl::RoutePose& pose) {
+    return vl::project_onto_route(route, pose.lat, pose.lon, 0).along_m;
+  };
+  // 3.5 m off: back onto the route, no advance.
+  auto pose = vl::follow_route_step(active(route), 3.5 * kDegPerM, 40 * kDegPerM, 25);
+  EXPECT_NEAR(pose.lat, 0, 1e-12);
+  EXPECT_NEAR(pose.lon, 40 * kDegPerM, 1e-9);
+  // 2.9 m off: one step on.
+  pose = vl::follow_route_step(active(route), 2.9 * kDegPerM, 40 * kDegPerM, 25);
+  EXPECT_NEAR(along_of(pose), 65, 0.01);
+  EXPECT_NEAR(pose.bearing, 90, 1e-6);
+  // A 25 m step with the turn 10 m ahead stops on it, facing along the
+  // street that leads into it.
+  pose = vl::follow_route_step(active(route), 0, 90 * kDegPerM, 25);
+  EXPECT_NEAR(pose.lon, route.points[1].lon, 1e-9);
+  EXPECT_NEAR(pose.lat, 0, 1e-9);
+  EXPECT_NEAR(pose.bearing, 90, 1e-6);
+  // A 5 m step moves 5 m.
+  pose = vl::follow_route_step(active(route), 0, 90 * kDegPerM, 5);
+  EXPECT_NEAR(along_of(pose), 95, 0.01);
+  // On the turn (within 0.5 m) the step goes on round the corner.
+  pose = vl::follow_route_step(active(route, d1), 0, route.points[1].lon - 0.4 * kDegPerM, 10);
+  EXPECT_NEAR(along_of(pose), d1 - 0.4 + 10, 0.01);
+  EXPECT_NEAR(pose.bearing, 0, 1e-6);
+  // The last maneuver at the end: a step stops on the last point facing
+  // along the last segment.
+  const double end = route.distances.back();
+  pose = vl::follow_route_step(active(route, end - 5), 95 * kDegPerM, 100 * kDegPerM, 25);
+  EXPECT_EQ(pose.lat, route.points.back().lat);
+  EXPECT_EQ(pose.lon, route.points.back().lon);
+  EXPECT_NEAR(pose.bearing, 0, 1e-6);
+}
+
+TEST(NextInstruction, NowAheadOrOnToTheEnd) {
+  // Maneuvers at 0, 100 and 200 m of a 300 m street.
+  const double e = 300 * kDegPerM;
+  Route route =
+      built({{0, 0}, {0, e}}, {{0, "Head East", 90}, {100, "Turn left", 0}, {200, "Turn right", 0}});
+  const double length = route.distances.back();
+  const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
+  const std::string rest = vl::format_fixed(length, 0);
+  EXPECT_EQ(text(0), "Now: Head East. " + rest + " metres remaining.");
+  EXPECT_EQ(text(104), "Now: Turn left. " + vl::format_fixed(length - 104, 0) + " metres remaining.");
+  EXPECT_EQ(text(95), "Now: Turn left. " + vl::format_fixed(length - 95, 0) + " metres remaining.");
+  EXPECT_EQ(text(94.4),
+            "In 6 metres: Turn left. " + vl::format_fixed(length - 94.4, 0) + " metres remaining.");
+  EXPECT_EQ(text(150),
+            "In 50 metres: Turn right. " + vl::format_fixed(length - 150, 0) + " metres remaining.");
+  EXPECT_EQ(text(206), "Continue " + vl::format_fixed(length - 206, 0) + " metres to the route endpoint.");
+  EXPECT_EQ(text(length + 50), "Continue 0 metres to the route endpoint.");
+  ActiveRoute arrived = active(route, length);
+  arrived.arrived = true;
+  EXPECT_EQ(vl::next_instruction(arrived), "Arrived at Park.");
+}
+
+TEST(RouteTexts, ArrivalAndSummary) {
+  const double e = 100 * kDegPerM;
+  const Point end{0, e};
+  // The largest latitude step from the end still within 15 m.
+  double lo = 0, hi = 20 * kDegPerM;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    (vl::haversine_m(end.lat, end.lon, mid, end.lon) <= 15.0 ? lo : hi) = mid;
+  }
+  EXPECT_EQ(vl::arrival_text(built({{0, 0}, end}, {{0, "Go", 0}}, {lo, e})), "Arrived at Park.");
+  EXPECT_EQ(vl::arrival_text(built({{0, 0}, end}, {{0, "Go", 0}}, {std::nextafter(lo, 1.0), e})),
+            "Walking route complete. Park is 15 metres from this mapped access point; the final approach is "
+            "not routed.");
+  EXPECT_EQ(vl::arrival_text(built({{0, 0}, end}, {{0, "Go", 0}}, {15.1 * kDegPerM, e})),
+            "Walking route complete. Park is 15 metres from this mapped access point; the final approach is "
+            "not routed.");
+
+  const Route route =
+      built({{0, 0}, end}, {{0, "Head East", 90}, {40.4, "Turn left", 0}, {100, "Reach the end", 0}});
+  EXPECT_EQ(vl::route_summary(route),
+            "Walking route to Park: 100 metres. Destination is 0 metres from the mapped route endpoint.\r\n"
+            "At 0 metres: Head East.\r\nAt 40 metres: Turn left.\r\nAt 100 metres: Reach the end.");
+}
+
+TEST(ActiveRoute, StartsWithNothingSpokenAtTheStart) {
+  const ActiveRoute a = vl::new_active_route(corner_route());
+  EXPECT_TRUE(a.announced_maneuvers.empty());
+  EXPECT_EQ(a.progress_m, 0.0);
+  EXPECT_FALSE(a.off_route);
+  EXPECT_FALSE(a.arrived);
+  EXPECT_EQ(a.route, corner_route());
+}
+
+}  // namespace
