@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/json.hpp"
 #include "map/geodesy.hpp"
@@ -77,7 +78,7 @@ Result<Route> route_from_osrm(std::string name, Point destination, std::string_v
   if (!reply.is_object() || !code || *code != "Ok") {
     const std::string* message = string_at(&reply, "message");
     const std::string detail = message ? *message : code ? *code : std::string("invalid response");
-    return make_error("No walking route: " + detail);
+    return make_error(failure_sentence("No walking route: ", detail));
   }
   const json::Value* routes = reply.find("routes");
   const json::Array* route_list = routes ? routes->as_array() : nullptr;

@@ -1,5 +1,6 @@
 #include "navigation/osrm_request.hpp"
 
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
@@ -178,8 +179,9 @@ Result<Route> request_osrm_route(WorkerContext& context, double origin_lat, doub
   }
   std::optional<std::string> detail;
   if (Result<json::Value> parsed = json::parse(reply->body)) detail = json_error_message(*parsed);
-  return make_error(std::string(driving ? "Driving" : "Walking") + " route failed: " +
-                    detail.value_or(http_status_text(reply->status)) + ". Any previous route is unchanged.");
+  return make_error(failure_sentence(driving ? "Driving route failed: " : "Walking route failed: ",
+                                     detail.value_or(http_status_text(reply->status)),
+                                     ". Any previous route is unchanged."));
 }
 
 Result<OsrmReply> osrm_get(const HttpClient& client, const std::string& url, const std::string& radiuses) {

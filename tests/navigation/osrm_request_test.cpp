@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_text.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
 #include "data/worker.hpp"
@@ -289,6 +290,14 @@ TEST_F(OsrmRequest, WalkingFailuresAreSentences) {
     EXPECT_EQ(transport_->urls.size(), 1u) << c.what;
   }
   EXPECT_FALSE(exists(kFootFile));
+
+  // A server's long message is cut, the sentence around it kept.
+  transport_->answer(500, R"({"message":")" + std::string(400, 'x') + R"("})");
+  auto route = walk();
+  ASSERT_FALSE(route.ok());
+  EXPECT_EQ(route.error().rfind("Walking route failed: xxx", 0), 0u);
+  EXPECT_TRUE(route.error().ends_with("\xE2\x80\xA6. Any previous route is unchanged.")) << route.error();
+  EXPECT_EQ(vl::character_count(route.error()), vl::kFailureTextLimit);
 }
 
 TEST_F(OsrmRequest, EndpointsLoseTrailingSlashesAndCoordinatesKeepTheirSign) {
