@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The keys the headless run command sends for what a terminal reports.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tools/terminal-keys.sh"
+export LC_ALL=C
+
+failures=0
+check() { # printf-bytes expected
+  local got
+  got=$(printf "$1" | {
+    vl_read_byte 1 && vl_key_from "$vl_byte"
+  })
+  if [ "$got" != "$2" ]; then
+    echo "FAIL: $(printf '%q' "$(printf "$1")") gave '$got', expected '$2'"
+    failures=$((failures + 1))
+  fi
+}
+
+check 'w' w
+check 'W' shift+w
+check '7' 7
+check ' ' space
+check '\r' Return
+check '\n' Return
+check '\t' Tab
+check '\x7f' BackSpace
+check '\x03' quit
+check '\x06' ctrl+f
+check '\x0c' ctrl+l
+check ',' comma
+check '+' plus
+check '[' bracketleft
+check '?' 'text:?'
+check '\xc3\xa9' 'text:é'
+check '\e' Escape
+check '\e[A' Up
+check '\eOB' Down
+check '\e[1;2C' shift+Right
+check '\e[1;5D' ctrl+Left
+check '\e[1;6A' ctrl+shift+Up
+check '\e[H' Home
+check '\e[4~' End
+check '\e[5~' Prior
+check '\e[6;5~' ctrl+Next
+check '\e[Z' shift+Tab
+check '\eOP' F1
+check '\e[1;2S' shift+F4
+check '\e[15~' F5
+check '\e[24~' F12
+check '\e[[A' F1
+check '\e[1;3S' alt+F4
+check '\ex' alt+x
+check '\eX' alt+shift+x
+check '\e[13;5u' ctrl+Return
+check '\e[27;5;13~' ctrl+Return
+check '\e[102;5u' ctrl+f
+check '\e[99~' ''
+
+[ "$failures" -eq 0 ] && echo "terminal keys: all passed"
+exit $((failures > 0))
