@@ -5,10 +5,17 @@
 // virtual drive. Every operation does nothing without an output device, so
 // callers never test for sound themselves.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "audio/mixer.hpp"
+#include "audio/output.hpp"
+#include "audio/wav.hpp"
 #include "common/point.hpp"
 
 namespace vl::audio {
@@ -81,5 +88,69 @@ class SilentAudioEngine final : public AudioEngine {
 };
 
 std::shared_ptr<AudioEngine> make_silent_audio_engine();
+
+// The listener's ears, in the frame where the listener faces +z.
+inline constexpr Vec3 kLeftEar{-0.2f, 0.0f, 0.0f};
+inline constexpr Vec3 kRightEar{0.2f, 0.0f, 0.0f};
+// On the unit circle around the head, `angle_deg` clockwise from straight ahead.
+Vec3 emitter_at(double angle_deg);
+
+// The cabin sound of a drive, made by its own library on the first
+// update_cabin_audio() and fed on every later one. The engine plays `source`
+// on a player of its own at volume 1 and calls `publish` (on the UI thread)
+// with every update.
+struct CabinSound {
+  std::unique_ptr<Source> source;
+  std::function<void(const CabinAudioParams&)> publish;
+};
+using CabinSoundMaker = std::function<CabinSound()>;
+
+// The WAV bytes of each clip, in the order of `Clip`.
+using ClipFiles = std::array<std::span<const unsigned char>, 4>;
+ClipFiles embedded_clips();
+std::span<const unsigned char> clip_bytes(Clip clip);
+
+// The engine on an output device. Once the device is lost, the engine drops
+// it with every player and goes on silently.
+class DeviceAudioEngine final : public AudioEngine {
+ public:
+  explicit DeviceAudioEngine(std::unique_ptr<AudioOutput> output, ClipFiles clips = embedded_clips(),
+                             CabinSoundMaker cabin = {});
+
+  bool has_output() const override { return output_ != nullptr && !output_->lost(); }
+  std::optional<Point> beacon_position() const override { return beacon_position_; }
+  void play_cue_at_angle(Clip clip, double angle_deg) override;
+  bool toggle_beacon(const Point& target, const Point& listener, double heading) override;
+  void stop_cues() override;
+  void update_listener(double lat, double lon, double heading, bool foreground) override;
+  void update_cabin_audio(const CabinAudioParams& params) override;
+  bool cabin_playing() const override { return cabin_.has_value(); }
+  void stop_cabin() override { cabin_.reset(); }
+
+  std::size_t cue_count() const { return cues_.size(); }
+  bool beacon_paused() const { return beacon_paused_; }
+
+ private:
+  struct Cabin {
+    Player player;
+    std::function<void(const CabinAudioParams&)> publish;
+  };
+  // False (after dropping a lost device) when there is no output.
+  bool output_ready();
+  std::shared_ptr<const PcmClip> decoded(Clip clip);
+
+  std::optional<Point> beacon_position_;
+  std::unique_ptr<AudioOutput> output_;
+  std::vector<SpatialPlayer> cues_;
+  std::optional<Cabin> cabin_;
+  std::optional<SpatialPlayer> beacon_;
+  ClipFiles files_;
+  std::array<std::shared_ptr<const PcmClip>, 4> clips_;
+  CabinSoundMaker make_cabin_;
+  bool beacon_paused_ = false;
+};
+
+std::shared_ptr<AudioEngine> make_audio_engine(std::unique_ptr<AudioOutput> output,
+                                               CabinSoundMaker cabin = {});
 
 }  // namespace vl::audio

@@ -14,7 +14,6 @@ void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 
-void open_audio_output(AppState&) {}
 void start_google_mode(AppState&) {}
 void project_route_progress(AppState&) {}
 

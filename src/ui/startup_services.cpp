@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "audio/audio_engine.hpp"
 #include "data/worker.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
@@ -17,6 +18,12 @@ void start_worker(AppState& state) {
   state.request_tx.emplace(std::move(channels.request_tx));
   state.reply_rx.emplace(std::move(channels.reply_rx));
   state.reply_tx.emplace(std::move(channels.reply_tx));
+}
+
+void open_audio_output(AppState& state) {
+  // Without a device the program runs silently; the reason is not told.
+  Result<std::unique_ptr<audio::AudioOutput>> output = audio::open_default_output();
+  if (output) state.audio = audio::make_audio_engine(std::move(*output));
 }
 
 }  // namespace vl::ui

@@ -1,0 +1,88 @@
+#pragma once
+
+// An output device with its mixer, and the device formats the mixer's floats
+// are written in.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio/mixer.hpp"
+#include "common/result.hpp"
+
+namespace vl::audio {
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual Mixer& mixer() = 0;
+  // True once the device has gone away (unplugged, disabled, its stream
+  // invalidated); nothing is heard from it after that.
+  virtual bool lost() const = 0;
+};
+
+// The platform's default output device in its own shared format, or an
+// error when there is none.
+Result<std::unique_ptr<AudioOutput>> open_default_output();
+
+enum class SampleType : std::uint8_t { Float32, Int16, Int24, Int32 };
+
+struct DeviceFormat {
+  std::uint32_t sample_rate = 0;
+  std::uint32_t channels = 0;
+  SampleType type = SampleType::Float32;
+};
+
+std::size_t bytes_per_sample(SampleType type);
+// Samples past full scale are clamped, never wrapped.
+void to_device_samples(const float* in, std::size_t samples, SampleType type, unsigned char* out);
+
+// Renders on demand into memory, on the calling thread: the tests' device.
+class OfflineOutput final : public AudioOutput {
+ public:
+  explicit OfflineOutput(std::uint32_t sample_rate = 48000, std::uint32_t channels = 2);
+  Mixer& mixer() override { return *mixer_; }
+  bool lost() const override { return lost_; }
+
+  // The next `frames` frames, interleaved, as the device's thread would mix them.
+  std::vector<float> render(std::size_t frames);
+  // As if the device had been unplugged.
+  void lose() { lost_ = true; }
+
+ private:
+  std::shared_ptr<Mixer> mixer_;
+  bool lost_ = false;
+};
+
+// A device stream that a thread of the output feeds from the mixer. A
+// platform implements it; every call but wake() comes from that thread.
+class RenderEndpoint {
+ public:
+  enum class Status : std::uint8_t { Ok, Lost };
+
+  virtual ~RenderEndpoint() = default;
+  virtual DeviceFormat format() const = 0;
+  // The most frames writable() ever reports.
+  virtual std::uint32_t buffer_frames() const = 0;
+  virtual Status start() = 0;
+  // Returns when the device may want frames, after wake(), or after a short
+  // time-out.
+  virtual void wait() = 0;
+  // Any thread: ends the current wait().
+  virtual void wake() = 0;
+  virtual Status writable(std::uint32_t& frames) = 0;
+  // The device's memory for the next `frames` frames, then handing them over.
+  virtual Status buffer(std::uint32_t frames, unsigned char*& data) = 0;
+  virtual Status commit(std::uint32_t frames) = 0;
+};
+
+using EndpointOpener = std::function<Result<std::unique_ptr<RenderEndpoint>>()>;
+
+// Opens the endpoint on a thread of its own, which then keeps it fed; waits
+// until it is open. An endpoint that reports itself lost ends the stream and
+// marks the output lost.
+Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open);
+
+}  // namespace vl::audio
