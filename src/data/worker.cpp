@@ -6,6 +6,7 @@
 
 #include "common/format.hpp"
 #include "data/neighborhood_download.hpp"
+#include "data/place_descriptions.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
 #include "navigation/osrm_request.hpp"
@@ -199,8 +200,8 @@ WorkerServices default_worker_services() {
   s.reverse_lookup = [](WorkerContext& context, const Point& point) {
     return reverse_lookup(context, point.lat, point.lon);
   };
-  s.describe_place = [](WorkerContext&, const Place&, bool) {
-    return not_available<DescriptionText>("Place descriptions are");
+  s.describe_place = [](WorkerContext& context, const Place& place, bool) {
+    return describe_place(context, place);
   };
   s.fetch_weather = [](WorkerContext& context, const Point& point, bool) {
     return fetch_weather(context, point);
@@ -235,6 +236,8 @@ void serve_worker_requests(RequestReceiver requests, ReplySender replies, Worker
     context.emplace();
     context->client = std::move(client).value();
     context->clock = options.clock;
+    context->wikipedia_summary_url = std::move(options.wikipedia_summary_url);
+    context->wikidata_api_url = std::move(options.wikidata_api_url);
   } else {
     build_failure = client.error();
   }

@@ -69,6 +69,8 @@ struct WorkerOptions {
   HttpClientFactory build_client = build_http_client;
   WorkerServices services = default_worker_services();
   MonotonicClock* clock = &steady_monotonic_clock();
+  std::string wikipedia_summary_url = kWikipediaSummaryUrl;
+  std::string wikidata_api_url = kWikidataApiUrl;
 };
 
 // The thread body. Returns once every request sender is gone, or when a

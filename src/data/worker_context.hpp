@@ -4,17 +4,25 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "data/clock.hpp"
 #include "data/http.hpp"
 
 namespace vl {
 
+// The description services are fixed in the program; only tests point the
+// context elsewhere. The summary address is followed by the encoded title.
+inline constexpr char kWikipediaSummaryUrl[] = "https://en.wikipedia.org/api/rest_v1/page/summary/";
+inline constexpr char kWikidataApiUrl[] = "https://www.wikidata.org/w/api.php";
+
 struct WorkerContext {
   std::optional<MonotonicClock::time_point> last_request;  // start of the last paced request
   std::shared_ptr<HttpClient> client;
   bool google_mode = false;
   MonotonicClock* clock = &steady_monotonic_clock();
+  std::string wikipedia_summary_url = kWikipediaSummaryUrl;
+  std::string wikidata_api_url = kWikidataApiUrl;
 };
 
 inline constexpr std::chrono::seconds kRequestSpacing{2};

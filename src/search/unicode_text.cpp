@@ -92,6 +92,37 @@ bool is_unicode_white_space(char32_t c) {
   return k == UTF8PROC_CATEGORY_ZS || k == UTF8PROC_CATEGORY_ZL || k == UTF8PROC_CATEGORY_ZP;
 }
 
+bool is_unicode_alphabetic(char32_t c) {
+  switch (category(c)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_NL:
+      return true;
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+      break;
+    case UTF8PROC_CATEGORY_SO:
+      return c >= 0x24B6 && c <= 0x24E9;  // circled letters
+    default:
+      return false;
+  }
+  if (c == 0x0345) return true;  // the Greek iota subscript
+  // The grapheme joiner and the variation selectors only pick a glyph.
+  if (c == 0x034F || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+      (c >= 0xE0100 && c <= 0xE01EF)) {
+    return false;
+  }
+  // Accents stack above or below (classes 200 and up), viramas and nuktas
+  // are classes 9 and 7, Thai and Lao tone marks 107 and 122; the vowel
+  // marks are class 0 or one of the fixed positions below.
+  const int ccc = utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->combining_class;
+  return ccc == 0 || (ccc >= 10 && ccc <= 36) || ccc == 84 || ccc == 91 || ccc == 103 || ccc == 118 ||
+         ccc == 129 || ccc == 130 || ccc == 132;
+}
+
 std::string_view trim_unicode_white_space(std::string_view text) {
   return trim_by(text, is_unicode_white_space);
 }

@@ -13,6 +13,12 @@ namespace vl {
 // The White_Space property: Zs, Zl, Zp and the controls U+0009..U+000D, U+0085.
 bool is_unicode_white_space(char32_t c);
 
+// The Alphabetic property, as near as the character data of utf8proc gives
+// it: letters, letter numbers, and the combining marks that are parts of
+// letters (the vowel signs of Indic scripts, Hebrew and Arabic vowel points)
+// but not accents, viramas, tone marks or variation selectors.
+bool is_unicode_alphabetic(char32_t c);
+
 // Without leading and trailing Unicode white space.
 std::string_view trim_unicode_white_space(std::string_view text);
 

@@ -6,6 +6,8 @@
 
 #include "data/data_dir.hpp"
 #include "data/store.hpp"
+#include "support/environment.hpp"
+#include "support/fake_services.hpp"
 
 #include "tools/tool_run.hpp"
 
@@ -42,6 +44,30 @@ TEST(WorkerCommand, PrintsTheReplyOfOneRequestInItsJsonForm) {
 
   EXPECT_EQ(run_tool(R"(worker '{"SetGoogleMode":{"google_mode":true}}')").out, "");
   EXPECT_EQ(run_tool(R"(worker '{"Unknown":{}}')").exit_code, 2);
+}
+
+TEST(WorkerCommand, TheDescriptionServicesComeFromItsTwoVariables) {
+  vl::testing::DataDir dir;
+  vl::testing::FakeServices services;
+  services.script(
+      "/w/api.php",
+      vl::testing::reply(200, R"({"entities":{"Q42":{"sitelinks":{"enwiki":{"title":"Old Mill"}}}}})"));
+  services.script(
+      "/summary/Old Mill",
+      vl::testing::reply(200, R"({"extract":"A mill.","content_urls":{"desktop":{"page":"p"}}})"));
+  vl::testing::set_env("VANTERLOOK_WIKIPEDIA_URL", services.base_url() + "/summary/");
+  vl::testing::set_env("VANTERLOOK_WIKIDATA_URL", services.base_url() + "/w/api.php");
+  const ToolRun run = run_tool(
+      R"(worker '{"DescribePlace":{"place":{"name":"Mill","kind":"museum","street":"","point":{"lat":1,"lon":2},)"
+      R"("group":"Sights","wikipedia":"de:Muehle","wikidata":"Q42","description":""},"automatic":true}}')");
+  vl::testing::set_env("VANTERLOOK_WIKIPEDIA_URL", nullptr);
+  vl::testing::set_env("VANTERLOOK_WIKIDATA_URL", nullptr);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            R"({"PlaceDescription":{"automatic":true,"description":{"Ok":{"text":"A mill.","source":"p"}},)"
+            R"("place_name":"Mill"}})"
+            "\n");
+  EXPECT_EQ(services.requests().size(), 2u);
 }
 
 }  // namespace
