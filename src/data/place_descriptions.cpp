@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "common/failure_text.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
 #include "search/unicode_text.hpp"
@@ -29,11 +30,14 @@ constexpr std::size_t kLongDescription = 200;  // characters
 // A map text of blanks only says nothing: it counts as no text.
 bool has_text(const std::string& description) { return !trim_unicode_white_space(description).empty(); }
 
+// A name from the map is outside input like any reply: the sentence is bounded.
 Error no_description(const Place& place) {
-  return make_error("No description is available for " + place.name + ".");
+  return make_error(failure_sentence("No description is available for ", place.name, "."));
 }
 
-Error unavailable(const std::string& why) { return make_error("Place description unavailable: " + why); }
+Error unavailable(const std::string& why) {
+  return make_error(failure_sentence("Place description unavailable: ", why));
+}
 
 Result<DescriptionText> description_step(const Place& place) {
   if (!has_text(place.description)) return no_description(place);
@@ -96,15 +100,6 @@ Decoded last_character(std::string_view text) {
                             static_cast<utf8proc_ssize_t>(text.size() - start), &c);
   if (n <= 0 || static_cast<std::size_t>(n) != text.size() - start) return {};
   return {static_cast<char32_t>(c), true};
-}
-
-// Characters of valid UTF-8; a stray byte counts as one.
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
 }
 
 }  // namespace

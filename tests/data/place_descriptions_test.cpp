@@ -418,6 +418,13 @@ TEST_F(DescribePlace, ADamagedCacheFileIsAskedForAgainAndReplaced) {
   EXPECT_TRUE(slurp(dir_ / "wikidata_Q42.json").starts_with(R"({"entities":)"));
 }
 
+TEST_F(DescribePlace, ALongNameFromTheMapKeepsTheSentenceShort) {
+  const std::string name(1000, 'n');
+  auto got = vl::describe_place(context_, place(name, "", "", ""));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "No description is available for " + std::string(266, 'n') + "\u2026.");
+}
+
 TEST_F(DescribePlace, TheWikidataTitleIsTheItemsOwnEnglishLink) {
   transport_->answer(wikidata_url("Q5"), 200,
                      R"({"entities":{"Q6":{"sitelinks":{"enwiki":{"title":"Elsewhere"}}},)"
