@@ -129,7 +129,8 @@ void describe_location(AppState& state) {
   append_transcript(state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +
                                format_int(explore::step_length_m(state.step_index)) + " metres | " +
                                state.area.name + " | Heading " + format_fixed(state.heading, 0) +
-                               " degrees; turn " + format_fixed(state.turn_increment, 0) + " degrees. ");
+                               " degrees; turn " + format_fixed(state.turn_increment, 0) + " degrees. " +
+                               (state.route ? next_instruction(*state.route) : std::string()));
 }
 
 void request_place_info(AppState& state) {

@@ -6,10 +6,7 @@
 
 namespace vl::explore {
 
-std::optional<std::string> route_progress_text(AppState&) { return std::nullopt; }
 void run_drive_step(AppState&, Instant) {}
-void accept_walking_route(AppState&, Route) {}
-void drop_walking_route(AppState&) {}
 void begin_drive(AppState&, Route, Instant) {}
 void apply_drive_traffic_flow(AppState&, reply::TrafficFlow, Instant) {}
 void apply_drive_traffic_incidents(AppState&, reply::TrafficIncidents, Instant) {}

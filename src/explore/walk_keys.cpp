@@ -11,6 +11,7 @@
 #include "explore/describe.hpp"
 #include "explore/moving.hpp"
 #include "explore/tick.hpp"
+#include "explore/walking_route.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -169,6 +170,8 @@ void undo(AppState& state, Instant now) {
   state.lat = entry.lat;
   state.lon = entry.lon;
   state.heading = entry.heading;
+  // Progress and notices start again from the restored position.
+  if (state.route) state.route = new_active_route(state.route->route);
   // Face would otherwise turn back to the heading that was undone.
   show_heading(state);
   update_after_move(state, now);
@@ -182,11 +185,24 @@ void end_or_cancel(AppState& state) {
     ui::announce(state, "Virtual drive ended. You can explore from here.");
     return;
   }
+  const std::optional<Point> beacon = state.audio->beacon_position();
+  if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
   drop_walking_route(state);
   ++state.route_generation;
   ui::show_screen(state, ui::Screen::Explore);
   state.window->set_focus(state.walk_button);
   ui::announce(state, "Route cancelled.");
+}
+
+void follow(AppState& state, Instant now) {
+  if (!state.route) {
+    ui::announce(state, "No active route. Ctrl+D finds a destination.");
+    return;
+  }
+  const RoutePose pose =
+      follow_route_step(*state.route, state.lat, state.lon, step_length_m(state.step_index));
+  play_movement_cue(state, now);
+  move_to(state, pose.lat, pose.lon, pose.bearing, now);
 }
 
 void pause_drive(AppState& state, Instant now) {
@@ -220,7 +236,7 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
       return BeaconTarget{selected.label, {selected.lat, selected.lon}};
     }
   }
-  // A followed route's destination comes here once routes can be followed.
+  if (state.route) return BeaconTarget{state.route->route.name, state.route->route.destination};
   return std::nullopt;
 }
 
@@ -438,16 +454,17 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Undo:
       return undo(state, now);
     case WalkCommand::Follow:
-      // No route can be followed yet: route following brings the step.
-      return ui::announce(state, "No active route. Ctrl+D finds a destination.");
+      return follow(state, now);
     case WalkCommand::NextInstruction:
+      return ui::announce(state, state.route ? next_instruction(*state.route) : "No active route.");
     case WalkCommand::RouteSummary:
-      return ui::announce(state, "No active route.");
+      return ui::announce(state, state.route ? route_summary(state.route->route) : "No active route.");
     case WalkCommand::RoutePrompt:
       ui::show_all_pois(state);
       return ui::announce(state, "Select a POI, then press G or Ctrl+Enter to route there.");
     case WalkCommand::Recalculate:
-      return ui::announce(state, "No route to recalculate.");
+      if (!state.route) return ui::announce(state, "No route to recalculate.");
+      return plan_walking_route(state, {state.route->route.name, state.route->route.destination});
     case WalkCommand::EndOrCancel:
       return end_or_cancel(state);
     case WalkCommand::PauseDrive:

@@ -17,6 +17,7 @@
 #include "data/worker.hpp"
 #include "explore/walk_state.hpp"
 #include "map/records.hpp"
+#include "navigation/following.hpp"
 
 #include "ui/controls.hpp"
 #include "ui/driving_settings.hpp"
@@ -65,6 +66,7 @@ struct AppState {
   double lat = 0.0;
   double lon = 0.0;
   std::vector<explore::UndoEntry> undo_history;  // at most 1000, oldest first
+  std::optional<ActiveRoute> route;              // the walking route being followed
   // Counters that outdate replies: a reply echoing another value is dropped.
   std::uint64_t area_generation = 0;
   std::uint64_t route_generation = 0;

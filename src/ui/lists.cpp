@@ -5,6 +5,7 @@
 #include "common/format.hpp"
 #include "explore/moving.hpp"
 #include "explore/street_preview.hpp"
+#include "explore/walking_route.hpp"
 #include "map/categories.hpp"
 #include "ui/app_state.hpp"
 #include "ui/control_text.hpp"
@@ -34,10 +35,6 @@ std::string row_text(const AppState& state, const std::vector<std::string>& opti
       return state.list_rows[i].label;
   }
 }
-
-// The directions list pages over the followed route's instructions. The
-// state holds no route yet, so that list has a single page.
-std::size_t directions_row_count(const AppState&) { return 0; }
 
 bool is_place_list(ListKind kind) {
   return kind == ListKind::CategoryPlaces || kind == ListKind::AllPois || kind == ListKind::DirectionalPlaces;
@@ -104,7 +101,7 @@ void fill_list(AppState& state) {
 
 void change_page(AppState& state, int delta, bool select_last) {
   const bool directions = state.screen == Screen::RouteDirections;
-  const std::size_t n = directions ? directions_row_count(state) : list_row_count(state);
+  const std::size_t n = directions ? explore::directions_count(state) : list_row_count(state);
   std::uint64_t& page = directions ? state.directions_page : state.list_page;
   const std::int64_t last = static_cast<std::int64_t>(page_count(n)) - 1;
   const std::int64_t wanted = std::clamp(static_cast<std::int64_t>(page) + delta, std::int64_t{0}, last);
@@ -112,7 +109,11 @@ void change_page(AppState& state, int delta, bool select_last) {
 
   page = static_cast<std::uint64_t>(wanted);
   const Control list = directions ? state.directions_list : state.places_list;
-  if (!directions) fill_list(state);
+  if (directions) {
+    explore::fill_directions(state);
+  } else {
+    fill_list(state);
+  }
   if (select_last) state.window->set_list_selection(list, state.window->list_count(list) - 1);
   state.window->set_focus(list);
 
@@ -135,7 +136,9 @@ std::optional<std::size_t> selected_row_index(const AppState& state) {
 bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
 
 std::optional<ListRow> selected_destination_row(const AppState& state) {
-  if (!list_holds_destinations(state.list_kind)) return std::nullopt;
+  // Street Preview rows are road ends with a position too.
+  if (!list_holds_destinations(state.list_kind) && state.list_kind != ListKind::RoadChoices)
+    return std::nullopt;
   const std::optional<std::size_t> i = selected_row_index(state);
   if (!i) return std::nullopt;
   return state.list_rows[*i];

@@ -41,8 +41,9 @@ std::string_view list_title(const AppState& state);
 bool list_holds_destinations(ListKind kind);
 
 // The selected row as a destination, for every handler that takes one from
-// the list (jump, route, drive tour, place description): none on the picker,
-// the options list or Street Preview, and none without a selection.
+// the list (jump, route, drive tour, place description): none on the picker
+// or the options list, and none without a selection. A Street Preview row
+// is its road end.
 std::optional<ListRow> selected_destination_row(const AppState& state);
 
 // Enter on a category of the picker: its places, nearest first.

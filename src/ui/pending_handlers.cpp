@@ -6,8 +6,6 @@
 
 namespace vl::ui {
 
-void open_route_screen(AppState&) {}
-void route_to_selection(AppState&) {}
 void start_drive_tour(AppState&) {}
 
 void change_option(AppState&, int) {}
@@ -15,6 +13,5 @@ void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 
 void start_google_mode(AppState&) {}
-void project_route_progress(AppState&) {}
 
 }  // namespace vl::ui

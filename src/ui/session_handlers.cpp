@@ -18,6 +18,8 @@ void restore_session(AppState& state) {
   state.heading = restored.heading;
   state.step_index = restored.step_index;
   state.turn_increment = restored.turn_increment;
+  // Followed from its start; start-up projects the position onto it.
+  if (restored.route) state.route = new_active_route(std::move(*restored.route));
 }
 
 bool restore_driving_settings(AppState& state) {
@@ -34,7 +36,8 @@ void save_start_location_preference(AppState&, bool start_at_pc_location) {
 
 void save_session(AppState& state) {
   const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
-                                          state.turn_increment, nullptr, state.driving.google_mode);
+                                          state.turn_increment, state.route ? &state.route->route : nullptr,
+                                          state.driving.google_mode);
   // Nothing is announced and nothing changes when the write fails.
   (void)write_data_file(kSessionFile, write_session(session));
 }

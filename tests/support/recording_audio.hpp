@@ -20,13 +20,24 @@ struct PlayedCue {
 class RecordingAudio final : public audio::AudioEngine {
  public:
   bool has_output() const override { return true; }
-  std::optional<Point> beacon_position() const override { return std::nullopt; }
+  std::optional<Point> beacon_position() const override { return beacon; }
   void play_cue_at_angle(audio::Clip clip, double angle_deg) override {
     cues.push_back({clip, angle_deg});
     if (on_cue) on_cue(cues.back());
   }
-  bool toggle_beacon(const Point&, const Point&, double) override { return true; }
-  void stop_cues() override { ++stops; }
+  // On toward a new target; off when it already points there.
+  bool toggle_beacon(const Point& target, const Point&, double) override {
+    if (beacon == target) {
+      beacon.reset();
+      return false;
+    }
+    beacon = target;
+    return true;
+  }
+  void stop_cues() override {
+    ++stops;
+    beacon.reset();
+  }
   void update_listener(double lat, double lon, double heading, bool) override {
     listener = {lat, lon, heading};
   }
@@ -41,6 +52,7 @@ class RecordingAudio final : public audio::AudioEngine {
   std::vector<audio::CabinAudioParams> cabin;
   bool cabin_on = false;
   int stops = 0;
+  std::optional<Point> beacon;
   std::array<double, 3> listener{};
   // Told of every cue as it plays, for transcripts that keep the order.
   std::function<void(const PlayedCue&)> on_cue;

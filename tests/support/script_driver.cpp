@@ -50,6 +50,21 @@ struct ScriptError {
 
 [[noreturn]] void fail(std::string message) { throw ScriptError{std::move(message)}; }
 
+// A text on one line of the transcript: line breaks written as \r and \n.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The first word of `rest`, which loses it and the blanks after it.
 std::string next_word(std::string_view& rest) {
   const std::size_t start = rest.find_first_not_of(' ');
@@ -270,7 +285,7 @@ class Driver {
 
   // Everything said and sent since the last call, in that order.
   void flush() {
-    for (const std::string& text : state_.transcript.entries()) out_ << "said: " << text << '\n';
+    for (const std::string& text : state_.transcript.entries()) out_ << "said: " << one_line(text) << '\n';
     state_.transcript = ui::Transcript{};
     while (std::optional<WorkerRequest> request = requests_->try_receive()) {
       out_ << "request: " << write_worker_request(*request) << '\n';
@@ -460,9 +475,19 @@ class Driver {
         break;
     }
     out_ << '\n';
-    out_ << "list label: " << window_.text(ui::Control::ListLabel) << '\n';
+    // The route screen shows the directions list in place of the places list.
+    const bool route = state_.screen == ui::Screen::RouteDirections;
+    if (route) {
+      out_ << "route label: " << window_.text(ui::Control::RouteLabel) << '\n';
+      out_ << "page buttons: previous "
+           << (window_.at(ui::Control::PreviousPageButton).enabled ? "on" : "off") << ", next "
+           << (window_.at(ui::Control::NextPageButton).enabled ? "on" : "off") << '\n';
+    } else {
+      out_ << "list label: " << window_.text(ui::Control::ListLabel) << '\n';
+    }
     // The list box's own rows: the page it shows, as the user reads it.
-    const native::MemoryWindow::ControlState& box = window_.at(ui::Control::PlacesList);
+    const native::MemoryWindow::ControlState& box =
+        window_.at(route ? ui::Control::DirectionsList : ui::Control::PlacesList);
     for (std::size_t i = 0; i < box.rows.size(); ++i) {
       out_ << (static_cast<int>(i) == box.list_selection ? "* " : "  ") << "row " << i << ": " << box.rows[i]
            << '\n';

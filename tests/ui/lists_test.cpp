@@ -166,8 +166,8 @@ TEST(FillList, OptionsShowTheSettingsInForce) {
 }
 
 // Rows of the previous list stay in `list_rows` under the picker and the
-// options list; a row is a destination only while the list holds places or
-// search results.
+// options list; a row is a destination only while the list holds places,
+// search results or Street Preview's road ends.
 TEST(SelectedDestinationRow, IsTakenOnlyFromListsOfPlacesOrResults) {
   struct Case {
     ListKind kind;
@@ -176,7 +176,7 @@ TEST(SelectedDestinationRow, IsTakenOnlyFromListsOfPlacesOrResults) {
   const Case cases[] = {
       {ListKind::SearchResults, true},     {ListKind::CategoryPlaces, true}, {ListKind::AllPois, true},
       {ListKind::DirectionalPlaces, true}, {ListKind::Categories, false},    {ListKind::Options, false},
-      {ListKind::RoadChoices, false},
+      {ListKind::RoadChoices, true},
   };
   for (const Case& c : cases) {
     ListFixture f(12);

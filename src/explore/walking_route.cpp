@@ -1,0 +1,192 @@
+#include "explore/walking_route.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_engine.hpp"
+#include "common/format.hpp"
+#include "explore/moving.hpp"
+#include "explore/tick.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+#include "navigation/following.hpp"
+#include "navigation/osrm_reply.hpp"
+#include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
+#include "ui/handlers.hpp"
+#include "ui/lists.hpp"
+#include "ui/requests.hpp"
+#include "ui/session.hpp"
+#include "ui/speech.hpp"
+
+namespace vl::explore {
+
+namespace {
+
+// Points closer than this are one point of the demo route.
+constexpr double kSamePointM = 0.1;
+constexpr double kArrivalAlongM = 3.0;
+constexpr double kArrivalEndM = 10.0;
+constexpr double kNoticeBehindM = -3.0;
+constexpr double kNoticeAheadM = 35.0;
+constexpr double kNowNoticeM = 5.0;
+
+constexpr std::string_view kOutsideDemo =
+    "Choose a destination inside the fictional demo, or load a real place first.";
+constexpr std::string_view kNoDemoStreet = "No demo street";
+constexpr std::string_view kAlreadyThere = "You are already at the destination's street access point.";
+
+std::string bearing_words(double bearing) { return ", bearing " + format_fixed(bearing, 0) + " degrees"; }
+
+// The notice a move gives about the maneuvers ahead: the first due notice
+// not yet spoken. The first maneuver (the start) is never announced here.
+std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
+  const std::vector<Maneuver>& maneuvers = active.route.maneuvers;
+  for (std::size_t i = 1; i < maneuvers.size(); ++i) {
+    const double d = maneuvers[i].at - along;
+    if (!(d >= kNoticeBehindM && d <= kNoticeAheadM)) continue;
+    const bool advance = d > kNowNoticeM;
+    if (!active.announced_maneuvers.insert({i, advance}).second) continue;
+    if (advance) return "In " + format_fixed(d, 0) + " metres: " + maneuvers[i].text + ".";
+    return "Now: " + maneuvers[i].text + ".";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Route> demo_walking_route(const AppState& state, const SearchResult& destination) {
+  const Area& area = state.area;
+  const Point target = destination.point;
+  if (!is_valid(target) || !(haversine_m(area.center, target) <= area.radius - kCoverageMarginM)) {
+    return make_error(std::string(kOutsideDemo));
+  }
+  const std::optional<NearestRoadPoint> start = nearest_road_point(area.roads, state.lat, state.lon);
+  const std::optional<NearestRoadPoint> end = nearest_road_point(area.roads, target.lat, target.lon);
+  if (!start || !end) return make_error(std::string(kNoDemoStreet));
+
+  std::vector<Point> points{{start->lat, start->lon}};
+  const bool corner =
+      start->road->name != end->road->name && haversine_m(area.center, points.front()) > kSamePointM;
+  if (corner) points.push_back(area.center);
+  const Point end_point{end->lat, end->lon};
+  if (haversine_m(end_point, points.back()) > kSamePointM) {
+    points.push_back(end_point);
+  } else if (!corner) {
+    return make_error(std::string(kAlreadyThere));
+  }
+
+  const double first_leg = initial_bearing(points[0], points[1]);
+  std::vector<Maneuver> maneuvers{
+      {0.0,
+       "Head " + std::string(compass_name(first_leg)) + " on " + start->road->name + bearing_words(first_leg),
+       first_leg}};
+  if (corner && points.size() == 3) {
+    const double second_leg = initial_bearing(points[1], points[2]);
+    maneuvers.push_back(
+        {haversine_m(points[0], points[1]),
+         turn_phrase(first_leg, second_leg) + " onto " + end->road->name + bearing_words(second_leg),
+         second_leg});
+  }
+  Result<Route> route = build_route(destination.name, target, std::move(points), std::move(maneuvers));
+  if (!route) return route;
+  route->maneuvers.push_back({route_length_m(*route), "Reach the end of the walking route", 0.0});
+  return route;
+}
+
+void plan_walking_route(AppState& state, SearchResult destination) {
+  if (state.request_in_flight) {
+    ui::announce(state, ui::kRequestRunningTryAgain);
+    return;
+  }
+  ++state.route_generation;
+  if (!is_demo(state.area)) {
+    ui::submit_request(state, request::PlanWalkingRoute{std::move(destination), Point{state.lat, state.lon},
+                                                        state.route_generation});
+    return;
+  }
+  Result<Route> route = demo_walking_route(state, destination);
+  if (!route) {
+    ui::announce(state, route.error());
+    return;
+  }
+  accept_walking_route(state, std::move(route).value());
+}
+
+void accept_walking_route(AppState& state, Route route) {
+  state.drive.reset();
+  state.audio->stop_cues();
+  const std::string first = route.maneuvers.empty() ? std::string() : route.maneuvers.front().text;
+  const std::string summary =
+      "Walking route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
+      " metres. Route starts " +
+      format_fixed(route.points.empty()
+                       ? 0.0
+                       : haversine_m(state.lat, state.lon, route.points[0].lat, route.points[0].lon),
+                   0) +
+      " metres away. " + first +
+      ". F advances along it; W walks in your chosen heading; T reads the next instruction.";
+  ActiveRoute active = new_active_route(std::move(route));
+  active.progress_m = project_onto_route(active.route, state.lat, state.lon, 0.0).along_m;
+  state.route = std::move(active);
+  ui::open_route_screen(state);
+  ui::announce(state, summary);
+  ui::save_session(state);
+}
+
+void drop_walking_route(AppState& state) { state.route.reset(); }
+
+std::optional<std::string> route_progress_text(AppState& state) {
+  if (!state.route) return std::nullopt;
+  ActiveRoute& active = *state.route;
+  const Route& route = active.route;
+  const RouteProjection p = project_onto_route(route, state.lat, state.lon, active.progress_m);
+  if (p.off_route_m > kOffRouteM) {
+    if (active.off_route) return std::nullopt;
+    active.off_route = true;
+    return "Off route by " + format_fixed(p.off_route_m, 0) +
+           " metres. Shift+G recalculates from here; F returns to the route.";
+  }
+  const bool was_off = active.off_route;
+  active.off_route = false;
+  active.progress_m = p.along_m;
+  const Point& last = route.points.back();
+  if (route_length_m(route) - p.along_m <= kArrivalAlongM &&
+      haversine_m(state.lat, state.lon, last.lat, last.lon) <= kArrivalEndM) {
+    if (active.arrived) return std::nullopt;
+    active.arrived = true;
+    return arrival_text(route);
+  }
+  active.arrived = false;
+  if (was_off) return "Back on route. " + next_instruction(active);
+  return maneuver_notice(active, p.along_m);
+}
+
+std::size_t directions_count(const AppState& state) {
+  return state.route ? state.route->route.maneuvers.size() : 0;
+}
+
+void fill_directions(AppState& state) {
+  if (!state.route) return;
+  const Route& route = state.route->route;
+  const std::size_t n = route.maneuvers.size();
+  const std::size_t pages = ui::page_count(n);
+  state.directions_page = std::min<std::uint64_t>(state.directions_page, pages - 1);
+  const std::size_t first = static_cast<std::size_t>(state.directions_page) * ui::kRowsPerPage;
+  const std::size_t end = std::min(n, first + ui::kRowsPerPage);
+  ui::set_control_text(state, state.route_label,
+                       "Route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
+                           " metres, " + format_uint(n) + " instructions; page " +
+                           format_uint(state.directions_page + 1) + " of " + format_uint(pages));
+  ui::UiWindow& window = *state.window;
+  window.list_reset(state.directions_list);
+  for (std::size_t i = first; i < end; ++i) {
+    window.list_add(state.directions_list, format_uint(i + 1) + ". " + route.maneuvers[i].text);
+  }
+  if (end > first) window.set_list_selection(state.directions_list, 0);
+  window.set_enabled(state.previous_page_button, state.directions_page > 0);
+  window.set_enabled(state.next_page_button, state.directions_page + 1 < pages);
+}
+
+}  // namespace vl::explore

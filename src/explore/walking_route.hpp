@@ -1,0 +1,44 @@
+#pragma once
+
+// Planning, accepting and following a walking route: the request to the
+// worker (or the demo's own local route), the route screen's directions
+// list, and what a move says about its progress along the route.
+//
+// accept_walking_route and drop_walking_route are declared in tick.hpp,
+// route_progress_text in moving.hpp; the handlers of the route screen and
+// of Ctrl+Enter in ui/handlers.hpp.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "navigation/route.hpp"
+#include "search/search_result.hpp"
+
+namespace vl::ui {
+struct AppState;
+}
+
+namespace vl::explore {
+
+using ui::AppState;
+
+inline constexpr double kOffRouteM = 30.0;
+
+// Asks the worker for the route, or in the demo neighbourhood builds it at
+// once; refused while another request is in flight.
+void plan_walking_route(AppState& state, SearchResult destination);
+
+// The demo's own route from the position to the destination: along the
+// nearest street, through the centre when the destination lies on the
+// other street. The refusal or build_route's failure text otherwise.
+Result<Route> demo_walking_route(const AppState& state, const SearchResult& destination);
+
+// Number of instructions of the followed route; 0 without one.
+std::size_t directions_count(const AppState& state);
+
+// The directions list and its label for `directions_page`, pulled back to
+// the last page when it lies beyond it; nothing without a route.
+void fill_directions(AppState& state);
+
+}  // namespace vl::explore

@@ -1,0 +1,208 @@
+// Planning, accepting, keeping and following a walking route, beyond what
+// the golden scripts walk through.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../ui/data_folder.hpp"
+#include "explore/moving.hpp"
+#include "explore/tick.hpp"
+#include "explore/walk_keys.hpp"
+#include "explore/walking_route.hpp"
+#include "explore_fixture.hpp"
+#include "map/demo.hpp"
+#include "map/geodesy.hpp"
+#include "ui/handlers.hpp"
+#include "ui/session.hpp"
+
+namespace vl::explore {
+namespace {
+
+using testing::Fixture;
+using testing::offset;
+using testing::test_area;
+using ui::testing::DataFolder;
+using Strings = std::vector<std::string>;
+
+const Point kCentre{47.6, -122.33};
+
+Route straight_route(const Point& from, double north_m, std::size_t maneuvers = 2,
+                     std::string name = "Park") {
+  const Point to = offset(from, north_m, 0);
+  std::vector<Maneuver> steps;
+  for (std::size_t i = 0; i < maneuvers; ++i) {
+    steps.push_back({north_m * static_cast<double>(i) / static_cast<double>(maneuvers),
+                     "Step " + std::to_string(i + 1), 0});
+  }
+  auto route = build_route(std::move(name), to, {from, to}, std::move(steps));
+  EXPECT_TRUE(route.ok()) << route.error();
+  return std::move(route).value();
+}
+
+TEST(AcceptWalkingRoute, EndsTheDriveStopsTheBeaconAndKeepsTheRoute) {
+  DataFolder folder("walking_route_accept");
+  Fixture f;
+  f.place(test_area(kCentre), offset(kCentre, 20, 0));
+  f.state.drive.emplace();
+  f.audio->toggle_beacon({47.61, -122.33}, kCentre, 0);
+  accept_walking_route(f.state, straight_route(kCentre, 100));
+  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.audio->beacon_position());
+  ASSERT_TRUE(f.state.route);
+  EXPECT_NEAR(f.state.route->progress_m, 20, 0.01);
+  EXPECT_EQ(f.state.screen, ui::Screen::RouteDirections);
+  EXPECT_EQ(f.said(),
+            Strings{"Walking route to Park: 100 metres. Route starts 20 metres away. Step 1. F advances "
+                    "along it; W walks in your chosen heading; T reads the next instruction."});
+  // Saved at once, route and all.
+  const Result<ui::Session> saved = ui::parse_session(folder.read("session.json"));
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  ASSERT_TRUE(saved->route);
+  EXPECT_EQ(*saved->route, f.state.route->route);
+}
+
+TEST(PlanWalkingRoute, WaitsForARequestInFlightAndOtherwiseAsksTheWorker) {
+  Fixture f;
+  f.place(test_area(kCentre), kCentre);
+  f.state.request_in_flight = true;
+  plan_walking_route(f.state, {"Park", offset(kCentre, 100, 0)});
+  EXPECT_EQ(f.said(), Strings{"A request is already running. Try again when it finishes."});
+  EXPECT_EQ(f.state.route_generation, 0u);
+  EXPECT_TRUE(f.sent().empty());
+
+  f.state.request_in_flight = false;
+  plan_walking_route(f.state, {"Park", offset(kCentre, 100, 0)});
+  EXPECT_EQ(f.state.route_generation, 1u);
+  const std::vector<WorkerRequest> sent = f.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* request = std::get_if<request::PlanWalkingRoute>(&sent[0]);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->destination.name, "Park");
+  EXPECT_EQ(request->origin, kCentre);
+  EXPECT_EQ(request->route_generation, 1u);
+}
+
+TEST(DemoWalkingRoute, RefusesDestinationsOutsideTheDemoAndWithoutStreets) {
+  Fixture f;
+  f.place(demo_area(), kCentre);
+  const Area& demo = f.state.area;
+  // Just inside the radius less 30 m, on Third Avenue's line but past its end.
+  const Point inside = offset(demo.center, demo.radius - 30.5, 0);
+  const Point outside = offset(demo.center, demo.radius - 29.5, 0);
+  EXPECT_TRUE(demo_walking_route(f.state, {"Inside", inside}).ok());
+  auto refused = demo_walking_route(f.state, {"Outside", outside});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Choose a destination inside the fictional demo, or load a real place first.");
+  refused = demo_walking_route(f.state, {"Nowhere", {std::nan(""), 0}});
+  ASSERT_FALSE(refused.ok());
+  f.state.area.roads.clear();
+  refused = demo_walking_route(f.state, {"Inside", inside});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "No demo street");
+}
+
+TEST(Directions, ARememberedPageBeyondAShorterRouteShowsItsLastPage) {
+  Fixture f;
+  f.place(test_area(kCentre), kCentre);
+  f.state.route = new_active_route(straight_route(kCentre, 600, 12));
+  f.state.directions_page = 4;
+  fill_directions(f.state);
+  EXPECT_EQ(f.state.directions_page, 1u);
+  EXPECT_EQ(f.window.text(ui::Control::RouteLabel),
+            "Route to Park: 600 metres, 12 instructions; page 2 of 2");
+  EXPECT_EQ(f.window.at(ui::Control::DirectionsList).rows, (Strings{"11. Step 11", "12. Step 12"}));
+  EXPECT_TRUE(f.window.at(ui::Control::PreviousPageButton).enabled);
+  EXPECT_FALSE(f.window.at(ui::Control::NextPageButton).enabled);
+  // Ten make one page.
+  f.state.route = new_active_route(straight_route(kCentre, 600, 10));
+  fill_directions(f.state);
+  EXPECT_EQ(f.window.text(ui::Control::RouteLabel),
+            "Route to Park: 600 metres, 10 instructions; page 1 of 1");
+  EXPECT_FALSE(f.window.at(ui::Control::NextPageButton).enabled);
+}
+
+TEST(FollowKey, NeverLeavesAHeadingOfMinusZero) {
+  // Due north from longitude 0 to longitude -0: the segment's bearing is -0.
+  Fixture f;
+  const Point start{0, 0.0};
+  Area area = test_area(start);
+  f.place(area, start, 90);
+  auto route = build_route("North", {0.001, -0.0}, {start, {0.001, -0.0}}, {{0, "Go", 0}});
+  ASSERT_TRUE(route.ok());
+  ASSERT_TRUE(std::signbit(initial_bearing(route->points[0], route->points[1])));
+  f.state.route = new_active_route(std::move(route).value());
+  handle_walk_key(f.state, 'F', false, f.now());
+  EXPECT_EQ(f.state.heading, 0.0);
+  EXPECT_FALSE(std::signbit(f.state.heading));
+  EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0");
+  EXPECT_GT(f.state.lat, 0.0);
+}
+
+TEST(SessionRoute, ARestoredRouteIsFollowedAndTheExitSaveWritesIt) {
+  DataFolder folder("walking_route_session");
+  {
+    Fixture f;
+    f.place(test_area(kCentre), offset(kCentre, 30, 0));
+    f.state.route = new_active_route(straight_route(kCentre, 100));
+    ui::save_session(f.state);
+  }
+  Fixture f;
+  ui::restore_session(f.state);
+  ASSERT_TRUE(f.state.route);
+  EXPECT_EQ(f.state.route->route.name, "Park");
+  ui::project_route_progress(f.state);
+  EXPECT_NEAR(f.state.route->progress_m, 30, 0.01);
+
+  // Cancelled, the next save has no route.
+  handle_walk_key(f.state, 'U', false, f.now());
+  ui::save_session(f.state);
+  const Result<ui::Session> saved = ui::parse_session(folder.read("session.json"));
+  ASSERT_TRUE(saved.ok());
+  EXPECT_FALSE(saved->route);
+}
+
+// A route must have two distinct points: one stored with a single point
+// repeated is refused on reading and never followed.
+TEST(SessionRoute, ARouteOfOneDistinctPointIsNotRestored) {
+  DataFolder folder("walking_route_one_point");
+  Fixture f;
+  f.place(test_area(kCentre), kCentre);
+  Route repeated;
+  repeated.name = "Here";
+  repeated.destination = kCentre;
+  repeated.points = {kCentre, kCentre, kCentre};
+  repeated.distances = {0, 0, 0};
+  repeated.maneuvers = {{0, "Go", 0}};
+  folder.write("session.json",
+               ui::write_session(ui::session_to_save(f.state.area, kCentre, 0, 2, 15, &repeated, false)));
+  ui::restore_session(f.state);
+  EXPECT_EQ(f.state.area.name, "Test town");
+  EXPECT_FALSE(f.state.route);
+}
+
+TEST(RouteProgress, NoticesAreSpokenOnceAndTheFirstInstructionNever) {
+  Fixture f;
+  f.place(test_area(kCentre), kCentre);
+  // Steps at 0, 100 and 200 m of a 300 m walk north.
+  f.state.route = new_active_route(straight_route(kCentre, 300, 3));
+  const auto at = [&](double north_m) {
+    const Point p = offset(kCentre, north_m, 0);
+    f.state.lat = p.lat;
+    f.state.lon = p.lon;
+    return route_progress_text(f.state);
+  };
+  EXPECT_EQ(at(1), std::nullopt);
+  EXPECT_EQ(at(64), std::nullopt);
+  EXPECT_EQ(at(66), "In 34 metres: Step 2.");
+  EXPECT_EQ(at(80), std::nullopt);
+  EXPECT_EQ(at(96), "Now: Step 2.");
+  EXPECT_EQ(at(102), std::nullopt);
+  // Jumping past a maneuver that was never announced ahead: only the
+  // immediate notice, while it lies at most 3 m behind.
+  EXPECT_EQ(at(202.9), "Now: Step 3.");
+  EXPECT_EQ(f.state.route->announced_maneuvers.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vl::explore
