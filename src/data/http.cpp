@@ -61,6 +61,10 @@ std::string HttpFailure::description() const {
       return "the reply could not be read";
     case HttpFailureKind::Redirect:
       return detail.empty() ? "the service redirected the request, which was not followed" : detail;
+    case HttpFailureKind::Closed:
+      return "the service closed the connection without answering";
+    case HttpFailureKind::CutOff:
+      return "the service closed the connection before the reply was complete";
   }
   return "the request failed";
 }

@@ -61,12 +61,14 @@ struct HttpResponse {
 
 enum class HttpFailureKind {
   InvalidAddress,  // not an http or https address
-  Connection,      // no connection (name, refused, reset, nothing answered)
+  Connection,      // no connection (name not found, refused, unreachable)
   Tls,             // the secure connection failed
   Timeout,
   Status,    // 400..599 under the status check
   Body,      // the reply body could not be read
   Redirect,  // a redirect that is not followed
+  Closed,    // the connection was accepted, then closed before any reply
+  CutOff,    // the connection closed in the middle of the reply
 };
 
 struct HttpFailure {
@@ -110,8 +112,9 @@ struct HttpExchange {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Thread-safe. The time-out limits the wait for the reply's headers, and
-  // then again the reading of the body, counted from the start of the read.
+  // Thread-safe. The time-out limits the whole wait for the reply's headers,
+  // and then again the whole reading of the body, counted from the start of
+  // the read, however slowly the service sends them.
   virtual HttpResult perform(const HttpExchange& exchange) = 0;
 };
 

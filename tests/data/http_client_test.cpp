@@ -170,6 +170,62 @@ TEST_F(HttpClientTest, FailuresAreToldApartByKind) {
   }
 }
 
+// A service that takes the connection and then ends it is not one that
+// could not be reached: the words say which happened.
+TEST_F(HttpClientTest, AConnectionClosedWithoutAnswerOrInTheMiddleOfTheReplyIsSaidSo) {
+  struct Case {
+    const char* name;
+    std::string url;
+    HttpFailureKind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"closed without answering", host_->fault_url() + "/close", HttpFailureKind::Closed,
+       "the service closed the connection without answering"},
+      {"reply cut off", host_->fault_url() + "/cut", HttpFailureKind::CutOff,
+       "the service closed the connection before the reply was complete"},
+      {"refused", "http://127.0.0.1:1/echo", HttpFailureKind::Connection, "could not connect to the service"},
+  };
+  for (const Case& c : cases) {
+    for (bool check_status : {false, true}) {
+      HttpRequest request;
+      request.url = c.url;
+      request.check_status = check_status;
+      auto result = client()->send(request);
+      ASSERT_FALSE(result.ok()) << c.name;
+      EXPECT_EQ(result.failure().kind, c.kind) << c.name;
+      EXPECT_EQ(result.error(), c.text) << c.name;
+    }
+  }
+}
+
+// The time-out holds however the reply trickles in: a header line or a body
+// byte every 300 ms never restarts it. Without that bound each of these
+// requests would wait 18 s.
+TEST_F(HttpClientTest, TheTimeOutBoundsTheWholeWaitHoweverSlowlyTheReplyTrickles) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::chrono::milliseconds most;  // the time-out, then the body's time-out
+  };
+  const std::vector<Case> cases = {
+      {"headers", "/trickle-headers?every=300&lines=60", 1500ms},
+      {"body", "/trickle-body?every=300&bytes=60", 3000ms},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = host_->fault_url() + c.path;
+    request.timeout = 1500ms;
+    auto started = std::chrono::steady_clock::now();
+    auto result = client()->send(request);
+    auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.failure().kind, HttpFailureKind::Timeout) << c.name << ": " << result.error();
+    EXPECT_GE(waited, 1400ms) << c.name;
+    EXPECT_LT(waited, c.most + 5000ms) << c.name;
+  }
+}
+
 TEST_F(HttpClientTest, WithoutTheStatusCheckAnErrorStatusAndItsBodyReachTheCaller) {
   HttpRequest request;
   request.url = url("/missing");

@@ -1,5 +1,9 @@
 #include "service_host.hpp"
 
+#ifndef _WIN32
+#include "support/fake_services_faults.hpp"
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -26,10 +30,12 @@ class InProcessHost final : public ServiceHost {
     for (const Script& s : scripts) services_.script(s.path, s.reply);
   }
   std::string base_url() const override { return services_.base_url(); }
+  std::string fault_url() const override { return faults_.base_url(); }
   std::vector<RecordedRequest> requests() const override { return services_.requests(); }
 
  private:
   FakeServices services_;
+  FaultServer faults_;
 };
 
 }  // namespace
@@ -67,6 +73,7 @@ class ProcessHost final : public ServiceHost {
     std::string command = windows_path(std::string(bin) + "/fake-services");
     command += " --port-file " + dir_ + "/port --dump " + dir_ + "/dump --stop-file " + dir_ + "/stop";
     command += " --max-seconds 300";
+    command += " --fault-port-file " + dir_ + "/fault_port";
     int n = 0;
     for (const Script& s : scripts) {
       std::string body = dir_ + "/body" + std::to_string(n++);
@@ -91,11 +98,14 @@ class ProcessHost final : public ServiceHost {
       if (!(in >> port_)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (port_ == 0) throw std::runtime_error("fake-services did not report its port");
+    // The fault server's port is written before the main one.
+    std::ifstream(windows_path(dir_ + "/fault_port")) >> fault_port_;
   }
 
   ~ProcessHost() override { std::ofstream(windows_path(dir_ + "/stop")) << "stop\n"; }
 
   std::string base_url() const override { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string fault_url() const override { return "http://127.0.0.1:" + std::to_string(fault_port_); }
 
   std::vector<RecordedRequest> requests() const override {
     std::vector<fs::path> files;
@@ -129,6 +139,7 @@ class ProcessHost final : public ServiceHost {
  private:
   std::string dir_;
   int port_ = 0;
+  int fault_port_ = 0;
 };
 
 }  // namespace

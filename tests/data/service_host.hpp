@@ -21,6 +21,8 @@ class ServiceHost {
  public:
   virtual ~ServiceHost() = default;
   virtual std::string base_url() const = 0;  // "http://127.0.0.1:PORT"
+  // The kit's fault server (support/fake_services_faults.hpp), started beside it.
+  virtual std::string fault_url() const = 0;
   // Every request received so far, in arrival order.
   virtual std::vector<RecordedRequest> requests() const = 0;
 

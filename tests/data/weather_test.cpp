@@ -229,6 +229,8 @@ TEST_F(FetchWeather, ServiceFailuresBecomeWeatherUnavailable) {
       {host_->base_url() + "/down/v1/forecast", "Weather unavailable: the service answered with status 500"},
       {"", "Weather unavailable: the service address is not an http or https address"},
       {"file:///etc/passwd", "Weather unavailable: the service address is not an http or https address"},
+      {host_->fault_url() + "/close",
+       "Weather unavailable: the service closed the connection without answering"},
   };
   for (const Case& c : cases) {
     set_env(vl::kWeatherUrlVariable, c.url.c_str());
@@ -240,6 +242,20 @@ TEST_F(FetchWeather, ServiceFailuresBecomeWeatherUnavailable) {
     ASSERT_FALSE(report.ok()) << c.url;
     EXPECT_EQ(report.error(), c.error) << c.url;
   }
+}
+
+// A server sending one header line every 4 s would keep a reader whose
+// time-out restarts at each line waiting 40 s; the 12 s hold for the whole wait.
+TEST_F(FetchWeather, AServerTricklingItsHeadersGetsTheTimeOutAfterTwelveSeconds) {
+  const std::string url = host_->fault_url() + "/trickle-headers?every=4000&lines=10";
+  set_env(vl::kWeatherUrlVariable, url.c_str());
+  auto started = std::chrono::steady_clock::now();
+  auto report = vl::fetch_weather(context_, {48.0, 11.0});
+  auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error(), "Weather unavailable: the request timed out");
+  EXPECT_GE(waited, 11'500ms);
+  EXPECT_LT(waited, 25s);
 }
 
 TEST(WeatherUrl, TheVariableOverridesTheDefault) {

@@ -3,7 +3,7 @@
 //   fake-services --port-file FILE [--log FILE] [--folder PREFIX=DIR]...
 //                 [--script PATH=STATUS[,DELAY_MS[,BODY_FILE]]]...
 //                 [--header PATH=NAME:VALUE]... [--dump DIR]
-//                 [--stop-file FILE] [--max-seconds N]
+//                 [--stop-file FILE] [--max-seconds N] [--fault-port-file FILE]
 //
 // Writes its port to FILE once listening, appends "METHOD TARGET" to the log
 // for every request, and runs until SIGTERM or SIGINT.
@@ -12,6 +12,8 @@
 // arrival order: "METHOD TARGET", one "NAME: VALUE" line per header, an empty
 // line, then the body bytes. A Windows test under Wine cannot signal a Unix
 // process, so --stop-file (ends once FILE exists) and --max-seconds end it.
+// --fault-port-file also starts the kit's fault server (fake_services_faults.hpp)
+// and writes its port to that file.
 
 #include <csignal>
 #include <cstdio>
@@ -20,11 +22,13 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/fake_services.hpp"
+#include "support/fake_services_faults.hpp"
 
 namespace {
 
@@ -42,7 +46,7 @@ std::string read_file(const std::string& path) {
 int usage() {
   std::cerr << "usage: fake-services --port-file FILE [--log FILE] [--folder PREFIX=DIR]... "
                "[--script PATH=STATUS[,DELAY_MS[,BODY_FILE]]]... [--header PATH=NAME:VALUE]... "
-               "[--dump DIR] [--stop-file FILE] [--max-seconds N]\n";
+               "[--dump DIR] [--stop-file FILE] [--max-seconds N] [--fault-port-file FILE]\n";
   return 2;
 }
 
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
   std::string dump_dir;
   std::string stop_file;
   int max_seconds = 0;
+  std::string fault_port_file;
   std::map<std::string, vl::testing::ScriptedReply> scripts;
   vl::testing::FakeServices services;
   for (int i = 1; i < argc; ++i) {
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
       dump_dir = value;
     } else if (arg == "--stop-file") {
       stop_file = value;
+    } else if (arg == "--fault-port-file") {
+      fault_port_file = value;
     } else if (arg == "--max-seconds") {
       max_seconds = std::stoi(value);
     } else {
@@ -121,11 +128,19 @@ int main(int argc, char** argv) {
     });
   }
 
-  {
-    std::ofstream out(port_file + ".tmp");
-    out << services.port() << '\n';
+  auto write_port = [](const std::string& file, int port) {
+    {
+      std::ofstream out(file + ".tmp");
+      out << port << '\n';
+    }
+    std::rename((file + ".tmp").c_str(), file.c_str());
+  };
+  std::optional<vl::testing::FaultServer> faults;
+  if (!fault_port_file.empty()) {
+    faults.emplace();
+    write_port(fault_port_file, faults->port());
   }
-  std::rename((port_file + ".tmp").c_str(), port_file.c_str());
+  write_port(port_file, services.port());
 
   std::signal(SIGTERM, on_signal);
   std::signal(SIGINT, on_signal);

@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   HttpResponse response;
+  bool any_reply = false;  // a status line arrived
   bool headers_done = false;
   bool timed_out = false;
   Clock::time_point started;
@@ -38,6 +39,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     // A new status line (after "100 Continue" for example) starts the headers afresh.
     t->response.headers.clear();
     t->headers_done = false;
+    t->any_reply = true;
   } else if (line.empty()) {
     t->headers_done = true;
     t->body_started = Clock::now();
@@ -81,6 +83,14 @@ HttpFailure failure_for(CURLcode code, const Transfer& t) {
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_ENGINE_INITFAILED:
       return {HttpFailureKind::Tls, 0, {}};
+    case CURLE_GOT_NOTHING:
+      return {HttpFailureKind::Closed, 0, {}};
+    case CURLE_PARTIAL_FILE:
+      return {HttpFailureKind::CutOff, 0, {}};
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      // The connection was made and then ended by the other side.
+      return {t.any_reply ? HttpFailureKind::CutOff : HttpFailureKind::Closed, 0, {}};
     default:
       break;
   }
