@@ -1,8 +1,6 @@
 #include "data/store.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -22,59 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string os_error_text(const std::error_code& ec) {
-  return ec.message() + " (os error " + format_int(ec.value()) + ")";
-}
-
-std::string errno_text(int code) { return os_error_text(std::error_code(code, std::generic_category())); }
-
-std::FILE* open_file(const fs::path& path, bool write) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), write ? L"wb" : L"rb");
-#else
-  return std::fopen(path.c_str(), write ? "wb" : "rb");
-#endif
-}
-
-// The bytes of a file; `missing` is set when it does not exist.
-Result<std::string> read_bytes(const fs::path& path, bool* missing = nullptr) {
-  errno = 0;
-  std::FILE* f = open_file(path, false);
-  if (f == nullptr) {
-    int code = errno;
-    if (missing != nullptr) *missing = code == ENOENT;
-    return make_error(errno_text(code != 0 ? code : EIO));
-  }
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    out.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  bool failed = std::ferror(f) != 0;
-  int code = errno != 0 ? errno : EIO;
-  std::fclose(f);
-  if (failed) return make_error(errno_text(code));
-  return out;
-}
-
 Result<std::string> read_text(const fs::path& path, bool* missing = nullptr) {
-  auto bytes = read_bytes(path, missing);
+  auto bytes = read_file_bytes(path, missing);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
   return bytes;
-}
-
-Status write_bytes(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::FILE* f = open_file(path, true);
-  if (f == nullptr) return make_error(errno_text(errno != 0 ? errno : EIO));
-  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-  int code = written != bytes.size() ? (errno != 0 ? errno : EIO) : 0;
-  if (std::fclose(f) != 0 && code == 0) code = errno != 0 ? errno : EIO;
-  if (code != 0) return make_error(errno_text(code));
-  return ok_status();
 }
 
 // One lock per target path: the user-interface thread (a bookmark) and the
@@ -133,15 +83,13 @@ fs::path resolve_data_dir() {
 Status write_data_file(std::string_view file_name, std::string_view json_text) {
   fs::path dir = resolve_data_dir();
   if (!dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return make_error(os_error_text(ec));
+    if (auto made = create_folders(dir); !made) return made;
   }
   fs::path target = dir / utf8_path(file_name);
   fs::path temporary =
       dir / utf8_path(std::string(file_name) + "." + format_uint(current_process_id()) + ".tmp");
   std::lock_guard lock(target_lock(target));
-  if (auto written = write_bytes(temporary, json_text); !written) return written;
+  if (auto written = write_file_bytes(temporary, json_text); !written) return written;
   return replace_file(temporary, target);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 
@@ -20,6 +21,18 @@ std::optional<std::filesystem::path> executable_path();
 // Moves `from` onto `to`, replacing an existing `to` in one step. The error
 // text reads "{system message} (os error {code})".
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// File services of the data folder. Every error text reads "{system
+// message} (os error {code})" with the system's own code: errno natively,
+// the Windows error code (GetLastError) on Windows.
+
+// Creates the folder and every missing parent; an existing folder is no error.
+Status create_folders(const std::filesystem::path& folder);
+// The whole file's bytes; `missing` (when given) tells whether the failure
+// was that the file or its folder does not exist.
+Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing = nullptr);
+// Creates or truncates the file and writes the bytes.
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // An environment variable as UTF-8; nothing when it is unset or is not valid
 // Unicode text. An empty value is returned as it is.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "data/store.hpp"
@@ -24,6 +26,27 @@ std::string temporary_name(const std::string& target) {
 }
 
 bool has_os_error(const std::string& text) { return text.find(" (os error ") != std::string::npos; }
+
+// A file-system error as the system words it: natively errno and its text,
+// on Windows the Windows error code and the system's message for it.
+struct OsError {
+  int native;
+  int windows;
+};
+
+void expect_os_error(const std::string& text, OsError expected, const std::string& what) {
+#ifdef _WIN32
+  const int code = expected.windows;
+  const std::string message = std::system_category().message(code);
+#else
+  const int code = expected.native;
+  const std::string message = std::generic_category().message(code);
+#endif
+  const std::string tail = " (os error " + std::to_string(code) + ")";
+  EXPECT_TRUE(text.ends_with(tail)) << what << ": " << text;
+  // The system's own message (the C++ library drops its final full stop).
+  EXPECT_EQ(text.substr(0, message.size()), message) << what << ": " << text;
+}
 
 TEST(DataFolder, TheVariableIsUsedUnchangedElseDataBesideTheExecutable) {
   vl::testing::set_env("VANTERLOOK_DATA", " some/where ");
@@ -69,24 +92,39 @@ TEST(DataFolder, FailedWritesReportTheSystemErrorAndKeepTheOldFile) {
     const char* name;
     std::function<void(const DataDir&)> arrange;
     bool temporary_stays;
+    OsError error;
   };
   const std::vector<Case> cases = {
-      {"data folder is a regular file", [](const DataDir& d) { spit(d.path(), "not a folder"); }, false},
+      {"data folder is a regular file",
+       [](const DataDir& d) { spit(d.path(), "not a folder"); },
+       false,
+       {ENOTDIR, 183}},  // ERROR_ALREADY_EXISTS
+      {"data folder inside a regular file",
+       [](const DataDir& d) {
+         fs::remove_all(d.path());
+         spit(d.path().parent_path() / "file", "not a folder");
+         vl::testing::set_env("VANTERLOOK_DATA", (d.path().parent_path() / "file" / "data").string().c_str());
+       },
+       false,
+       {ENOTDIR, 3}},  // ERROR_PATH_NOT_FOUND
       {"temporary name is taken by a folder",
        [](const DataDir& d) {
          fs::create_directories(d / temporary_name("bookmarks.json"));
          spit(d / "bookmarks.json", "[old]");
        },
-       true},
+       true,
+       {EISDIR, 5}},  // ERROR_ACCESS_DENIED
       {"target is a folder",
-       [](const DataDir& d) { fs::create_directories(d / "bookmarks.json" / "inside"); }, true},
+       [](const DataDir& d) { fs::create_directories(d / "bookmarks.json" / "inside"); },
+       true,
+       {EISDIR, 5}},
   };
   for (const Case& c : cases) {
     DataDir dir;
     c.arrange(dir);
     auto written = vl::write_data_file("bookmarks.json", "[]");
     ASSERT_FALSE(written.ok()) << c.name;
-    EXPECT_TRUE(has_os_error(written.error())) << c.name << ": " << written.error();
+    expect_os_error(written.error(), c.error, c.name);
     if (fs::is_regular_file(dir / "bookmarks.json")) {
       EXPECT_EQ(slurp(dir / "bookmarks.json"), "[old]") << c.name;
     }
@@ -156,6 +194,34 @@ TEST(Bookmarks, LoadingTellsAMissingFileFromADamagedOne) {
     if (!c.ok) {
       EXPECT_NE(loaded.places.error().find(c.error_part), std::string::npos) << loaded.places.error();
     }
+  }
+}
+
+TEST(Bookmarks, ReadFailuresReportTheSystemError) {
+  struct Case {
+    const char* name;
+    std::function<void(const DataDir&)> arrange;
+    bool missing;
+    OsError error;
+  };
+  const std::vector<Case> cases = {
+      {"no file",
+       [](const DataDir& d) { fs::create_directories(d.path()); },
+       true,
+       {ENOENT, 2}},                                                 // ERROR_FILE_NOT_FOUND
+      {"no data folder", [](const DataDir&) {}, true, {ENOENT, 3}},  // ERROR_PATH_NOT_FOUND
+      {"a folder in its place",
+       [](const DataDir& d) { fs::create_directories(d / "bookmarks.json"); },
+       false,
+       {EISDIR, 5}},  // ERROR_ACCESS_DENIED
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    c.arrange(dir);
+    auto loaded = vl::load_bookmarks();
+    ASSERT_FALSE(loaded.places.ok()) << c.name;
+    EXPECT_EQ(loaded.missing, c.missing) << c.name;
+    expect_os_error(loaded.places.error(), c.error, c.name);
   }
 }
 

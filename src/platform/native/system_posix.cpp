@@ -13,6 +13,14 @@
 
 namespace vl {
 
+namespace {
+
+std::string errno_text(int code) {
+  return std::generic_category().message(code) + " (os error " + format_int(code) + ")";
+}
+
+}  // namespace
+
 unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
 
 std::optional<std::filesystem::path> executable_path() {
@@ -24,8 +32,47 @@ std::optional<std::filesystem::path> executable_path() {
 
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return ok_status();
-  int code = errno;
-  return make_error(std::generic_category().message(code) + " (os error " + format_int(code) + ")");
+  return make_error(errno_text(errno));
+}
+
+Status create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return make_error(errno_text(ec.value()));
+  return ok_status();
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    int code = errno != 0 ? errno : EIO;
+    if (missing != nullptr) *missing = code == ENOENT;
+    return make_error(errno_text(code));
+  }
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    out.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  bool failed = std::ferror(f) != 0;
+  int code = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  if (failed) return make_error(errno_text(code));
+  return out;
+}
+
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return make_error(errno_text(errno != 0 ? errno : EIO));
+  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  int code = written != bytes.size() ? (errno != 0 ? errno : EIO) : 0;
+  if (std::fclose(f) != 0 && code == 0) code = errno != 0 ? errno : EIO;
+  if (code != 0) return make_error(errno_text(code));
+  return ok_status();
 }
 
 std::optional<std::string> environment_text(const char* name) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,6 +95,94 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
     // The first failure is the one to report: it names why the plain move failed.
   }
   return make_error(os_error(error));
+}
+
+namespace {
+
+bool is_folder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Creates `folder`, which does not exist, after its missing parents.
+Status create_missing_folder(const std::filesystem::path& folder) {
+  std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder && GetFileAttributesW(parent.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (Status made = create_missing_folder(parent); !made) return made;
+  }
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return ok_status();
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && is_folder(folder.wstring())) return ok_status();  // made meanwhile
+  return make_error(os_error(error));
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Closes now, so that a failure to close is seen.
+  bool close() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != FALSE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+Status create_folders(const std::filesystem::path& folder) {
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ok_status();
+    return make_error(os_error(ERROR_ALREADY_EXISTS));  // a file holds the name
+  }
+  return create_missing_folder(folder);
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    DWORD error = GetLastError();
+    if (missing != nullptr) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return make_error(os_error(error));
+  }
+  std::string out;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+      return make_error(os_error(GetLastError()));
+    }
+    if (read == 0) break;
+    out.append(buffer.data(), read);
+  }
+  return out;
+}
+
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return make_error(os_error(GetLastError()));
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 24));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
+      return make_error(os_error(GetLastError()));
+    bytes.remove_prefix(written);
+  }
+  if (!file.close()) return make_error(os_error(GetLastError()));
+  return ok_status();
 }
 
 std::optional<std::string> environment_text(const char* name) {
