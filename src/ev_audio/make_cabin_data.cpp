@@ -1,0 +1,428 @@
+// Build-time generator of the cabin sound's embedded data:
+//
+//   make_cabin_data OUT_DIR
+//
+// writes hrir_table.bin (37 azimuths x 128 frames of a spherical-head model),
+// cabin_kernels.bin (two 128-frame reflection responses), cabin_texture.bin
+// (80 s of synthesized 16-bit stereo cabin ambience at 44,100 Hz) and
+// cabin_data_stamp.hpp, which names the folder and carries a hash of the three
+// files so a compiler cache never serves an object with stale data.
+//
+// Everything is computed from +, -, *, / and sqrt in doubles (the portable
+// sine and cosine included) from fixed seeds, so every build machine writes
+// the same bytes.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/portable_math.hpp"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 44100.0;
+constexpr int kTaps = 128;
+constexpr int kAzimuths = 37;
+constexpr std::size_t kTextureFrames = 3'528'000;
+
+struct SplitMix {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  // Uniform in -1..1.
+  double white() { return static_cast<double>(next() >> 11) * 0x1p-52 - 1.0; }
+};
+
+// Audio-EQ cookbook sections in doubles, transposed direct form II.
+struct Section {
+  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
+  double step(double x) {
+    const double y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+Section make_section(bool band_pass, double f0, double q) {
+  const double w0 = 2.0 * kPi * f0 / kRate;
+  const double cw = vl::pmath::cos(w0);
+  const double alpha = vl::pmath::sin(w0) / (2.0 * q);
+  const double a0 = 1.0 + alpha;
+  Section s;
+  if (band_pass) {
+    s.b0 = alpha / a0;
+    s.b2 = -alpha / a0;
+  } else {
+    s.b0 = s.b2 = (1.0 - cw) / 2.0 / a0;
+    s.b1 = (1.0 - cw) / a0;
+  }
+  s.a1 = -2.0 * cw / a0;
+  s.a2 = (1.0 - alpha) / a0;
+  return s;
+}
+Section low_pass(double f0) { return make_section(false, f0, 0.707); }
+Section band_pass(double f0, double q) { return make_section(true, f0, q); }
+
+std::int16_t to_pcm(double x) {
+  double v = x * 32768.0;
+  v = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+  if (v > 32767.0) v = 32767.0;
+  if (v < -32768.0) v = -32768.0;
+  return static_cast<std::int16_t>(v);
+}
+
+void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
+  out.push_back(static_cast<unsigned char>(v & 0xff));
+  out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+// One frame word: the left tap in the low half, the right tap in the high half.
+void put_word(std::vector<unsigned char>& out, double left, double right) {
+  put_u16(out, static_cast<std::uint16_t>(to_pcm(left)));
+  put_u16(out, static_cast<std::uint16_t>(to_pcm(right)));
+}
+
+// The last 16 taps fade out so the truncated tail does not click.
+void fade_tail(std::array<double, kTaps>& h) {
+  for (int n = kTaps - 16; n < kTaps; ++n) {
+    const double u = static_cast<double>(n - (kTaps - 16) + 1) / 17.0;
+    h[n] *= 0.5 + 0.5 * vl::pmath::cos(kPi * u);
+  }
+}
+
+// --- Head-related responses -------------------------------------------------
+//
+// A rigid sphere of radius 8.75 cm: the delay around the head to each ear,
+// a one-pole, one-zero head shadow whose high-frequency gain runs from +6 dB
+// facing the ear to -20 dB at 150 degrees from it, and the few decibels of
+// low-frequency shadow the first-order model leaves out; then a few faint
+// pinna echoes whose delays shrink toward the rear, and a gentle extra
+// low-pass for sources behind. Both ears see the source through the same
+// function of their own angle, so 0 and 180 degrees come out equal.
+
+constexpr double kHeadRadius = 0.0875;
+constexpr double kSpeedOfSound = 343.0;
+
+std::array<double, kTaps> ear_response(double azimuth_deg, double ear_deg) {
+  double theta = std::fabs(azimuth_deg - ear_deg);  // degrees from the ear's axis
+  if (theta > 180.0) theta = 360.0 - theta;
+  const double th = theta * kPi / 180.0;
+
+  const double alpha = 1.05 + 0.95 * vl::pmath::cos(th / (150.0 * kPi / 180.0) * kPi);
+  const double head = kHeadRadius / kSpeedOfSound;
+  const double around = th < kPi / 2 ? head * (1.0 - vl::pmath::cos(th)) : head * (th - kPi / 2 + 1.0);
+  const double delay = 12.0 + around * kRate;
+
+  // Band-limited impulse at the fractional delay (Hann-windowed sinc).
+  std::array<double, kTaps> x{};
+  for (int n = 0; n < kTaps; ++n) {
+    const double u = n - delay;
+    if (std::fabs(u) >= 12.0) continue;
+    const double sinc = u == 0.0 ? 1.0 : vl::pmath::sin(kPi * u) / (kPi * u);
+    x[n] = sinc * (0.5 + 0.5 * vl::pmath::cos(kPi * u / 12.0));
+  }
+
+  // Head shadow through the bilinear transform: (1 + alpha s / 2w0) / (1 + s / 2w0).
+  const double gamma = 2.0 * kRate / (2.0 * kSpeedOfSound / kHeadRadius);
+  const double beta = alpha * gamma;
+  const double b0 = (1.0 + beta) / (1.0 + gamma), b1 = (1.0 - beta) / (1.0 + gamma);
+  const double a1 = (1.0 - gamma) / (1.0 + gamma);
+  std::array<double, kTaps> y{};
+  double x1 = 0, y1 = 0;
+  for (int n = 0; n < kTaps; ++n) {
+    y[n] = b0 * x[n] + b1 * x1 - a1 * y1;
+    x1 = x[n];
+    y1 = y[n];
+  }
+
+  // Pinna echoes (delays in frames shrink from front to back).
+  constexpr std::array<double, 5> rho{0.5, -1.0, 0.5, -0.25, 0.25};
+  constexpr std::array<double, 5> a_k{1, 5, 5, 5, 5};
+  constexpr std::array<double, 5> b_k{2, 4, 7, 11, 13};
+  constexpr std::array<double, 5> d_k{1.0, 0.70710678118654752, 0.70710678118654752, 0.70710678118654752,
+                                      0.70710678118654752};
+  const double front = vl::pmath::cos(azimuth_deg * kPi / 360.0);
+  std::array<double, kTaps> z = y;
+  for (int k = 0; k < 5; ++k) {
+    const double tau = a_k[k] * front * d_k[k] + b_k[k];
+    const int whole = static_cast<int>(tau);
+    const double frac = tau - whole;
+    for (int n = whole + 1; n < kTaps; ++n) {
+      const double delayed = (1.0 - frac) * y[n - whole] + frac * y[n - whole - 1];
+      z[n] += 0.3 * rho[k] * delayed;
+    }
+  }
+
+  // Sources behind lose a little more of the highs.
+  const double rear = -vl::pmath::cos(azimuth_deg * kPi / 180.0);
+  const double m = rear > 0 ? 0.35 * rear : 0.0;
+  std::array<double, kTaps> h{};
+  double lp = 0;
+  for (int n = 0; n < kTaps; ++n) {
+    lp += 0.5 * (z[n] - lp);
+    h[n] = (1.0 - m) * z[n] + m * lp;
+  }
+  // Broadband shadow: +2.3 dB facing the ear, -3.1 dB on the far side.
+  const double level = 1.0 + 0.3 * vl::pmath::cos(th);
+  for (double& tap : h) tap *= level;
+  fade_tail(h);
+  return h;
+}
+
+std::vector<unsigned char> make_hrir_table() {
+  std::vector<std::array<double, kTaps>> left(kAzimuths), right(kAzimuths);
+  double peak = 0;
+  for (int i = 0; i < kAzimuths; ++i) {
+    const double az = 5.0 * i;
+    left[i] = ear_response(az, -90.0);
+    right[i] = ear_response(az, 90.0);
+    for (int n = 0; n < kTaps; ++n)
+      peak = std::fmax(peak, std::fmax(std::fabs(left[i][n]), std::fabs(right[i][n])));
+  }
+  const double scale = 0.9 / peak;
+  std::vector<unsigned char> out;
+  for (int i = 0; i < kAzimuths; ++i) {
+    for (int n = 0; n < kTaps; ++n) put_word(out, left[i][n] * scale, right[i][n] * scale);
+  }
+  return out;
+}
+
+// --- Cabin reflections --------------------------------------------------------
+//
+// A handful of early reflections off glass and trim, decaying over about a
+// millisecond, smoothed into a short diffuse burst; the same for both ears.
+
+std::array<double, kTaps> reflection_kernel(const std::array<int, 10>& delays,
+                                            const std::array<int, 10>& signs, double decay) {
+  std::array<double, kTaps> sparse{};
+  double g = 1.0;
+  int last = 0;
+  for (std::size_t k = 0; k < delays.size(); ++k) {
+    for (; last < delays[k]; ++last) g *= decay;
+    sparse[delays[k]] += signs[k] * g;
+  }
+  constexpr std::array<double, 5> smooth{1.0 / 16, 4.0 / 16, 6.0 / 16, 4.0 / 16, 1.0 / 16};
+  std::array<double, kTaps> h{};
+  for (int n = 0; n < kTaps; ++n) {
+    for (int j = 0; j < 5; ++j) {
+      if (n - j >= 0) h[n] += smooth[j] * sparse[n - j];
+    }
+  }
+  fade_tail(h);
+  return h;
+}
+
+std::vector<unsigned char> make_cabin_kernels() {
+  const std::array<std::array<double, kTaps>, 2> kernels{
+      reflection_kernel({0, 7, 13, 22, 31, 43, 55, 68, 84, 101}, {1, -1, 1, 1, -1, 1, -1, -1, 1, -1}, 0.975),
+      reflection_kernel({0, 9, 17, 26, 38, 49, 63, 79, 94, 112}, {1, 1, -1, 1, -1, -1, 1, -1, 1, 1}, 0.97)};
+  std::vector<unsigned char> out;
+  for (const auto& h : kernels) {
+    for (int n = 0; n < kTaps; ++n) put_word(out, 0.6 * h[n], 0.6 * h[n]);
+  }
+  return out;
+}
+
+// --- Cabin ambience -------------------------------------------------------------
+//
+// Three bands of filtered noise, each partly shared between the ears: the
+// boomy low rumble of the body with its cabin modes, the tyres' roar and the
+// air of the ventilation; each drifts slowly in level. Now and then the car
+// crosses a joint: a dull thump from the front axle and a softer one from the
+// rear a moment later.
+
+// One band's filter: cascaded low-passes and/or a base band-pass, plus
+// resonant peaks fed by the same input.
+struct BandFilter {
+  std::vector<Section> cascade;
+  std::vector<Section> peaks;
+  std::vector<double> peak_gains;
+  double step(double x) {
+    double y = x;
+    for (Section& s : cascade) y = s.step(y);
+    for (std::size_t i = 0; i < peaks.size(); ++i) y += peak_gains[i] * peaks[i].step(x);
+    return y;
+  }
+};
+
+struct Ambience {
+  BandFilter proto;
+  double shared;
+  double level;
+  double drift_depth;
+  std::uint64_t seed;
+};
+
+std::vector<unsigned char> make_cabin_texture() {
+  std::vector<Ambience> bands;
+  {
+    Ambience rumble;
+    rumble.proto.cascade = {low_pass(150.0), low_pass(150.0)};
+    rumble.proto.peaks = {band_pass(42.0, 5.0), band_pass(71.0, 6.0), band_pass(108.0, 5.0)};
+    rumble.proto.peak_gains = {0.09, 0.07, 0.05};
+    rumble.shared = 0.85;
+    rumble.level = 0.05;
+    rumble.drift_depth = 0.22;
+    rumble.seed = 0x5eed0001;
+    bands.push_back(rumble);
+  }
+  {
+    Ambience tyres;
+    tyres.proto.cascade = {band_pass(650.0, 0.8)};
+    tyres.proto.peaks = {band_pass(1250.0, 1.2)};
+    tyres.proto.peak_gains = {0.5};
+    tyres.shared = 0.5;
+    tyres.level = 0.014;
+    tyres.drift_depth = 0.3;
+    tyres.seed = 0x5eed0002;
+    bands.push_back(tyres);
+  }
+  {
+    Ambience air;
+    air.proto.cascade = {band_pass(1800.0, 0.5), low_pass(6000.0)};
+    air.shared = 0.2;
+    air.level = 0.005;
+    air.drift_depth = 0.15;
+    air.seed = 0x5eed0003;
+    bands.push_back(air);
+  }
+
+  // Each band's filter output for unit white input, measured on two seconds
+  // of noise of its own, so the levels below are RMS levels.
+  std::vector<double> unit(bands.size());
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    BandFilter f = bands[b].proto;
+    SplitMix noise{bands[b].seed ^ 0xca11b4a7e};
+    double sum = 0;
+    constexpr int kWarm = 4410, kMeasure = 88200;
+    for (int n = 0; n < kWarm + kMeasure; ++n) {
+      const double y = f.step(noise.white());
+      if (n >= kWarm) sum += y * y;
+    }
+    unit[b] = std::sqrt(sum / kMeasure);
+  }
+
+  struct Running {
+    BandFilter common, left, right;
+    SplitMix n_common, n_left, n_right, n_drift;
+    double drift = 0;
+  };
+  std::vector<Running> run;
+  for (const Ambience& a : bands) {
+    run.push_back({a.proto, a.proto, a.proto, SplitMix{a.seed * 3 + 1}, SplitMix{a.seed * 5 + 2},
+                   SplitMix{a.seed * 7 + 3}, SplitMix{a.seed * 11 + 4}});
+  }
+
+  // Joints: a damped 55 Hz body resonance and a short knock, both axles.
+  BandFilter thump_l{{band_pass(55.0, 4.0)}, {band_pass(420.0, 2.0)}, {0.35}};
+  BandFilter thump_r = thump_l;
+  SplitMix joints{0x5eed0004};
+  auto next_gap = [&joints] {
+    return static_cast<std::size_t>((5.5 + 3.5 * joints.white()) * kRate);  // 2 to 9 s
+  };
+  std::size_t next_joint = next_gap();
+  std::size_t rear_joint = 0;
+  double joint_height = 0;
+  constexpr std::size_t kAxleGap = 6615;  // 0.15 s
+
+  // One-pole drift of about 0.3 Hz; white noise through it has an RMS of
+  // sqrt(k / 2), which the division below takes out.
+  const double k = 2.0 * kPi * 0.3 / kRate;
+  const double drift_norm = 1.0 / std::sqrt(k / 2.0);
+
+  std::vector<unsigned char> out;
+  out.reserve(kTextureFrames * 4);
+  for (std::size_t n = 0; n < kTextureFrames; ++n) {
+    double l = 0, r = 0;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      Running& s = run[b];
+      const double c = s.common.step(s.n_common.white());
+      const double ol = s.left.step(s.n_left.white());
+      const double orr = s.right.step(s.n_right.white());
+      s.drift += k * (s.n_drift.white() - s.drift);
+      double d = s.drift * drift_norm;
+      d = d > 2.0 ? 2.0 : (d < -2.0 ? -2.0 : d);
+      const double g = bands[b].level / unit[b] * (1.0 + bands[b].drift_depth * 0.5 * d);
+      const double wc = std::sqrt(bands[b].shared), wo = std::sqrt(1.0 - bands[b].shared);
+      l += g * (wc * c + wo * ol);
+      r += g * (wc * c + wo * orr);
+    }
+    double kick = 0;
+    if (n == next_joint) {
+      joint_height = 0.55 + 0.45 * joints.white();
+      kick = joint_height;
+      rear_joint = n + kAxleGap;
+      next_joint = n + next_gap();
+    } else if (n == rear_joint) {
+      kick = 0.6 * joint_height;
+    }
+    l += 0.9 * thump_l.step(kick);
+    r += 0.9 * thump_r.step(kick);
+    put_word(out, l > 0.99 ? 0.99 : (l < -0.99 ? -0.99 : l), r > 0.99 ? 0.99 : (r < -0.99 ? -0.99 : r));
+  }
+  return out;
+}
+
+// --- Output -----------------------------------------------------------------
+
+std::uint64_t fnv1a(std::uint64_t h, const std::vector<unsigned char>& bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+  return h;
+}
+
+bool write_file(const std::string& path, const void* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "make_cabin_data: cannot write %s\n", path.c_str());
+    return false;
+  }
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_cabin_data OUT_DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  // The folder goes into an assembler string inside a C++ string literal.
+  if (dir.find_first_of("\"\\\n") != std::string::npos) {
+    std::fprintf(stderr, "make_cabin_data: the build folder's path must not contain quotes or backslashes\n");
+    return 1;
+  }
+  const std::vector<unsigned char> hrir = make_hrir_table();
+  const std::vector<unsigned char> kernels = make_cabin_kernels();
+  const std::vector<unsigned char> texture = make_cabin_texture();
+  if (hrir.size() != 18'944 || kernels.size() != 1'024 || texture.size() != 14'112'000) {
+    std::fprintf(stderr, "make_cabin_data: wrong data sizes\n");
+    return 1;
+  }
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  hash = fnv1a(fnv1a(fnv1a(hash, hrir), kernels), texture);
+  char stamp[512];
+  const int len = std::snprintf(stamp, sizeof stamp,
+                                "// Generated by make_cabin_data.\n#pragma once\n"
+                                "#define VL_CABIN_DATA_DIR \"%s\"\n#define VL_CABIN_DATA_STAMP \"%016llx\"\n",
+                                dir.c_str(), static_cast<unsigned long long>(hash));
+  if (len < 0 || static_cast<std::size_t>(len) >= sizeof stamp) {
+    std::fprintf(stderr, "make_cabin_data: the build folder's path is too long\n");
+    return 1;
+  }
+  const bool ok = write_file(dir + "/hrir_table.bin", hrir.data(), hrir.size()) &&
+                  write_file(dir + "/cabin_kernels.bin", kernels.data(), kernels.size()) &&
+                  write_file(dir + "/cabin_texture.bin", texture.data(), texture.size()) &&
+                  write_file(dir + "/cabin_data_stamp.hpp", stamp, static_cast<std::size_t>(len));
+  return ok ? 0 : 1;
+}
