@@ -4,6 +4,7 @@
 
 #include "audio/audio_engine.hpp"
 #include "data/worker.hpp"
+#include "ev_audio/cabin_sound.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 
@@ -23,7 +24,7 @@ void start_worker(AppState& state) {
 void open_audio_output(AppState& state) {
   // Without a device the program runs silently; the reason is not told.
   Result<std::unique_ptr<audio::AudioOutput>> output = audio::open_default_output();
-  if (output) state.audio = audio::make_audio_engine(std::move(*output));
+  if (output) state.audio = audio::make_audio_engine(std::move(*output), audio::make_cabin_sound);
 }
 
 }  // namespace vl::ui
