@@ -95,7 +95,9 @@ struct FaultServer::Impl {
 
   void serve(int fd) {
     const std::string target = read_request(fd);
-    const std::string path = target.substr(0, target.find('?'));
+    const std::string full_path = target.substr(0, target.find('?'));
+    // "/close/tiles/16/1/2.json" is the close fault too: a service's base address can name a fault.
+    const std::string path = full_path.substr(0, full_path.find('/', 1));
     if (path == "/close") {
       // Nothing is sent: the connection just ends.
     } else if (path == "/cut") {

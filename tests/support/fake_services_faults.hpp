@@ -15,7 +15,9 @@
 //   /trickle-body?every=MS&bytes=N  the headers at once (N body bytes), then
 //                                   one space of the body every MS ms
 //
-// Any other path is answered with status 404. Native only (POSIX sockets);
+// The fault is chosen by the path's first segment, so a service's base
+// address can name one ("/close" makes "/close/tiles/16/1/2.json" close
+// too). Any other path is answered with status 404. Native only (POSIX sockets);
 // Windows tests under Wine reach it through the `fake-services` program.
 
 #include <memory>
