@@ -19,6 +19,15 @@ HttpFailure failure(HttpFailureKind kind, std::string detail = {}) {
   return HttpFailure{kind, 0, std::move(detail)};
 }
 
+// A line break in a value would end the header and start another.
+bool valid_header_value(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void HttpRequest::set_json_body(std::string json) {
@@ -65,6 +74,8 @@ std::string HttpFailure::description() const {
       return "the service closed the connection without answering";
     case HttpFailureKind::CutOff:
       return "the service closed the connection before the reply was complete";
+    case HttpFailureKind::Header:
+      return "the request could not be built: a header value holds a control character";
   }
   return "the request failed";
 }
@@ -76,6 +87,9 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
   std::string url = append_query(request.url, request.query);
   auto parts = parse_http_url(url);
   if (!parts) return failure(HttpFailureKind::InvalidAddress);
+  for (const HttpHeader& h : request.headers) {
+    if (!valid_header_value(h.value)) return failure(HttpFailureKind::Header);
+  }
 
   HttpExchange exchange;
   exchange.method = request.method;
@@ -94,7 +108,7 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
     if (!result.ok()) return result;
     const HttpResponse& response = result.value();
     std::string location = response.header("Location");
-    if (!is_redirect(response.status) || location.empty()) {
+    if (!request.follow_redirects || !is_redirect(response.status) || location.empty()) {
       if (request.check_status && response.status >= 400 && response.status <= 599) {
         return HttpFailure{HttpFailureKind::Status, response.status, {}};
       }

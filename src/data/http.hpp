@@ -44,6 +44,7 @@ struct HttpRequest {
   std::string content_type;                          // with a body; empty sends no Content-Type
   std::optional<std::chrono::milliseconds> timeout;  // else the client's 75 s
   bool check_status = false;                         // 400..599 become failures
+  bool follow_redirects = true;                      // else a redirect reaches the caller as a reply
 
   void set_json_body(std::string json);
   void set_form_body(const QueryPairs& pairs);
@@ -69,6 +70,7 @@ enum class HttpFailureKind {
   Redirect,  // a redirect that is not followed
   Closed,    // the connection was accepted, then closed before any reply
   CutOff,    // the connection closed in the middle of the reply
+  Header,    // a header value holds a character no header can carry
 };
 
 struct HttpFailure {
@@ -133,7 +135,9 @@ class HttpClient {
 
   // Sends the request and waits. Keyless requests follow up to 10 redirects
   // to any http or https address; a request that carries a key follows them
-  // only within the same scheme, host and port.
+  // only within the same scheme, host and port. A header value may hold tab
+  // and every character from space upward but DEL; any other control
+  // character fails the request before anything is sent.
   HttpResult send(const HttpRequest& request) const;
 
   const HttpClientSettings& settings() const { return settings_; }

@@ -8,6 +8,8 @@
 #include "data/neighborhood_download.hpp"
 #include "data/place_descriptions.hpp"
 #include "data/store.hpp"
+#include "google/google_places.hpp"
+#include "google/google_routes.hpp"
 #include "map/demo.hpp"
 #include "navigation/osrm_request.hpp"
 #include "search/place_search.hpp"
@@ -182,14 +184,16 @@ WorkerServices default_worker_services() {
   s.search_places = [](WorkerContext& context, const std::string& query, const Point& bias) {
     return search_places(context, query, bias);
   };
-  s.fetch_google_neighborhood = [](WorkerContext&, const SearchResult&) {
-    return not_available<Area>("Google Maps neighborhoods are");
+  s.fetch_google_neighborhood = [](WorkerContext& context, const SearchResult& target) {
+    return fetch_google_neighborhood(context, target);
   };
   s.download_neighborhood = [](WorkerContext& context, const SearchResult& target, const std::string& file) {
     return download_neighborhood(context, target, file);
   };
-  s.request_google_route = [](WorkerContext&, const Point&, const SearchResult&, TravelMode,
-                              RoutePreference) { return not_available<Route>("Google Maps routes are"); };
+  s.request_google_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
+                              TravelMode mode, RoutePreference preference) {
+    return request_google_route(context, origin, destination, mode == TravelMode::Driving, preference);
+  };
   s.request_osrm_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
                             TravelMode mode) {
     return request_osrm_route(context, origin.lat, origin.lon, destination, mode == TravelMode::Driving);
@@ -238,6 +242,7 @@ void serve_worker_requests(RequestReceiver requests, ReplySender replies, Worker
     context->clock = options.clock;
     context->wikipedia_summary_url = std::move(options.wikipedia_summary_url);
     context->wikidata_api_url = std::move(options.wikidata_api_url);
+    context->google_hosts = options.google_hosts;
   } else {
     build_failure = client.error();
   }

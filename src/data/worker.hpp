@@ -71,6 +71,7 @@ struct WorkerOptions {
   MonotonicClock* clock = &steady_monotonic_clock();
   std::string wikipedia_summary_url = kWikipediaSummaryUrl;
   std::string wikidata_api_url = kWikidataApiUrl;
+  GoogleHosts google_hosts;
 };
 
 // The thread body. Returns once every request sender is gone, or when a

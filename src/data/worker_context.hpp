@@ -16,10 +16,19 @@ namespace vl {
 inline constexpr char kWikipediaSummaryUrl[] = "https://en.wikipedia.org/api/rest_v1/page/summary/";
 inline constexpr char kWikidataApiUrl[] = "https://www.wikidata.org/w/api.php";
 
+// Scheme and host of each Google API, to which the request paths are
+// appended. Fixed in the program; tests point them at a local server.
+struct GoogleHosts {
+  std::string places = "https://places.googleapis.com";
+  std::string geocoding = "https://maps.googleapis.com";
+  std::string routes = "https://routes.googleapis.com";
+};
+
 struct WorkerContext {
   std::optional<MonotonicClock::time_point> last_request;  // start of the last paced request
   std::shared_ptr<HttpClient> client;
   bool google_mode = false;
+  GoogleHosts google_hosts;
   MonotonicClock* clock = &steady_monotonic_clock();
   std::string wikipedia_summary_url = kWikipediaSummaryUrl;
   std::string wikidata_api_url = kWikidataApiUrl;

@@ -6,6 +6,7 @@
 
 #include "common/ascii.hpp"
 #include "data/http.hpp"
+#include "google/google_search.hpp"
 #include "search/photon.hpp"
 #include "search/search_cache.hpp"
 #include "search/unicode_text.hpp"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr char kPhotonLimit[] = "50";
 constexpr char kInvalidSearchResponse[] = "Invalid search response";
-constexpr char kGoogleSearchNotAvailable[] = "Google place search is not available yet.";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -145,12 +145,11 @@ std::optional<SearchResult> parse_photon_feature(const std::optional<std::string
 
 Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::string_view query,
                                                 const Point& bias) {
-  (void)bias;  // only the Google search uses it
   if (std::optional<Point> point = parse_coordinates(query)) {
     if (is_valid(*point)) return std::vector<SearchResult>{{std::string(query), *point}};
     if (!context.google_mode) return make_error(kCoordinatesOutOfRange);
   }
-  if (context.google_mode) return make_error(kGoogleSearchNotAvailable);
+  if (context.google_mode) return google_place_search(context, query, bias);
 
   SearchCache cache = load_search_cache();
   std::string key = search_cache_key(query);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Place search: coordinates typed as "latitude, longitude" are answered at
-// once; in OpenStreetMap mode everything else is answered from
-// searches_v2.json or, on a miss, by the Photon geocoder.
+// once; everything else goes to Google in Google mode, and in OpenStreetMap
+// mode is answered from searches_v2.json or, on a miss, by the Photon geocoder.
 
 #include <optional>
 #include <string>

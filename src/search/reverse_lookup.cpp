@@ -6,6 +6,7 @@
 #include "common/format.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
+#include "google/google_geocoding.hpp"
 #include "map/geodesy.hpp"
 #include "search/photon.hpp"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr char kInvalidPosition[] = "The address cannot be looked up: the position is not valid.";
 constexpr char kInvalidReply[] = "Invalid address lookup response";
-constexpr char kGoogleNotAvailable[] = "Google address lookup is not available yet.";
 
 }  // namespace
 
@@ -59,7 +59,7 @@ Result<AddressContext> address_from_photon_reply(const json::Value& reply, doubl
 Result<AddressContext> reverse_lookup(WorkerContext& context, double lat, double lon) {
   // Neither a request nor a file name can be made of a position that is no position.
   if (!is_valid(Point{lat, lon})) return make_error(kInvalidPosition);
-  if (context.google_mode) return make_error(kGoogleNotAvailable);
+  if (context.google_mode) return google_reverse_geocode(context, lat, lon);
 
   const std::string file_name = reverse_cache_name(lat, lon);
   if (Result<std::string> cached = read_data_file(file_name)) {

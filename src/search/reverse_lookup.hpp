@@ -1,6 +1,7 @@
 #pragma once
 
-// The address at a position: in OpenStreetMap mode from the Photon reverse
+// The address at a position: in Google mode from Google Geocoding (nothing
+// kept); in OpenStreetMap mode from the Photon reverse
 // geocoder, each answer kept in "reverse_v1_{lat:.5}_{lon:.5}.json" in the
 // data folder and served from there from then on.
 

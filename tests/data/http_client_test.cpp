@@ -320,6 +320,52 @@ TEST_F(HttpClientTest, NoFailureTextCarriesTheKeyOrTheAddress) {
   }
 }
 
+TEST_F(HttpClientTest, AHeaderValueWithAControlCharacterIsNeverSent) {
+  struct Case {
+    const char* name;
+    std::string value;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"tab", "a\tb", true},
+      {"text above ASCII", "z\xc3\xbcrich", true},
+      {"line break", std::string(kSentinelKey) + "\r\nX-Injected: 1", false},
+      {"line feed", std::string(kSentinelKey) + "\n", false},
+      {"nul", std::string("a\0b", 3), false},
+      {"delete", "a\x7f", false},
+  };
+  for (const Case& c : cases) {
+    const size_t before = to_path(*host_, "/echo").size();
+    HttpRequest request;
+    request.url = url("/echo");
+    request.headers.push_back({"X-Goog-Api-Key", c.value, true});
+    auto result = client()->send(request);
+    EXPECT_EQ(to_path(*host_, "/echo").size(), before + (c.sent ? 1 : 0)) << c.name;
+    if (c.sent) {
+      ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+      EXPECT_EQ(to_path(*host_, "/echo").back().header("X-Goog-Api-Key"), c.value) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.failure().kind, HttpFailureKind::Header) << c.name;
+    EXPECT_EQ(result.error(), "the request could not be built: a header value holds a control character");
+  }
+}
+
+TEST_F(HttpClientTest, ARequestThatFollowsNoRedirectGetsTheRedirectItself) {
+  const size_t landed_before = to_path(*other_, "/landing").size();
+  for (const char* path : {"/away", "/same-host"}) {
+    HttpRequest request;
+    request.url = url(path);
+    request.follow_redirects = false;
+    request.check_status = true;
+    auto result = client()->send(request);
+    ASSERT_TRUE(result.ok()) << path << ": " << result.error();
+    EXPECT_EQ(result->status, std::string(path) == "/away" ? 302 : 301) << path;
+  }
+  EXPECT_EQ(to_path(*other_, "/landing").size(), landed_before);
+}
+
 TEST_F(HttpClientTest, TwelveThreadsShareOneClient) {
   auto shared = client();
   std::atomic<int> wrong{0};
