@@ -12,6 +12,4 @@ void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 
-void start_google_mode(AppState&) {}
-
 }  // namespace vl::ui

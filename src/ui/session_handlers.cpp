@@ -6,6 +6,7 @@
 #include "ui/app_state.hpp"
 #include "ui/driving_settings.hpp"
 #include "ui/handlers.hpp"
+#include "ui/requests.hpp"
 #include "ui/session.hpp"
 
 namespace vl::ui {
@@ -26,6 +27,14 @@ bool restore_driving_settings(AppState& state) {
   state.driving = read_driving_settings();
   // Only whether a key exists matters here: each Google request loads it again.
   return state.driving.google_mode && load_google_key().ok();
+}
+
+void start_google_mode(AppState& state) {
+  // Google neighbourhoods are never stored: an empty one stands in until the
+  // first arrives.
+  state.area = google_placeholder_area({state.lat, state.lon});
+  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{true});
+  submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
 }
 
 std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }

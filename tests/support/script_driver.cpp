@@ -16,7 +16,9 @@
 #include "common/format.hpp"
 #include "common/json.hpp"
 #include "data/channel.hpp"
+#include "data/http.hpp"
 #include "data/messages.hpp"
+#include "data/worker.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
@@ -198,11 +200,33 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
+// Answers each exchange with the next reply body (status 200), printing the
+// exchange as it would leave; past the last body, no connection.
+class FileTransport final : public HttpTransport {
+ public:
+  explicit FileTransport(std::ostream& out) : out_(out) {}
+  HttpResult perform(const HttpExchange& exchange) override {
+    out_ << "http: " << (exchange.method == HttpMethod::Post ? "POST " : "GET ") << exchange.url << '\n';
+    for (const auto& [name, value] : exchange.headers) {
+      if (name != "User-Agent") out_ << "header: " << name << ": " << value << '\n';
+    }
+    if (!exchange.body.empty()) out_ << "body: " << exchange.body << '\n';
+    if (next >= bodies.size()) return HttpFailure{HttpFailureKind::Connection, 0, {}};
+    return HttpResponse{200, {{"Content-Type", "application/json"}}, bodies[next++]};
+  }
+  std::vector<std::string> bodies;
+  std::size_t next = 0;
+
+ private:
+  std::ostream& out_;
+};
+
 class Driver {
  public:
   Driver(std::filesystem::path script_dir, std::ostream& out)
       : script_dir_(std::move(script_dir)), out_(out) {
     ::setenv("VANTERLOOK_DATA", data_.path().string().c_str(), 1);
+    ::setenv("VANTERLOOK_GOOGLE_KEY", "script-key", 1);
     auto [request_sender, request_receiver] = make_channel<WorkerRequest>();
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     requests_.emplace(std::move(request_receiver));
@@ -232,7 +256,9 @@ class Driver {
     } else if (command == "move") {
       move(rest);
     } else if (command == "google") {
-      state_.driving.google_mode = parse_on_off(next_word(rest));
+      google(next_word(rest));
+    } else if (command == "serve") {
+      serve(rest);
     } else if (command == "mute") {
       state_.muted = parse_on_off(next_word(rest));
     } else if (command == "foreground") {
@@ -289,6 +315,7 @@ class Driver {
     state_.transcript = ui::Transcript{};
     while (std::optional<WorkerRequest> request = requests_->try_receive()) {
       out_ << "request: " << write_worker_request(*request) << '\n';
+      last_request_ = std::move(*request);
     }
   }
 
@@ -307,6 +334,37 @@ class Driver {
     window_.set_focus(state_.walk_button);
     window_.start_tick_timer();
     ui::speak_deferred(state_);
+  }
+
+  void google(const std::string& word) {
+    if (word != "start") {
+      state_.driving.google_mode = parse_on_off(word);
+      return;
+    }
+    // As start-up does when the settings choose Google Maps and a key is found.
+    state_.driving.google_mode = true;
+    ui::set_control_text(state_, state_.map_credits_label, ui::kGoogleMapCredits);
+    ui::set_control_text(state_, state_.service_credits_label, ui::kGoogleServiceCredits);
+    ui::start_google_mode(state_);
+  }
+
+  // The program's own request code serves the last request sent, in the
+  // current map mode, each of its HTTP exchanges answered by the next file.
+  void serve(std::string_view rest) {
+    if (!last_request_) fail("serve: no request was sent");
+    auto transport = std::make_shared<FileTransport>(out_);
+    for (std::string file = next_word(rest); !file.empty(); file = next_word(rest)) {
+      transport->bodies.push_back(read_whole_file(script_dir_ / file));
+    }
+    WorkerContext context;
+    context.client = std::make_shared<HttpClient>(transport);
+    context.google_mode = state_.driving.google_mode;
+    context.clock = &clock_;
+    std::optional<WorkerReply> reply =
+        perform_worker_request(context, default_worker_services(), *last_request_);
+    last_request_.reset();
+    if (transport->next != transport->bodies.size()) fail("serve: not every reply file was asked for");
+    if (reply) (void)replies_->send(std::move(*reply));
   }
 
   void show_heading() { ui::set_control_text(state_, state_.heading_edit, format_fixed(state_.heading, 0)); }
@@ -503,6 +561,7 @@ class Driver {
   ManualClock clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
   std::optional<Receiver<WorkerRequest>> requests_;
+  std::optional<WorkerRequest> last_request_;
   std::optional<Sender<WorkerReply>> replies_;
   ui::AppState state_;
 };

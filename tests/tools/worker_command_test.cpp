@@ -70,4 +70,37 @@ TEST(WorkerCommand, TheDescriptionServicesComeFromItsTwoVariables) {
   EXPECT_EQ(services.requests().size(), 2u);
 }
 
+TEST(WorkerCommand, InGoogleModeTheRequestsGoToTheGoogleHostsTheEnvironmentNames) {
+  vl::testing::DataDir dir;
+  vl::testing::FakeServices google;
+  google.script("/v1/places:searchText",
+                vl::testing::reply(200, R"({"places":[{"id":"a","displayName":{"text":"Cafe"},)"
+                                        R"("location":{"latitude":47.6001,"longitude":-122.33}}]})"));
+  google.script("/maps/api/geocode/json", vl::testing::reply(403, R"({"error":{"message":"denied"}})"));
+  vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "tool-key");
+  vl::testing::set_env("VANTERLOOK_GOOGLE_PLACES_URL", google.base_url());
+  vl::testing::set_env("VANTERLOOK_GOOGLE_GEOCODING_URL", google.base_url());
+
+  const ToolRun run =
+      run_tool(R"(worker '{"SetGoogleMode":{"google_mode":true}}' )"
+               R"('{"SearchPlaces":{"query":"cafe in Seattle","bias":{"lat":47.6,"lon":-122.33}}}' )"
+               R"('{"LookUpAddress":{"point":{"lat":47.6,"lon":-122.33},"heading":0}}')");
+  EXPECT_EQ(run.exit_code, 1) << "the address lookup failed";
+  EXPECT_EQ(run.out,
+            R"({"SearchResults":{"results":{"Ok":[{"name":"Cafe","point":{"lat":47.6001,"lon":-122.33}}]}}})"
+            "\n"
+            R"({"Address":{"point":{"lat":47.6,"lon":-122.33},"heading":0.0,)"
+            R"("address":{"Err":"Google address lookup failed (403 Forbidden): denied"}}})"
+            "\n");
+  const auto searches = google.requests_to("/v1/places:searchText");
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0].header("X-Goog-Api-Key"), "tool-key");
+  const auto lookups = google.requests_to("/maps/api/geocode/json");
+  ASSERT_EQ(lookups.size(), 1u);
+  EXPECT_EQ(lookups[0].target, "/maps/api/geocode/json?latlng=47.6000000%2C-122.3300000&key=tool-key");
+  for (const char* name :
+       {"VANTERLOOK_GOOGLE_KEY", "VANTERLOOK_GOOGLE_PLACES_URL", "VANTERLOOK_GOOGLE_GEOCODING_URL"})
+    vl::testing::unset_env(name);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "data_folder.hpp"
 #include "map/demo.hpp"
+#include "state_fixture.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "ui/requests.hpp"
 #include "ui/session.hpp"
 
 namespace {
@@ -76,6 +78,27 @@ TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {
   data.write("driving_settings.json", R"({"google_mode":false})");
   EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no key is needed for OpenStreetMap";
   vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SessionHandlers, GoogleModeStartsOnAnEmptyPlaceholderAndAsksForTheNeighbourhoodHere) {
+  vl::ui::testing::StateFixture f;
+  f.state.lat = 47.6;
+  f.state.lon = -122.33;
+  vl::ui::start_google_mode(f.state);
+  EXPECT_EQ(f.state.area, vl::ui::google_placeholder_area({47.6, -122.33}));
+  EXPECT_EQ(f.state.area.version, 10);
+  EXPECT_TRUE(f.state.request_in_flight);
+  auto sent = f.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(vl::write_worker_request(sent[0]), R"({"SetGoogleMode":{"google_mode":true}})");
+  EXPECT_EQ(
+      vl::write_worker_request(sent[1]),
+      R"({"LoadNeighborhood":{"target":{"name":"Current position","point":{"lat":47.6,"lon":-122.33}}}})");
+  EXPECT_EQ(f.speech.spoken, std::vector<std::string>{std::string(vl::ui::kRequestSent)});
 }
 
 }  // namespace
