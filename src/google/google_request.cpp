@@ -4,81 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "common/format.hpp"
+#include "common/failure_text.hpp"
+#include "navigation/osrm_request.hpp"
 
 namespace vl {
 
 namespace {
-
-struct Reason {
-  int code;
-  const char* phrase;
-};
-
-constexpr Reason kReasons[] = {
-    {100, "Continue"},
-    {101, "Switching Protocols"},
-    {102, "Processing"},
-    {103, "Early Hints"},
-    {200, "OK"},
-    {201, "Created"},
-    {202, "Accepted"},
-    {203, "Non-Authoritative Information"},
-    {204, "No Content"},
-    {205, "Reset Content"},
-    {206, "Partial Content"},
-    {207, "Multi-Status"},
-    {208, "Already Reported"},
-    {226, "IM Used"},
-    {300, "Multiple Choices"},
-    {301, "Moved Permanently"},
-    {302, "Found"},
-    {303, "See Other"},
-    {304, "Not Modified"},
-    {305, "Use Proxy"},
-    {307, "Temporary Redirect"},
-    {308, "Permanent Redirect"},
-    {400, "Bad Request"},
-    {401, "Unauthorized"},
-    {402, "Payment Required"},
-    {403, "Forbidden"},
-    {404, "Not Found"},
-    {405, "Method Not Allowed"},
-    {406, "Not Acceptable"},
-    {407, "Proxy Authentication Required"},
-    {408, "Request Timeout"},
-    {409, "Conflict"},
-    {410, "Gone"},
-    {411, "Length Required"},
-    {412, "Precondition Failed"},
-    {413, "Payload Too Large"},
-    {414, "URI Too Long"},
-    {415, "Unsupported Media Type"},
-    {416, "Range Not Satisfiable"},
-    {417, "Expectation Failed"},
-    {418, "I'm a teapot"},
-    {421, "Misdirected Request"},
-    {422, "Unprocessable Entity"},
-    {423, "Locked"},
-    {424, "Failed Dependency"},
-    {425, "Too Early"},
-    {426, "Upgrade Required"},
-    {428, "Precondition Required"},
-    {429, "Too Many Requests"},
-    {431, "Request Header Fields Too Large"},
-    {451, "Unavailable For Legal Reasons"},
-    {500, "Internal Server Error"},
-    {501, "Not Implemented"},
-    {502, "Bad Gateway"},
-    {503, "Service Unavailable"},
-    {504, "Gateway Timeout"},
-    {505, "HTTP Version Not Supported"},
-    {506, "Variant Also Negotiates"},
-    {507, "Insufficient Storage"},
-    {508, "Loop Detected"},
-    {510, "Not Extended"},
-    {511, "Network Authentication Required"},
-};
 
 std::string labelled(std::string_view label, std::string_view rest) {
   std::string text = "Google ";
@@ -102,14 +33,6 @@ void sort_members(json::Value& value) {
 HttpRequest set_google_key_header(HttpRequest request, const std::string& key) {
   request.headers.push_back({"X-Goog-Api-Key", key, true});
   return request;
-}
-
-std::string http_status_text(int status) {
-  const std::string text = format_int(status);
-  for (const Reason& r : kReasons) {
-    if (r.code == status) return text + " " + r.phrase;
-  }
-  return text + " <unknown status code>";
 }
 
 Result<json::Value> send_google_request(const HttpClient& client, HttpRequest request,
@@ -137,7 +60,8 @@ Result<json::Value> send_google_request(const HttpClient& client, HttpRequest re
     const json::Value* error = body->find("error");
     if (const std::string* text = google_string(error, "message")) message = *text;
   }
-  return make_error(labelled(label, " failed (" + http_status_text(status) + "): " + message));
+  return make_error(failure_sentence(
+      labelled(label, " failed (" + http_status_text(static_cast<std::uint16_t>(status)) + "): "), message));
 }
 
 Status check_geocode_status(const json::Value& reply) {
@@ -145,7 +69,8 @@ Status check_geocode_status(const json::Value& reply) {
   const std::string status = found ? *found : std::string();
   if (status == "OK" || status == "ZERO_RESULTS") return ok_status();
   const std::string* message = google_string(&reply, "error_message");
-  return make_error("Google Geocoding returned " + status + ": " + (message ? *message : kGeocodingHint));
+  return make_error(bound_failure_text("Google Geocoding returned " + status + ": " +
+                                       (message ? *message : kGeocodingHint)));
 }
 
 std::optional<Point> read_google_location(const json::Value* object) {

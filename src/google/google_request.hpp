@@ -31,13 +31,11 @@ inline constexpr char kGeocodingHint[] = "check that Geocoding API is enabled fo
 // The request with the header X-Goog-Api-Key set to the key, unchanged.
 HttpRequest set_google_key_header(HttpRequest request, const std::string& key);
 
-// "403 Forbidden"; a code without a standard phrase reads "599 <unknown status code>".
-std::string http_status_text(int status);
-
 // Sends one fully built request and returns its body as JSON, or one of
 // "Google {label} failed: {}", "Google {label} returned invalid JSON: {}",
 // "Google {label} failed ({status}): {message or hint}". A status outside
-// 200..299 always gives the last form, whatever the body holds.
+// 200..299 always gives the last form, whatever the body holds. A server's
+// message is cut to keep the sentence within 300 characters.
 Result<json::Value> send_google_request(const HttpClient& client, HttpRequest request,
                                         std::string_view label);
 

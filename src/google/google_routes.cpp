@@ -10,6 +10,7 @@
 #include "google/google_request.hpp"
 #include "map/geodesy.hpp"
 #include "map/overpass.hpp"
+#include "navigation/osrm_request.hpp"
 
 namespace vl {
 
@@ -148,8 +149,10 @@ Result<Route> request_google_route(WorkerContext& context, const Point& origin,
       *context.client,
       google_route_request(context.google_hosts, *key, origin, destination.point, driving, preference),
       kRouteLabel);
-  if (!reply) return make_error(reply.error());
-  return route_from_google_reply(*reply, destination);
+  if (!reply) return make_error(route_error_wording(driving, reply.error()));
+  Result<Route> route = route_from_google_reply(*reply, destination);
+  if (!route) return make_error(route_error_wording(driving, route.error()));
+  return route;
 }
 
 }  // namespace vl

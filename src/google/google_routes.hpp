@@ -30,6 +30,7 @@ HttpRequest google_route_request(const GoogleHosts& hosts, const std::string& ke
 // The route of a reply's first route and first leg, named after the destination.
 Result<Route> route_from_google_reply(const json::Value& reply, const SearchResult& destination);
 
+// A driving route's failures say "driving" where a walking one's say "walking".
 Result<Route> request_google_route(WorkerContext& context, const Point& origin,
                                    const SearchResult& destination, bool driving, RoutePreference preference);
 

@@ -17,22 +17,6 @@ using vl::testing::json_reply;
 
 constexpr char kHint[] = "Check the API key, enabled APIs, billing, and quota.";
 
-TEST(GoogleRequests, AStatusIsWrittenAsItsCodeAndStandardPhrase) {
-  const std::pair<int, const char*> cases[] = {
-      {200, "200 OK"},
-      {302, "302 Found"},
-      {400, "400 Bad Request"},
-      {403, "403 Forbidden"},
-      {404, "404 Not Found"},
-      {429, "429 Too Many Requests"},
-      {500, "500 Internal Server Error"},
-      {503, "503 Service Unavailable"},
-      {599, "599 <unknown status code>"},
-      {299, "299 <unknown status code>"},
-  };
-  for (const auto& [status, text] : cases) EXPECT_EQ(vl::http_status_text(status), text);
-}
-
 TEST(GoogleRequests, EveryWayARequestFailsEndsAsOneSentenceWithTheLabel) {
   HttpResponse redirect{302, {{"Location", "https://elsewhere.test/x"}}, "<html>moved</html>"};
   struct Case {
@@ -68,6 +52,8 @@ TEST(GoogleRequests, EveryWayARequestFailsEndsAsOneSentenceWithTheLabel) {
        "Google route returned invalid JSON: " + vl::json::parse("{\"routes\":").error()},
       {"204 with an empty body", json_reply("", 204),
        "Google route returned invalid JSON: " + vl::json::parse("").error()},
+      {"a long message", json_reply(R"({"error":{"message":")" + std::string(1000, 'x') + R"("}})", 400),
+       "Google route failed (400 Bad Request): " + std::string(260, 'x') + "\xE2\x80\xA6"},
   };
   for (const Case& c : cases) {
     GoogleContext g;

@@ -172,6 +172,19 @@ TEST(GoogleRoutes, AnUnusableReplyFailsWithItsOwnSentence) {
       << "a third element of a position is ignored";
 }
 
+TEST(GoogleRoutes, DrivingFailuresSayDrivingAndWalkingOnesWalking) {
+  const std::string good = reply_of({step("[[8,47],[8,47.001]]")});
+  const SearchResult nowhere{"Nowhere", {95, 0}};  // refused by the route builder
+  for (bool driving : {false, true}) {
+    GoogleContext g;
+    g.then_json(good);
+    auto route = vl::request_google_route(g.context, {47, 8}, nowhere, driving, RoutePreference::Fastest);
+    ASSERT_FALSE(route.ok());
+    EXPECT_EQ(route.error(), driving ? "The route has no usable driving geometry"
+                                     : "The route has no usable walking geometry");
+  }
+}
+
 TEST(GoogleRoutes, TheRequestCarriesTheKeyInItsHeaderAndFailsWithTheRouteLabel) {
   GoogleContext g;
   g.then_json(R"({"error":{"message":"Routes API has not been used in project 1."}})", 403);
