@@ -138,7 +138,9 @@ void accept_walking_route(AppState& state, Route route) {
 void drop_walking_route(AppState& state) { state.route.reset(); }
 
 std::optional<std::string> route_progress_text(AppState& state) {
-  if (!state.route) return std::nullopt;
+  // A route read back from a reply's JSON form is taken as written, and
+  // may lack the points every built route has.
+  if (!state.route || state.route->route.points.empty()) return std::nullopt;
   ActiveRoute& active = *state.route;
   const Route& route = active.route;
   const RouteProjection p = project_onto_route(route, state.lat, state.lon, active.progress_m);
