@@ -231,6 +231,11 @@ TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
       // place on Explore.
       {ui::Screen::Search, ui::ListKind::SearchResults, {"Far away", 1, 1}, ""},
       {ui::Screen::Explore, ui::ListKind::SearchResults, {"Far away", 1, 1}, "City museum"},
+      // A Street Preview row is its road end.
+      {ui::Screen::StreetPreview,
+       ui::ListKind::RoadChoices,
+       {"Long Road toward North. 200 metres to the next junction or road end.", 0, 0},
+       "Corner shop"},
       // The picker's rows are no places, whatever the list held before.
       {ui::Screen::NearbyPlaces, ui::ListKind::Categories, {"City museum", 0, 0}, ""},
   };
