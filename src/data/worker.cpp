@@ -8,6 +8,7 @@
 #include "data/neighborhood_download.hpp"
 #include "data/place_descriptions.hpp"
 #include "data/store.hpp"
+#include "data/traffic.hpp"
 #include "google/google_places.hpp"
 #include "google/google_routes.hpp"
 #include "map/demo.hpp"
@@ -210,11 +211,11 @@ WorkerServices default_worker_services() {
   s.fetch_weather = [](WorkerContext& context, const Point& point, bool) {
     return fetch_weather(context, point);
   };
-  s.fetch_traffic_flow = [](WorkerContext&, const Point&, double) {
-    return not_available<TrafficFlowSegment>("Live traffic is");
+  s.fetch_traffic_flow = [](WorkerContext& context, const Point& point, double) {
+    return fetch_traffic_flow(context, point);
   };
-  s.fetch_traffic_incidents = [](WorkerContext&, const Point&) {
-    return not_available<std::vector<TrafficIncident>>("Traffic incidents are");
+  s.fetch_traffic_incidents = [](WorkerContext& context, const Point& point) {
+    return fetch_traffic_incidents(context, point);
   };
   return s;
 }
