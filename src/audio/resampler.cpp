@@ -54,15 +54,16 @@ std::shared_ptr<const ResampleKernel> ResampleKernel::make(std::uint32_t in_rate
   const double half = std::min(kMaxHalfWidth, std::ceil(kHalfWidth / ratio));
   const double fc = 0.5 * ratio * kCutoff;  // cycles per input sample
   const auto h = static_cast<std::uint32_t>(half);
-  k->taps_ = 2 * h;
+  k->half_ = h;
+  k->taps_ = (2 * h + kLanes - 1) / kLanes * kLanes;
   k->coefficients_.resize(std::size_t{k->phases_} * k->taps_);
   const double i0_beta = bessel_i0(kKaiserBeta);
   for (std::uint32_t p = 0; p < k->phases_; ++p) {
     float* row = k->coefficients_.data() + std::size_t{p} * k->taps_;
     const double frac = static_cast<double>(p) / k->phases_;
     double sum = 0.0;
-    std::vector<double> r(k->taps_);
-    for (std::uint32_t j = 0; j < k->taps_; ++j) {
+    std::vector<double> r(k->taps_, 0.0);
+    for (std::uint32_t j = 0; j < 2 * h; ++j) {
       const double d = static_cast<double>(h) - 1.0 - j + frac;  // distance from the output's position
       const double x = d / half;
       const double w = x * x < 1.0 ? bessel_i0(kKaiserBeta * std::sqrt(1.0 - x * x)) / i0_beta : 0.0;
@@ -81,7 +82,7 @@ StreamResampler::StreamResampler(std::shared_ptr<const ResampleKernel> kernel, s
   capacity_ = taps + (max_out * kernel_->step()) / kernel_->phases() + 2;
   buffer_.assign(capacity_ * channels_, 0.0f);
   // Silence before the first frame, so output 0 lies on input frame 0.
-  available_ = taps / 2 - 1;
+  available_ = kernel_->half_width() - 1;
 }
 
 void StreamResampler::refill(FrameReader& input, std::size_t needed) {
@@ -126,16 +127,30 @@ std::size_t StreamResampler::process(FrameReader& input, float* out, std::size_t
     }
     const float* row = kernel_->row(phase_);
     const float* in = buffer_.data() + start_ * channels_;
+    // Lane by lane, so the sums vectorise without reordering any addition.
+    constexpr std::uint32_t kLanes = ResampleKernel::kLanes;
     if (channels_ == 1) {
-      float acc = 0.0f;
-      for (std::uint32_t j = 0; j < taps; ++j) acc += row[j] * in[j];
-      out[produced] = acc;
-    } else {
-      for (std::uint32_t c = 0; c < channels_; ++c) {
-        float acc = 0.0f;
-        for (std::uint32_t j = 0; j < taps; ++j) acc += row[j] * in[j * channels_ + c];
-        out[produced * channels_ + c] = acc;
+      float acc[kLanes] = {};
+      for (std::size_t j = 0; j < taps; j += kLanes) {
+        const float* r = row + j;
+        const float* x = in + j;
+        for (std::size_t k = 0; k < kLanes; ++k) acc[k] += r[k] * x[k];
       }
+      out[produced] = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    } else {
+      float left[kLanes] = {}, right[kLanes] = {};
+      for (std::size_t j = 0; j < taps; j += kLanes) {
+        const float* r = row + j;
+        const float* x = in + 2 * j;
+        for (std::size_t k = 0; k < kLanes; ++k) {
+          left[k] += r[k] * x[2 * k];
+          right[k] += r[k] * x[2 * k + 1];
+        }
+      }
+      out[2 * produced] =
+          ((left[0] + left[1]) + (left[2] + left[3])) + ((left[4] + left[5]) + (left[6] + left[7]));
+      out[2 * produced + 1] =
+          ((right[0] + right[1]) + (right[2] + right[3])) + ((right[4] + right[5]) + (right[6] + right[7]));
     }
     ++produced;
     phase_ += step;

@@ -22,11 +22,15 @@ class ResampleKernel {
   // Output n lies at input position n * step / phases.
   std::uint32_t phases() const { return phases_; }
   std::uint32_t step() const { return step_; }
+  // Taps of a row, a multiple of kLanes; the last ones may be zero.
   std::uint32_t taps() const { return taps_; }
+  // Taps on each side of an output's position.
+  std::uint32_t half_width() const { return half_; }
+  static constexpr std::uint32_t kLanes = 8;
   const float* row(std::uint32_t phase) const { return coefficients_.data() + std::size_t{phase} * taps_; }
 
  private:
-  std::uint32_t in_rate_ = 0, out_rate_ = 0, phases_ = 1, step_ = 1, taps_ = 0;
+  std::uint32_t in_rate_ = 0, out_rate_ = 0, phases_ = 1, step_ = 1, taps_ = 0, half_ = 0;
   std::vector<float> coefficients_;
 };
 
@@ -44,7 +48,8 @@ class FrameReader {
 // allocates nothing.
 class StreamResampler {
  public:
-  // `max_out` bounds the output frames of one process() call.
+  // `channels` is 1 or 2; `max_out` bounds the output frames of one
+  // process() call.
   StreamResampler(std::shared_ptr<const ResampleKernel> kernel, std::uint32_t channels, std::size_t max_out);
 
   // Writes up to `frames` output frames; fewer once the input has ended and

@@ -48,20 +48,28 @@ class SpatialRenderer {
   void render(const float* mono, float* stereo, std::size_t frames);
   const EarCues& cues() const { return target_; }
 
+  // Input kept from earlier blocks, enough for the longest delay.
+  static constexpr std::size_t kHistory = 512;
+  static constexpr std::size_t kChunk = 256;
+
  private:
-  struct Ear {
-    float shadow_state = 0.0f, rear_state = 0.0f;
-  };
-  static constexpr std::size_t kRing = 1024;  // frames; a power of two
+  void render_chunk(const float* mono, float* stereo, std::size_t frames, const EarCues& from,
+                    const EarCues& to);
 
   Vec3 left_ear_, right_ear_;
   std::uint32_t rate_;
+  std::size_t keep_;  // frames of history that the longest delay at this rate reads
   EarCues now_, target_;
   float shadow_c0_, shadow_c1_, shadow_a1_;  // b0 = c0 + gain * c1, b1 = c0 - gain * c1
   float rear_c0_, rear_c1_, rear_a1_;
-  std::array<float, kRing> ring_{};
-  std::size_t write_ = 0;
-  Ear left_, right_;
+  std::array<float, kHistory + kChunk> line_{};  // the history, then the chunk being rendered
+  std::array<float, kChunk> left_{}, right_{};
+  // The two first-order shelves of each ear (direct form I): last input and
+  // output of each, left then right.
+  std::array<float, 2> shadow_x_{}, shadow_y_{}, rear_x_{}, rear_y_{};
 };
+
+// The longest delay an ear is given at `rate`, in frames.
+float longest_delay(std::uint32_t rate);
 
 }  // namespace vl::audio

@@ -1,0 +1,78 @@
+// The mixer at work: 16 spatial cues and the looping beacon, one second of
+// 48 kHz stereo per iteration, mixed in 10 ms device periods on one core.
+// Reports the real-time factor (seconds of sound mixed per second) and the
+// allocations made while mixing (the goal is none).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "audio/audio_engine.hpp"
+#include "audio/clips.hpp"
+#include "audio/mixer.hpp"
+#include "audio/wav.hpp"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Counting replacements of the global allocation functions; GCC takes the
+// malloc and free inside them for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vl::audio;
+
+constexpr std::uint32_t kRate = 48000;
+constexpr std::size_t kPeriod = 480;
+
+void BM_Mix16CuesAndTheBeacon(benchmark::State& state) {
+  std::shared_ptr<Mixer> mixer = Mixer::create(kRate, 2);
+  const std::span<const unsigned char> cues[] = {poi_cue_clip(), crossing_cue_clip(), resume_cue_clip()};
+  std::vector<SpatialPlayer> players;
+  for (int i = 0; i < 16; ++i) {
+    SpatialPlayer p = mixer->add_spatial_player(emitter_at(22.5 * i), kLeftEar, kRightEar);
+    p.set_volume(static_cast<float>(kCueVolume));
+    // Looped, so that all sixteen sound for the whole second.
+    p.append(decode_wav_source(cues[i % 3], Repeat::Loop).value());
+    players.push_back(std::move(p));
+  }
+  SpatialPlayer beacon = mixer->add_spatial_player(emitter_at(90.0), kLeftEar, kRightEar);
+  beacon.set_volume(static_cast<float>(kBeaconVolume));
+  beacon.append(decode_wav_source(beacon_clip(), Repeat::Loop).value());
+
+  std::vector<float> out(2 * kPeriod);
+  double angle = 90.0;
+  long allocated = 0;
+  for (auto _ : state) {
+    counting.store(true);
+    for (std::size_t done = 0; done < kRate; done += kPeriod) {
+      // Re-aimed every 100 ms, as the timer tick does.
+      if (done % 4800 == 0) beacon.set_emitter(emitter_at(angle += 7.0));
+      mixer->render(out.data(), kPeriod);
+    }
+    counting.store(false);
+    allocated += allocations.exchange(0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["allocations"] = static_cast<double>(allocated);
+}
+BENCHMARK(BM_Mix16CuesAndTheBeacon)->Unit(benchmark::kMillisecond);
+
+}  // namespace
