@@ -15,6 +15,13 @@
 #   fake_services_start ARGS...   the fake services kit (fake-services, native)
 #                                 with ARGS; sets $E2E_SERVICES_URL and logs
 #                                 every request to $E2E_SERVICES_LOG
+#   sound_device                  before app_start: gives the program a sound
+#                                 device (ALSA's file device, through a HOME
+#                                 of the scenario's own) recording all it
+#                                 plays into $E2E_SOUND
+#   sound_seconds                 prints how many seconds are recorded so far
+#   sound_levels FROM TO          prints "left L right R", each channel's RMS
+#                                 between FROM and TO seconds of the recording
 # Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log).
 
 e2e_fail() {
@@ -71,6 +78,10 @@ e2e_finish() {
     import -window root "$shot" >/dev/null 2>&1 && echo "e2e: screenshot: $shot" >&2
     echo "e2e: spoken so far:" >&2
     sed 's/^/  | /' "$E2E_SPEECH" >&2 || true
+    if [ -n "${E2E_SOUND:-}" ] && [ -f "$E2E_SOUND" ]; then
+      echo "e2e: recorded sound (seconds, left RMS, right RMS):" >&2
+      "$VL_NATIVE_BIN/wav-levels" --profile 0.25 "$E2E_SOUND" 2>&1 | sed 's/^/  | /' >&2 || true
+    fi
   fi
   if [ -n "$E2E_APP_PID" ] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
     kill "$E2E_APP_PID" 2>/dev/null || true
@@ -83,7 +94,7 @@ e2e_finish() {
 }
 
 app_start() {
-  VANTERLOOK_DATA=$E2E_DATA VANTERLOOK_TEST_SPEECH_LOG=$E2E_SPEECH \
+  HOME=${E2E_HOME:-$HOME} VANTERLOOK_DATA=$E2E_DATA VANTERLOOK_TEST_SPEECH_LOG=$E2E_SPEECH \
     wine "$E2E_RUN/vanterlook.exe" "$@" >"$E2E_DIR/wine.out" 2>&1 &
   E2E_APP_PID=$!
   local wid=
@@ -187,4 +198,32 @@ fake_services_start() {
   done
   [ -s "$dir/port" ] || e2e_fail "the fake services did not start"
   E2E_SERVICES_URL="http://127.0.0.1:$(cat "$dir/port")"
+}
+
+sound_device() {
+  E2E_HOME=$E2E_DIR/home
+  E2E_SOUND=$E2E_DIR/sound.wav
+  mkdir -p "$E2E_HOME"
+  # Wine's WASAPI opens ALSA's default device; this one plays into a file
+  # and nowhere else.
+  cat >"$E2E_HOME/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$E2E_SOUND"
+  format "wav"
+}
+ASOUND
+}
+
+sound_seconds() {
+  if [ -s "$E2E_SOUND" ]; then
+    "$VL_NATIVE_BIN/wav-levels" "$E2E_SOUND" 2>/dev/null | awk '/^seconds/ { print $2; found = 1 } END { if (!found) print 0 }'
+  else
+    echo 0
+  fi
+}
+
+sound_levels() {
+  "$VL_NATIVE_BIN/wav-levels" "$E2E_SOUND" "$1" "$2"
 }

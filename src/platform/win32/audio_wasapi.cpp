@@ -1,0 +1,197 @@
+// The default output device through WASAPI: shared mode on the default render
+// endpoint in the endpoint's own mix format, fed from the mixer by the
+// output's thread whenever the endpoint signals that it wants more.
+
+#include <windows.h>
+// After windows.h.
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+
+#include "audio/output.hpp"
+
+namespace vl::audio {
+namespace {
+
+// Documented identifiers, declared here so that no GUID library is needed.
+constexpr GUID kMMDeviceEnumerator = {
+    0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
+constexpr GUID kSubtypePcm = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr DWORD kEventCallback = 0x00040000;        // AUDCLNT_STREAMFLAGS_EVENTCALLBACK
+constexpr REFERENCE_TIME kBufferDuration = 400000;  // 40 ms, in 100 ns units
+constexpr DWORD kWaitMs = 200;
+
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() {
+    if (p_ != nullptr) p_->Release();
+  }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  void** out() { return reinterpret_cast<void**>(&p_); }
+  T** typed_out() { return &p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for this thread, for as long as the endpoint lives.
+class Apartment {
+ public:
+  Apartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  ~Apartment() {
+    if (ok_) CoUninitialize();
+  }
+
+ private:
+  bool ok_;
+};
+
+class Event {
+ public:
+  Event() : h_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() {
+    if (h_ != nullptr) CloseHandle(h_);
+  }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+bool same_guid(const GUID& a, const GUID& b) { return IsEqualGUID(a, b) != 0; }
+
+Result<DeviceFormat> device_format(const WAVEFORMATEX& f) {
+  GUID subtype = f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? kSubtypeFloat : kSubtypePcm;
+  if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE && f.cbSize >= 22) {
+    subtype = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(f).SubFormat;
+  } else if (f.wFormatTag != WAVE_FORMAT_PCM && f.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) {
+    return make_error("The audio device's format is not supported.");
+  }
+  DeviceFormat d;
+  d.sample_rate = f.nSamplesPerSec;
+  d.channels = f.nChannels;
+  if (same_guid(subtype, kSubtypeFloat) && f.wBitsPerSample == 32) {
+    d.type = SampleType::Float32;
+  } else if (same_guid(subtype, kSubtypePcm) && f.wBitsPerSample == 16) {
+    d.type = SampleType::Int16;
+  } else if (same_guid(subtype, kSubtypePcm) && f.wBitsPerSample == 24) {
+    d.type = SampleType::Int24;
+  } else if (same_guid(subtype, kSubtypePcm) && f.wBitsPerSample == 32) {
+    d.type = SampleType::Int32;
+  } else {
+    return make_error("The audio device's format is not supported.");
+  }
+  if (d.sample_rate == 0 || d.channels == 0 || f.nBlockAlign != d.channels * bytes_per_sample(d.type)) {
+    return make_error("The audio device's format is not supported.");
+  }
+  return d;
+}
+
+// Lives on the output's thread, from opening to closing: COM is initialised
+// there for it.
+class WasapiEndpoint final : public RenderEndpoint {
+ public:
+  ~WasapiEndpoint() override {
+    if (started_) client_->Stop();
+  }
+
+  vl::Status open() {
+    if (ready_.get() == nullptr || wake_.get() == nullptr) {
+      return make_error("The audio output device could not be opened.");
+    }
+    Com<IMMDeviceEnumerator> devices;
+    if (FAILED(CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                devices.out()))) {
+      return make_error("Windows audio is not available.");
+    }
+    Com<IMMDevice> device;
+    if (FAILED(devices->GetDefaultAudioEndpoint(eRender, eConsole, device.typed_out()))) {
+      return make_error("There is no default audio output device.");
+    }
+    if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.out()))) {
+      return make_error("The audio output device could not be opened.");
+    }
+    WAVEFORMATEX* mix = nullptr;
+    if (FAILED(client_->GetMixFormat(&mix)) || mix == nullptr) {
+      return make_error("The audio output device has no format.");
+    }
+    Result<DeviceFormat> format = device_format(*mix);
+    const HRESULT init = format ? client_->Initialize(AUDCLNT_SHAREMODE_SHARED, kEventCallback,
+                                                      kBufferDuration, 0, mix, nullptr)
+                                : E_FAIL;
+    CoTaskMemFree(mix);
+    if (!format) return make_error(format.error());
+    if (FAILED(init)) return make_error("The audio output device could not be started.");
+    format_ = *format;
+    UINT32 frames = 0;
+    if (FAILED(client_->SetEventHandle(ready_.get())) || FAILED(client_->GetBufferSize(&frames)) ||
+        frames == 0 || FAILED(client_->GetService(__uuidof(IAudioRenderClient), render_.out()))) {
+      return make_error("The audio output device could not be started.");
+    }
+    buffer_frames_ = frames;
+    return ok_status();
+  }
+
+  DeviceFormat format() const override { return format_; }
+  std::uint32_t buffer_frames() const override { return buffer_frames_; }
+  Status start() override {
+    if (FAILED(client_->Start())) return Status::Lost;
+    started_ = true;
+    return Status::Ok;
+  }
+  void wait() override {
+    const HANDLE handles[] = {ready_.get(), wake_.get()};
+    WaitForMultipleObjects(2, handles, FALSE, kWaitMs);
+  }
+  void wake() override { SetEvent(wake_.get()); }
+  // Any failure, above all AUDCLNT_E_DEVICE_INVALIDATED (the device was
+  // unplugged, disabled or changed), ends the stream.
+  Status writable(std::uint32_t& frames) override {
+    UINT32 queued = 0;
+    if (FAILED(client_->GetCurrentPadding(&queued))) return Status::Lost;
+    frames = queued < buffer_frames_ ? buffer_frames_ - queued : 0;
+    return Status::Ok;
+  }
+  Status buffer(std::uint32_t frames, unsigned char*& data) override {
+    BYTE* p = nullptr;
+    if (FAILED(render_->GetBuffer(frames, &p)) || p == nullptr) return Status::Lost;
+    data = p;
+    return Status::Ok;
+  }
+  Status commit(std::uint32_t frames) override {
+    return FAILED(render_->ReleaseBuffer(frames, 0)) ? Status::Lost : Status::Ok;
+  }
+
+ private:
+  // Declared in the order they are needed, so they go in the reverse one.
+  Apartment com_;
+  Event ready_, wake_;
+  bool started_ = false;
+  Com<IAudioClient> client_;
+  Com<IAudioRenderClient> render_;
+  DeviceFormat format_;
+  std::uint32_t buffer_frames_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<AudioOutput>> open_default_output() {
+  return start_streaming_output([]() -> Result<std::unique_ptr<RenderEndpoint>> {
+    auto endpoint = std::make_unique<WasapiEndpoint>();
+    vl::Status opened = endpoint->open();
+    if (!opened) return make_error(opened.error());
+    return std::unique_ptr<RenderEndpoint>(std::move(endpoint));
+  });
+}
+
+}  // namespace vl::audio
