@@ -1,6 +1,7 @@
 #include "support/script_driver.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "audio/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/json.hpp"
 #include "data/channel.hpp"
@@ -179,6 +181,58 @@ std::string read_whole_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The program's own engine on an offline device, telling of every cue as the
+// recording engine does.
+class DeviceSound final : public audio::AudioEngine {
+ public:
+  explicit DeviceSound(std::function<void(const PlayedCue&)> on_cue)
+      : device_(new audio::OfflineOutput(48000, 2)),
+        engine_(std::unique_ptr<audio::AudioOutput>(device_)),
+        on_cue_(std::move(on_cue)) {}
+
+  bool has_output() const override { return engine_.has_output(); }
+  std::optional<Point> beacon_position() const override { return engine_.beacon_position(); }
+  void play_cue_at_angle(audio::Clip clip, double angle_deg) override {
+    on_cue_({clip, angle_deg});
+    engine_.play_cue_at_angle(clip, angle_deg);
+  }
+  bool toggle_beacon(const Point& target, const Point& listener, double heading) override {
+    return engine_.toggle_beacon(target, listener, heading);
+  }
+  void stop_cues() override { engine_.stop_cues(); }
+  void update_listener(double lat, double lon, double heading, bool foreground) override {
+    engine_.update_listener(lat, lon, heading, foreground);
+  }
+  void update_cabin_audio(const audio::CabinAudioParams& params) override {
+    engine_.update_cabin_audio(params);
+  }
+  bool cabin_playing() const override { return engine_.cabin_playing(); }
+  void stop_cabin() override { engine_.stop_cabin(); }
+
+  // The next `frames` frames the device plays; nothing once it is gone.
+  std::vector<float> play(std::size_t frames) {
+    return has_output() ? device_->render(frames) : std::vector<float>{};
+  }
+
+ private:
+  audio::OfflineOutput* device_;  // owned by the engine
+  audio::DeviceAudioEngine engine_;
+  std::function<void(const PlayedCue&)> on_cue_;
+};
+
+// "left L dB, right R dB" (RMS, to a tenth of a decibel) or "silence".
+std::string levels_heard(const std::vector<float>& stereo) {
+  double left = 0.0, right = 0.0;
+  for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+    left += double{stereo[i]} * stereo[i];
+    right += double{stereo[i + 1]} * stereo[i + 1];
+  }
+  const double frames = std::max<double>(1.0, static_cast<double>(stereo.size() / 2));
+  const auto db = [frames](double energy) { return 10.0 * std::log10(energy / frames); };
+  if (left / frames < 1e-10 && right / frames < 1e-10) return "silence";
+  return "left " + format_fixed(db(left), 1) + " dB, right " + format_fixed(db(right), 1) + " dB";
+}
+
 // A folder of its own under the temporary folder, gone with the object.
 class TemporaryFolder {
  public:
@@ -277,13 +331,14 @@ class Driver {
       window_.set_focus(parse_control(next_word(rest)));
     } else if (command == "select") {
       select(static_cast<int>(parse_number(next_word(rest), "row")));
+    } else if (command == "sound") {
+      sound(next_word(rest));
     } else if (command == "wait") {
-      const int steps = parse_steps(next_word(rest));
-      for (int i = 0; i < steps; ++i) {
-        clock_.advance(100ms);
-        ui::on_timer_tick(state_, clock_.now());
-        flush();
-      }
+      pass_time(parse_steps(next_word(rest)));
+    } else if (command == "listen") {
+      if (!device_) fail("listen needs sound device");
+      const std::vector<float> heard = pass_time(parse_steps(next_word(rest)));
+      out_ << "heard: " << levels_heard(heard) << '\n';
     } else if (command == "tick") {
       ui::on_timer_tick(state_, clock_.now());
     } else if (command == "distance") {
@@ -365,6 +420,35 @@ class Driver {
     last_request_.reset();
     if (transport->next != transport->bodies.size()) fail("serve: not every reply file was asked for");
     if (reply) (void)replies_->send(std::move(*reply));
+  }
+
+  // Steps of 100 ms with a tick after each; the device, if any, plays along.
+  std::vector<float> pass_time(int steps) {
+    std::vector<float> heard;
+    for (int i = 0; i < steps; ++i) {
+      if (device_) {
+        const std::vector<float> step = device_->play(4800);
+        heard.insert(heard.end(), step.begin(), step.end());
+      }
+      clock_.advance(100ms);
+      ui::on_timer_tick(state_, clock_.now());
+      flush();
+    }
+    return heard;
+  }
+
+  void sound(const std::string& which) {
+    device_.reset();
+    if (which == "device") {
+      device_ = std::make_shared<DeviceSound>(audio_->on_cue);
+      state_.audio = device_;
+    } else if (which == "none") {
+      state_.audio = audio::make_silent_audio_engine();
+    } else if (which == "recorded") {
+      state_.audio = audio_;
+    } else {
+      fail("sound needs device, none or recorded");
+    }
   }
 
   void show_heading() { ui::set_control_text(state_, state_.heading_edit, format_fixed(state_.heading, 0)); }
@@ -560,6 +644,7 @@ class Driver {
   native::RecordingShell shell_;
   ManualClock clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
+  std::shared_ptr<DeviceSound> device_;
   std::optional<Receiver<WorkerRequest>> requests_;
   std::optional<WorkerRequest> last_request_;
   std::optional<Sender<WorkerReply>> replies_;
