@@ -35,6 +35,13 @@ bool beyond(const AppState& state, const Point& p, double limit_m) {
   return haversine_m(p.lat, p.lon, state.lat, state.lon) > limit_m;
 }
 
+// A reply of the drive's kinds belongs to the drive that runs now. Whatever
+// it carries, it ends the request in flight: a drive that keeps running
+// after a new drive tour failed would otherwise wait for it for good.
+bool for_running_drive(const AppState& state, std::uint64_t drive_generation) {
+  return state.drive && drive_generation == state.drive_generation;
+}
+
 bool valid_position(double lat, double lon) {
   return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
 }
@@ -257,18 +264,18 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
         } else if constexpr (std::is_same_v<R, reply::Weather>) {
           weather(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::TrafficFlow>) {
-          if (r.drive_generation != state.drive_generation) return;
           state.flow_pending = false;
-          if (!state.drive || beyond(state, r.point, kTrafficFlowLimitM)) return;
+          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kTrafficFlowLimitM))
+            return;
           apply_drive_traffic_flow(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::TrafficIncidents>) {
-          if (r.drive_generation != state.drive_generation) return;
           state.incidents_pending = false;
+          if (!for_running_drive(state, r.drive_generation)) return;
           apply_drive_traffic_incidents(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::DriveAddress>) {
-          if (r.drive_generation != state.drive_generation) return;
           state.drive_address_pending = false;
-          if (!state.drive || beyond(state, r.point, kDriveAddressLimitM)) return;
+          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kDriveAddressLimitM))
+            return;
           apply_drive_address(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::Street>) {
           street(state, std::move(r));

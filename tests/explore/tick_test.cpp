@@ -140,20 +140,39 @@ TEST(TimerTick, DropsRepliesWhoseGenerationIsNoLongerCurrent) {
   }
 }
 
-TEST(TimerTick, TheDriveRepliesClearTheirPendingFlagOnlyAtTheCurrentGeneration) {
-  for (std::uint64_t generation : {1u, 2u}) {
+// A drive that runs on after a new drive tour failed to start still gets
+// replies of the old generation: they end its requests in flight, so it
+// keeps asking, and are otherwise dropped without a word, as are the
+// replies that arrive after the drive ended.
+TEST(TimerTick, EveryDriveReplyEndsItsRequestButOnlyTheRunningDrivesIsUsed) {
+  struct Case {
+    const char* what;
+    std::uint64_t generation;
+    bool drive;
+  } cases[] = {{"an older generation", 1, true}, {"no drive", 2, false}};
+  const TrafficIncident jam{std::nullopt, "a", "Jam", {kCentre}};
+  for (const Case& c : cases) {
     Fixture f;
     at_centre(f);
     f.state.drive_generation = 2;
+    if (c.drive) {
+      f.state.drive.emplace();
+      f.state.drive->paused = true;
+    }
     f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = true;
-    ASSERT_FALSE(f.replies->send(reply::TrafficFlow{kCentre, 0.0, generation, Error{"x"}}));
-    ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{generation, Error{"x"}}));
-    ASSERT_FALSE(f.replies->send(reply::DriveAddress{kCentre, generation, Error{"x"}}));
+    ASSERT_FALSE(f.replies->send(reply::TrafficFlow{kCentre, 0.0, c.generation, Error{"x"}}));
+    ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{c.generation, Error{"x"}}));
+    ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{c.generation, std::vector<TrafficIncident>{jam}}));
+    ASSERT_FALSE(f.replies->send(reply::DriveAddress{kCentre, c.generation, AddressContext{}}));
     ui::on_timer_tick(f.state, f.now());
-    const bool current = generation == 2;
-    EXPECT_EQ(f.state.flow_pending, !current);
-    EXPECT_EQ(f.state.incidents_pending, !current);
-    EXPECT_EQ(f.state.drive_address_pending, !current);
+    EXPECT_FALSE(f.state.flow_pending) << c.what;
+    EXPECT_FALSE(f.state.incidents_pending) << c.what;
+    EXPECT_FALSE(f.state.drive_address_pending) << c.what;
+    EXPECT_TRUE(f.said().empty()) << c.what;
+    EXPECT_TRUE(f.state.traffic_incidents.empty()) << c.what;
+    EXPECT_FALSE(f.state.pending_speech) << c.what;
+    EXPECT_FALSE(f.state.flow_failure_announced) << c.what;
+    EXPECT_FALSE(f.state.incidents_failure_announced) << c.what;
   }
 }
 
