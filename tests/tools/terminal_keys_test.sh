@@ -6,11 +6,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export LC_ALL=C
 
 failures=0
+input=$(mktemp)
+trap 'rm -f "$input"' EXIT
+# From a file, so that no byte of a sequence is late, however busy the machine.
 check() { # printf-bytes expected
   local got
-  got=$(printf "$1" | {
-    vl_read_byte 1 && vl_key_from "$vl_byte"
-  })
+  printf "$1" >"$input"
+  got=$({ vl_read_byte 1 && vl_key_from "$vl_byte"; } <"$input")
   if [ "$got" != "$2" ]; then
     echo "FAIL: $(printf '%q' "$(printf "$1")") gave '$got', expected '$2'"
     failures=$((failures + 1))
