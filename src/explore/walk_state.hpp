@@ -2,7 +2,7 @@
 
 // The records of exploring that the application state holds: the undo
 // history's entries, the memory of the automatic walking speech and the
-// running drive. Plain values, user-interface thread only.
+// running drive (drive_state.hpp). Plain values, user-interface thread only.
 
 #include <chrono>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "common/point.hpp"
+#include "explore/drive_state.hpp"
 
 namespace vl::explore {
 
@@ -43,15 +44,6 @@ struct RoadChoice {
   double target_lon = 0.0;
   double bearing = 0.0;  // degrees, 0 <= bearing < 360
   double length_m = 0.0;
-};
-
-// The running virtual drive. Only what moving and the tick need of it so
-// far; the drive itself fills in the rest.
-struct DriveState {
-  bool paused = false;
-  double speed_kmh = 0.0;
-  bool target_is_mapped = false;  // the target speed came from a mapped limit
-  Instant tick_clock{};
 };
 
 }  // namespace vl::explore

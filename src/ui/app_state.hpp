@@ -84,6 +84,8 @@ struct AppState {
   std::vector<TrafficIncident> traffic_incidents;
   std::optional<std::string> pending_speech;  // queued by a drive address check
   std::optional<WeatherReport> last_weather;
+  // Seeds each drive's driving style; tests fix it.
+  explore::WallClock* wall_clock = &explore::system_wall_clock();
 
   // The monotonic clock of every spacing rule; tests inject their own.
   MonotonicClock* clock = &steady_monotonic_clock();

@@ -1,0 +1,114 @@
+#include "explore/drive_roads.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+
+namespace vl::explore {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kDrivableClasses = {
+    "motorway",     "motorway_link", "trunk",          "trunk_link", "primary",
+    "primary_link", "secondary",     "secondary_link", "tertiary",   "tertiary_link",
+    "unclassified", "residential",   "living_street",  "service",
+};
+
+// Metres of great circle per degree of latitude: a latitude difference alone
+// already puts a point at least this far per degree, so places beyond it in
+// latitude need no trigonometry.
+constexpr double kMetresPerDegreeLat = 0.5 * kEarthDiameterM * kDegToRad;
+
+double clamp_estimate(double kmh) { return std::clamp(kmh, kMinEstimateKmh, kMaxEstimateKmh); }
+
+bool counts_as_surroundings(const Place& place) {
+  return place.kind != "crossing" && place.kind != "address";
+}
+
+// Places within 300 m inclusive, crossings and address points left out,
+// counting no further than 12.
+int surrounding_places(const Area& area, double lat, double lon) {
+  const double lat_limit = kSurroundingsRadiusM / kMetresPerDegreeLat * (1.0 + 1e-6);
+  int count = 0;
+  for (const Place& place : area.places) {
+    if (std::fabs(place.point.lat - lat) > lat_limit) continue;
+    if (!counts_as_surroundings(place)) continue;
+    if (haversine_m(lat, lon, place.point.lat, place.point.lon) <= kSurroundingsRadiusM) {
+      if (++count >= kBuiltUpPlaces) break;
+    }
+  }
+  return count;
+}
+
+double class_speed(const Road& road, const Area& area, double lat, double lon,
+                   const FallbackSpeeds& fallback) {
+  const std::string& c = road.highway;
+  if (c == "motorway" || c == "trunk") return clamp_estimate(fallback.open_road);
+  if (c == "motorway_link" || c == "trunk_link") return clamp_estimate(fallback.rural);
+  if (c == "residential") return clamp_estimate(fallback.built_up);
+  if (c == "living_street" || c == "service") return clamp_estimate(std::max(0.6 * fallback.built_up, 10.0));
+  const int places = surrounding_places(area, lat, lon);
+  if (places >= kBuiltUpPlaces) return clamp_estimate(fallback.built_up);
+  if (places >= kSuburbanPlaces) return clamp_estimate(fallback.suburban);
+  return clamp_estimate(fallback.rural);
+}
+
+}  // namespace
+
+bool is_drivable_highway(std::string_view highway) {
+  return std::find(kDrivableClasses.begin(), kDrivableClasses.end(), highway) != kDrivableClasses.end();
+}
+
+double signed_angle(double degrees) {
+  double r = std::fmod(degrees + 180.0, 360.0);
+  if (r < 0.0) r += 360.0;
+  return r - 180.0;
+}
+
+DriveSpeed estimate_drive_speed(const Area& area, double lat, double lon, double heading,
+                                const FallbackSpeeds& fallback) {
+  std::vector<const Road*> drivable;
+  drivable.reserve(area.roads.size());
+  for (const Road& road : area.roads) {
+    if (road.points.size() >= 2 && is_drivable_highway(road.highway)) drivable.push_back(&road);
+  }
+  const std::optional<RoadNearHeading> under = road_segments_near_heading(drivable, Point{lat, lon}, heading);
+  if (!under) return {clamp_estimate(fallback.suburban), false};
+  if (under->road->maxspeed_kmh) return {*under->road->maxspeed_kmh, true};
+  return {class_speed(*under->road, area, lat, lon, fallback), false};
+}
+
+double road_class_factor(std::span<const Road> roads, double lat, double lon) {
+  const LocalFrame frame(Point{lat, lon});
+  // Seeded just above the limit, so that a road exactly 25 m away counts and
+  // only a strictly nearer one replaces an earlier road.
+  NearestRoadPoint best{nullptr, 0.0, 0.0, std::nextafter(kRoadFactorRadiusM, 1e300)};
+  for (const Road& road : roads) {
+    if (road.points.size() < 2 || !is_drivable_highway(road.highway)) continue;
+    best = fold_nearest_road_point(best, road, frame);
+  }
+  if (best.road == nullptr) return 1.0;
+  const std::string& c = best.road->highway;
+  if (c == "motorway" || c == "trunk") return 0.75;
+  if (c == "service" || c == "living_street") return 1.15;
+  return 1.0;
+}
+
+bool flow_segment_matches(std::span<const Point> points, double lat, double lon, double heading) {
+  if (points.size() < 2) return false;
+  const LocalFrame frame(Point{lat, lon});
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Point& a = points[i - 1];
+    const Point& b = points[i];
+    if (!(frame.project(a, b).distance_m <= kFlowMatchRadiusM)) continue;
+    if (std::fabs(signed_angle(initial_bearing(a, b) - heading)) <= kFlowMatchToleranceDeg) return true;
+  }
+  return false;
+}
+
+}  // namespace vl::explore
