@@ -6,12 +6,12 @@
 #include "common/format.hpp"
 #include "common/json.hpp"
 #include "data/system.hpp"
+#include "navigation/osrm_reply.hpp"
+#include "navigation/osrm_request.hpp"
 
 namespace vl {
 
 namespace {
-
-constexpr char kDefaultValhallaUrl[] = "https://valhalla1.openstreetmap.de/route";
 
 json::Value location(const Point& p) { return json::Object{{"lat", p.lat}, {"lon", p.lon}}; }
 
@@ -64,7 +64,40 @@ std::string valhalla_body(RoutePreference preference, const Point& origin, const
 
 std::string valhalla_url() {
   if (auto value = environment_text(kValhallaUrlVariable)) return *value;
-  return kDefaultValhallaUrl;
+  return valhalla_default_url();
+}
+
+Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin, SearchResult destination,
+                                     RoutePreference preference) {
+  const Point target = destination.point;
+  if (!is_valid(origin) || !is_valid(target)) return make_error(std::string(kInvalidRouteEndpoints));
+  const std::string cache_name = valhalla_cache_name(preference, origin, target);
+  // A file that cannot be read or rebuilt is a miss, never a failure.
+  if (Result<Route> stored = load_cached_route(cache_name)) {
+    if (Result<Route> rebuilt = rebuild_route(std::move(stored).value())) {
+      Route route = std::move(rebuilt).value();
+      route.name = std::move(destination.name);
+      return route;
+    }
+  }
+  pace_request(context);
+  HttpRequest request;
+  request.method = HttpMethod::Post;
+  request.url = valhalla_url();
+  request.set_json_body(valhalla_body(preference, origin, target));
+  request.timeout = kValhallaTimeout;
+  request.check_status = true;
+  HttpResult reply = context.client->send(request);
+  if (!reply) {
+    return make_error("Driving route with " + std::string(valhalla_preference_wording(preference)) +
+                      " unavailable: " + reply.error());
+  }
+  Result<Route> route = parse_osrm_driving_route(std::move(destination.name), target, reply->body);
+  if (!route) return make_error(to_driving_wording(route.error()));
+  if (Status saved = save_cached_route(cache_name, *route); !saved) {
+    return make_error(route_cache_error(saved.error()));
+  }
+  return route;
 }
 
 }  // namespace vl

@@ -3,15 +3,21 @@
 // Driving routes that prefer smaller roads or avoid motorways, from a
 // Valhalla route server asked for a reply in OSRM form. Worker thread only.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "common/point.hpp"
+#include "common/result.hpp"
 #include "data/route_preference.hpp"
+#include "data/worker_context.hpp"
+#include "navigation/route.hpp"
+#include "search/search_result.hpp"
 
 namespace vl {
 
 inline constexpr char kValhallaUrlVariable[] = "VANTERLOOK_VALHALLA_URL";
+inline constexpr std::chrono::seconds kValhallaTimeout{55};
 
 // "local" or "no_motorways": the word of the route cache file.
 std::string_view valhalla_cache_word(RoutePreference preference);
@@ -28,5 +34,12 @@ std::string valhalla_body(RoutePreference preference, const Point& origin, const
 // The variable's value unchanged when it is set (an empty one included), else
 // the built-in default.
 std::string valhalla_url();
+
+// A route for PreferLocal or AvoidMotorways: the cache file, else (after the
+// pacing step) one POST to the server, whose OSRM-form reply is read with
+// driving wording and cached before it is returned. The route carries the
+// destination's name.
+Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin, SearchResult destination,
+                                     RoutePreference preference);
 
 }  // namespace vl

@@ -9,6 +9,7 @@
 #include "data/place_descriptions.hpp"
 #include "data/store.hpp"
 #include "data/traffic.hpp"
+#include "data/valhalla.hpp"
 #include "google/google_places.hpp"
 #include "google/google_routes.hpp"
 #include "map/demo.hpp"
@@ -199,8 +200,9 @@ WorkerServices default_worker_services() {
                             TravelMode mode) {
     return request_osrm_route(context, origin.lat, origin.lon, destination, mode == TravelMode::Driving);
   };
-  s.request_valhalla_route = [](WorkerContext&, const Point&, const SearchResult&, RoutePreference) {
-    return not_available<Route>("Driving routes that prefer smaller roads or avoid motorways are");
+  s.request_valhalla_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
+                                RoutePreference preference) {
+    return request_valhalla_route(context, origin, destination, preference);
   };
   s.reverse_lookup = [](WorkerContext& context, const Point& point) {
     return reverse_lookup(context, point.lat, point.lon);

@@ -3,13 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/http.hpp"
 #include "data/valhalla.hpp"
+#include "data/worker_context.hpp"
+#include "data_dir.hpp"
+#include "navigation/osrm_request.hpp"
 #include "support/environment.hpp"
+#include "support/manual_clock.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
 using vl::Point;
+using vl::Route;
 using vl::RoutePreference;
+using vl::SearchResult;
+using vl::testing::DataDir;
+using vl::testing::set_env;
 
 TEST(ValhallaRequest, BodyHasSortedMembersAndShortestNumbersWithAPoint) {
   EXPECT_EQ(vl::valhalla_body(RoutePreference::PreferLocal, Point{52.5, 13.4}, Point{52.52, 13.41}),
@@ -48,6 +65,157 @@ TEST(ValhallaRequest, EndpointVariableIsUsedUnchanged) {
   const std::string fallback = vl::valhalla_url();
   EXPECT_TRUE(fallback.starts_with("https://"));
   EXPECT_TRUE(fallback.ends_with("/route"));
+}
+
+// Answers the exchanges in turn and keeps them.
+class ScriptedTransport final : public vl::HttpTransport {
+ public:
+  vl::HttpResult perform(const vl::HttpExchange& exchange) override {
+    std::lock_guard lock(mutex_);
+    exchanges.push_back(exchange);
+    if (answers.empty()) return vl::HttpFailure{vl::HttpFailureKind::Connection, 0, {}};
+    vl::HttpResult next = answers.front();
+    answers.pop_front();
+    return next;
+  }
+  void answer(int status, std::string body) {
+    vl::HttpResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    answers.push_back(r);
+  }
+
+  std::deque<vl::HttpResult> answers;
+  std::vector<vl::HttpExchange> exchanges;
+
+ private:
+  std::mutex mutex_;
+};
+
+constexpr char kUrl[] = "http://127.0.0.1:9/route/";
+const Point kOrigin{52.5, 13.4};
+const SearchResult kPark{"Park", {52.52, 13.41}};
+const std::string kLocalFile = "route_car_v2_local_52.500000_13.400000_52.520000_13.410000.json";
+const std::string kNoMotorwaysFile = "route_car_v2_no_motorways_52.500000_13.400000_52.520000_13.410000.json";
+const std::string kOsrmCarFile = "route_car_v2_52.500000_13.400000_52.520000_13.410000.json";
+
+constexpr char kReply[] =
+    R"({"code":"Ok","routes":[{"legs":[{"steps":[{"name":"Main Street","maneuver":{"type":"depart",)"
+    R"("bearing_after":45},"geometry":{"coordinates":[[13.4,52.5],[13.41,52.52]]}},{"name":"",)"
+    R"("maneuver":{"type":"arrive","bearing_after":0},"geometry":{"coordinates":[[13.41,52.52],)"
+    R"([13.41,52.52]]}}]}]}]})";
+
+class ValhallaRoute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    transport_ = std::make_shared<ScriptedTransport>();
+    context_.client = std::make_shared<vl::HttpClient>(transport_);
+    context_.clock = &clock_;
+    set_env(vl::kValhallaUrlVariable, kUrl);
+  }
+  void TearDown() override { set_env(vl::kValhallaUrlVariable, nullptr); }
+
+  vl::Result<Route> ask(RoutePreference preference, SearchResult to = kPark, Point from = kOrigin) {
+    return vl::request_valhalla_route(context_, from, std::move(to), preference);
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(data_ / name); }
+  std::string stored(const std::string& name) const { return vl::testing::slurp(data_ / name); }
+
+  DataDir data_;
+  vl::testing::ManualClock clock_;
+  vl::WorkerContext context_;
+  std::shared_ptr<ScriptedTransport> transport_;
+};
+
+TEST_F(ValhallaRoute, PostsTheBodyToTheAddressAsSetAndCachesPerPreference) {
+  transport_->answer(200, kReply);
+  auto local = ask(RoutePreference::PreferLocal);
+  ASSERT_TRUE(local.ok()) << local.error();
+  EXPECT_EQ(local->name, "Park");
+  EXPECT_EQ(local->maneuvers.back().text.rfind("Arrive", 0), 0u) << local->maneuvers.back().text;
+  ASSERT_EQ(transport_->exchanges.size(), 1u);
+  const vl::HttpExchange& sent = transport_->exchanges[0];
+  EXPECT_EQ(sent.method, vl::HttpMethod::Post);
+  EXPECT_EQ(sent.url, kUrl);
+  EXPECT_EQ(sent.body, vl::valhalla_body(RoutePreference::PreferLocal, kOrigin, kPark.point));
+  EXPECT_EQ(sent.timeout, 55s);
+  bool json_type = false;
+  for (const auto& [name, value] : sent.headers)
+    json_type |= name == "Content-Type" && value == "application/json";
+  EXPECT_TRUE(json_type);
+  std::string written;
+  vl::write_route(*local, written);
+  EXPECT_EQ(stored(kLocalFile), written);
+
+  transport_->answer(200, kReply);
+  ASSERT_TRUE(ask(RoutePreference::AvoidMotorways).ok());
+  EXPECT_NE(transport_->exchanges.back().body.find(R"({"auto":{"exclude_highways":true}})"),
+            std::string::npos);
+  EXPECT_EQ(transport_->exchanges.back().body.find("use_highways"), std::string::npos);
+  EXPECT_TRUE(exists(kNoMotorwaysFile));
+  EXPECT_FALSE(exists(kOsrmCarFile));
+  EXPECT_EQ(clock_.slept, 2s);  // the second request was paced
+}
+
+TEST_F(ValhallaRoute, ACachedRouteAnswersUnderTheNewNameWithoutWaitOrRequest) {
+  transport_->answer(200, kReply);
+  ASSERT_TRUE(ask(RoutePreference::PreferLocal).ok());
+  const auto slept = clock_.slept;
+  auto again = ask(RoutePreference::PreferLocal, {"Town park", kPark.point});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->name, "Town park");
+  EXPECT_EQ(transport_->exchanges.size(), 1u);
+  EXPECT_EQ(clock_.slept, slept);
+}
+
+TEST_F(ValhallaRoute, AStoredRouteThatCannotBeRebuiltIsFetchedAgainAndReplaced) {
+  std::filesystem::create_directories(data_.path());
+  vl::testing::spit(
+      data_ / kLocalFile,
+      R"({"name":"Old","destination":{"lat":52.52,"lon":13.41},"points":[{"lat":52.5,"lon":13.4}],)"
+      R"("distances":[0],"maneuvers":[{"at":0,"text":"Go","bearing":0}]})");
+  transport_->answer(200, kReply);
+  auto route = ask(RoutePreference::PreferLocal);
+  ASSERT_TRUE(route.ok()) << route.error();
+  EXPECT_EQ(transport_->exchanges.size(), 1u);
+  EXPECT_NE(stored(kLocalFile).find("Main Street"), std::string::npos);
+}
+
+TEST_F(ValhallaRoute, FailuresAreSentencesAndLeaveNoFile) {
+  auto far = ask(RoutePreference::PreferLocal, kPark, Point{85.5, 13.4});
+  ASSERT_FALSE(far.ok());
+  EXPECT_EQ(far.error(), "Invalid route endpoints");
+  EXPECT_TRUE(transport_->exchanges.empty());
+  EXPECT_FALSE(std::filesystem::exists(data_.path()));
+
+  const std::string status_400 = vl::HttpFailure{vl::HttpFailureKind::Status, 400, {}}.description();
+  transport_->answer(400, R"({"error":"No suitable edges near location"})");
+  auto refused = ask(RoutePreference::PreferLocal);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Driving route with Prefer smaller roads unavailable: " + status_400);
+  transport_->answer(400, "");
+  EXPECT_EQ(ask(RoutePreference::AvoidMotorways).error(),
+            "Driving route with Avoid motorways unavailable: " + status_400);
+
+  // A reply that is not a route: the reader's own words, for driving.
+  transport_->answer(200, "<html>");
+  auto unreadable = ask(RoutePreference::PreferLocal);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().find("Driving route with"), std::string::npos) << unreadable.error();
+  transport_->answer(200, R"({"code":"Ok","routes":[]})");
+  EXPECT_EQ(ask(RoutePreference::PreferLocal).error(), "No driving route returned");
+  EXPECT_FALSE(exists(kLocalFile));
+}
+
+TEST_F(ValhallaRoute, ARouteThatCannotBeCachedIsNotReturned) {
+  // The data folder lies under a plain file, so it can never be created.
+  std::filesystem::create_directories(data_.path().parent_path());
+  vl::testing::spit(data_.path().parent_path() / "plain", "x");
+  set_env("VANTERLOOK_DATA", (data_.path().parent_path() / "plain" / "data").string());
+  transport_->answer(200, kReply);
+  auto route = ask(RoutePreference::PreferLocal);
+  ASSERT_FALSE(route.ok());
+  EXPECT_EQ(route.error().rfind("Could not cache the route: ", 0), 0u) << route.error();
 }
 
 }  // namespace
