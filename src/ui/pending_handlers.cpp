@@ -6,7 +6,6 @@
 
 namespace vl::ui {
 
-void start_drive_tour(AppState&) {}
 
 void change_option(AppState&, int) {}
 void open_help(AppState&) {}

@@ -46,9 +46,8 @@ void request_weather(AppState& state, bool explicit_request, bool drive_running)
   }
 }
 
-// No virtual drive exists in this build.
 void request_weather(AppState& state, bool explicit_request) {
-  request_weather(state, explicit_request, false);
+  request_weather(state, explicit_request, state.drive.has_value());
 }
 
 }  // namespace vl::ui

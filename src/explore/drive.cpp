@@ -1,0 +1,479 @@
+#include "explore/drive.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/ascii.hpp"
+#include "common/format.hpp"
+#include "explore/drive_roads.hpp"
+#include "explore/moving.hpp"
+#include "explore/tick.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+#include "navigation/following.hpp"
+#include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
+#include "ui/handlers.hpp"
+#include "ui/lists.hpp"
+#include "ui/requests.hpp"
+#include "ui/screens.hpp"
+#include "ui/speech.hpp"
+#include "ui/weather_requests.hpp"
+
+namespace vl::explore {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Periodic requests: again after this distance or this time.
+struct Recheck {
+  double distance_m;
+  std::chrono::seconds time;
+};
+constexpr Recheck kFlowRecheck{1500.0, 120s};
+constexpr Recheck kIncidentsRecheck{5000.0, 300s};
+constexpr Recheck kDriveAddressRecheck{1000.0, 75s};
+// A flow request this old is forgotten when its segment no longer matches.
+constexpr auto kStaleFlowRequest = 30s;
+constexpr auto kSpeedLimitSpacing = 12s;
+// A gap above this between the road's end and the place is spoken.
+constexpr double kDestinationGapM = 50.0;
+// Where a car can no longer be moved by the goal, and a car no faster than
+// that which nothing brakes: the hysteresis band.
+constexpr double kStuckGoalKmh = kSpeedHysteresisKmh;
+
+double seconds_between(Instant from, Instant to) {
+  if (to <= from) return 0.0;
+  return std::chrono::duration<double>(to - from).count();
+}
+
+bool at_least_back(Instant then, Instant now, std::chrono::seconds span) { return now - then >= span; }
+
+bool send(AppState& state, WorkerRequest request) {
+  return state.request_tx && !state.request_tx->send(std::move(request));
+}
+
+// The speed of the last cruise pair that starts at or before `along_m`, or
+// the suburban fallback.
+double cruise_speed(const Route& route, double along_m, const FallbackSpeeds& fallback) {
+  for (auto it = route.cruise_speeds.rbegin(); it != route.cruise_speeds.rend(); ++it) {
+    if (it->first <= along_m) return it->second;
+  }
+  return fallback.suburban;
+}
+
+std::string signal_key(const Point& p) { return format_fixed(p.lat, 6) + "," + format_fixed(p.lon, 6); }
+
+bool recheck_due(const ui::CheckStamp& last, double lat, double lon, Instant now, Recheck rule) {
+  if (!last.at) return true;
+  return haversine_m(last.lat, last.lon, lat, lon) >= rule.distance_m || now - *last.at >= rule.time;
+}
+
+void send_flow_request(AppState& state, Instant now) {
+  state.last_flow_request = {state.lat, state.lon, now};
+  state.flow_pending = send(
+      state, request::FetchTrafficFlow{Point{state.lat, state.lon}, state.heading, state.drive_generation});
+}
+
+void send_incidents_request(AppState& state, Instant now) {
+  state.last_incidents_request = {state.lat, state.lon, now};
+  state.incidents_pending =
+      send(state, request::FetchTrafficIncidents{Point{state.lat, state.lon}, state.drive_generation});
+}
+
+void send_drive_address_request(AppState& state, Instant now) {
+  state.last_drive_address_request = {state.lat, state.lon, now};
+  state.drive_address_pending =
+      send(state, request::LookUpDriveAddress{Point{state.lat, state.lon}, state.drive_generation});
+}
+
+// Once a second: the road texture, the traffic segment still under the car,
+// the road speed and the next mapped signal.
+void sample_road(AppState& state, DriveState& drive, Instant now,
+                 std::optional<std::string>& speed_limit_text) {
+  drive.last_road_sample_at = now;
+  const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
+  drive.road_texture = road_class_factor(state.area.roads, pose.lat, pose.lon);
+
+  if (state.traffic_flow &&
+      !flow_segment_matches(state.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
+    drive.traffic_speed_cap.reset();
+    state.traffic_flow.reset();
+    // So that the periodic request asks for the new road at once.
+    if (state.last_flow_request.at && now - *state.last_flow_request.at >= kStaleFlowRequest) {
+      state.last_flow_request = {};
+    }
+  }
+
+  if (state.driving.google_mode) {
+    const double candidate = cruise_speed(drive.route, drive.travelled_m, state.driving.fallback);
+    if (std::fabs(candidate - drive.target_speed_kmh) >= kTargetChangeKmh) {
+      drive.target_speed_kmh = candidate;
+      drive.target_is_mapped = false;
+    }
+  } else {
+    const DriveSpeed speed =
+        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback);
+    if (std::fabs(speed.kmh - drive.target_speed_kmh) >= kTargetChangeKmh) {
+      drive.target_speed_kmh = speed.kmh;
+      drive.target_is_mapped = speed.mapped;
+      if (speed.mapped && at_least_back(drive.last_speed_limit_at, now, kSpeedLimitSpacing)) {
+        drive.last_speed_limit_at = now;
+        speed_limit_text = "Mapped speed limit: " + format_fixed(speed.kmh, 0) + " kilometres per hour.";
+      }
+    }
+  }
+
+  if (state.driving.signal_wait_seconds == 0 || drive.signal_stop) return;
+  const double u = drive.speed_kmh / 3.6;
+  const double look_ahead = std::min(400.0, std::max(80.0, u * u / 2.8 + u + 80.0));
+  std::optional<std::pair<double, std::string>> best;  // along, key
+  for (const Point& crossing : state.area.signalized_crossings) {
+    std::string key = signal_key(crossing);
+    if (drive.used_signals.contains(key)) continue;
+    const RouteProjection p =
+        project_in_window(drive.route, crossing.lat, crossing.lon, drive.travelled_m, look_ahead);
+    if (!(p.off_route_m <= kSignalOffRouteM) || !(p.along_m > drive.travelled_m + kSignalMinAheadM)) continue;
+    if (!best || p.along_m < best->first) best.emplace(p.along_m, std::move(key));
+  }
+  if (!best) return;
+  drive.used_signals.insert(best->second);
+  drive.signal_stop = SignalStop{std::max(best->first - kSignalStopBeforeM, drive.travelled_m),
+                                 static_cast<double>(state.driving.signal_wait_seconds), false};
+}
+
+// The speed a corner allows, or none when the maneuver is no corner.
+std::optional<double> corner_speed(const Route& route, std::size_t i, double d, double corner_factor,
+                                   double brake) {
+  const Maneuver& m = route.maneuvers[i];
+  const double turn = std::fabs(signed_angle(m.bearing - route.maneuvers[i - 1].bearing));
+  const std::string text = ascii_lower(m.text);
+  double c = 0.0;
+  if (text.find("arrive") != std::string::npos) {
+    c = 0.0;
+  } else if (text.find("roundabout") != std::string::npos || turn > 100.0) {
+    c = 20.0;
+  } else if (turn > 55.0) {
+    c = 27.0;
+  } else if (turn > 30.0 || text.find("turn left") != std::string::npos ||
+             text.find("turn right") != std::string::npos) {
+    c = 38.0;
+  } else {
+    return std::nullopt;
+  }
+  if (c != 0.0) c *= corner_variation(i) * corner_factor;
+  const double cu = c / 3.6;
+  return 3.6 * std::sqrt(cu * cu + 2.0 * brake * std::max(d - kCornerLeadM, 0.0));
+}
+
+// The car's approach to the signal stop, in km/h.
+double signal_approach_limit(const SignalStop& stop, double travelled_m) {
+  return 3.6 * std::sqrt(2.8 * std::max(std::max(stop.stop_at_m - travelled_m, 0.0) - kSignalApproachM, 0.0));
+}
+
+// One step of the point-mass car toward the goal.
+void move_car(DriveState& drive, double goal, double dt) {
+  const DrivingStyle& style = drive.style;
+  const double v = drive.speed_kmh;
+  const double a = drive.acceleration;
+  double wanted = 0.0;
+  if (goal > v + kSpeedHysteresisKmh) {
+    wanted = std::min({kLargestAcceleration, motor_acceleration(v),
+                       std::max(style.accel - 0.007 * v, kSmallestDriverAcceleration)});
+  } else if (goal < v - kSpeedHysteresisKmh) {
+    wanted = v - goal < kCoastingBandKmh ? -style.coast_decel : -style.brake;
+  }
+  const double a_next = a + std::clamp(wanted - a, -style.jerk * dt, style.jerk * dt);
+  double v_next = std::max(v + 3.6 * a_next * dt, 0.0);
+  if (goal > v) {
+    v_next = std::min(v_next, goal);
+  } else if (goal < v) {
+    v_next = std::max(v_next, goal);
+  } else {
+    v_next = goal;
+  }
+  drive.speed_kmh = v_next;
+  drive.acceleration = (v_next - v) / (3.6 * std::max(dt, 0.001));
+}
+
+// The earliest kept map, oldest first, that covers the position takes over
+// when the car leaves the current one.
+void follow_into_earlier_map(AppState& state) {
+  if (!is_valid(Point{state.lat, state.lon}) || area_covers(state.area, state.lat, state.lon)) return;
+  auto found = std::find_if(state.previous_areas.begin(), state.previous_areas.end(),
+                            [&](const Area& a) { return area_covers(a, state.lat, state.lon); });
+  if (found == state.previous_areas.end()) return;
+  Area earlier = std::move(*found);
+  state.previous_areas.erase(found);
+  replace_area(state, std::move(earlier));
+}
+
+void send_periodic_requests(AppState& state, Instant now) {
+  if (state.driving.live_traffic && !state.flow_pending &&
+      recheck_due(state.last_flow_request, state.lat, state.lon, now, kFlowRecheck)) {
+    send_flow_request(state, now);
+  }
+  if (state.driving.live_traffic && !state.incidents_pending &&
+      recheck_due(state.last_incidents_request, state.lat, state.lon, now, kIncidentsRecheck)) {
+    send_incidents_request(state, now);
+  }
+  if (!state.drive_address_pending &&
+      recheck_due(state.last_drive_address_request, state.lat, state.lon, now, kDriveAddressRecheck)) {
+    send_drive_address_request(state, now);
+  }
+}
+
+// The Heading edit follows the car, rewritten only when its shown degree changes.
+void show_drive_heading(AppState& state) {
+  if (!state.window) return;
+  const std::string text = format_fixed(state.heading, 0);
+  if (state.window->text(state.heading_edit) != text) ui::set_control_text(state, state.heading_edit, text);
+}
+
+}  // namespace
+
+double corner_variation(std::size_t maneuver_index) {
+  const std::uint64_t p = static_cast<std::uint64_t>(maneuver_index) * 0x9e3779b97f4a7c15ull;
+  const std::uint64_t h = ((p >> 32) ^ p) & 0xffffull;
+  return 0.94 + 0.12 * static_cast<double>(h) / 65535.0;
+}
+
+CornerLimit corner_limit(const DriveState& drive) {
+  const std::vector<Maneuver>& maneuvers = drive.route.maneuvers;
+  CornerLimit result;
+  if (maneuvers.size() < 2) return result;
+  // The maneuvers are ordered by `at`: the walk starts at the first one not
+  // more than 15 m behind.
+  auto first =
+      std::lower_bound(maneuvers.begin() + 1, maneuvers.end(), drive.travelled_m - kCornerLookBehindM,
+                       [](const Maneuver& m, double from) { return m.at < from; });
+  for (auto it = first; it != maneuvers.end(); ++it) {
+    const double d = it->at - drive.travelled_m;
+    if (d < -kCornerLookBehindM) continue;
+    if (d > kCornerLookAheadM) break;
+    const std::size_t i = static_cast<std::size_t>(it - maneuvers.begin());
+    const std::optional<double> limit =
+        corner_speed(drive.route, i, d, drive.style.corner_factor, drive.style.brake);
+    if (!limit) continue;
+    result.kmh = std::min(result.kmh, *limit);
+    if (*limit <= kStuckGoalKmh && ascii_lower(it->text).find("arrive") != std::string::npos) {
+      result.arrival_holds = true;
+    }
+  }
+  return result;
+}
+
+double motor_acceleration(double speed_kmh) {
+  const double u = speed_kmh / 3.6;
+  const double force = std::min(kMotorPowerW / std::max(u, 1.0), kLargestMotorForceN);
+  return std::max(0.0, (force - kAirDragN * u * u - kRollingResistanceN) / kMassKg);
+}
+
+void begin_drive(AppState& state, Route route, Instant now) {
+  const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
+  const Point& first = route.points.front();
+  if (!(haversine_m(first.lat, first.lon, state.lat, state.lon) <= limit_m)) {
+    ui::announce(state, "No drivable road begins near this position.");
+    return;
+  }
+  const double length_m = route_length_m(route);
+  const RoutePose start = point_at_distance(route, 0.0);
+  DriveSpeed target;
+  if (state.driving.google_mode) {
+    target = {cruise_speed(route, 0.0, state.driving.fallback), false};
+  } else {
+    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback);
+  }
+  std::size_t next_instruction = route.maneuvers.size();
+  for (std::size_t i = 0; i < route.maneuvers.size(); ++i) {
+    if (route.maneuvers[i].at > kFirstInstructionM) {
+      next_instruction = i;
+      break;
+    }
+  }
+  std::optional<std::string> street_key;
+  if (std::optional<StreetAnnouncement> street = corner_description(state.area, start.lat, start.lon)) {
+    street_key = std::move(street->key);
+  }
+  const std::string first_instruction = route.maneuvers.empty() ? std::string() : route.maneuvers[0].text;
+  const DrivingStyle style = sample_driving_style(state.wall_clock->nanoseconds_since_epoch());
+  drop_walking_route(state);
+
+  DriveState drive;
+  drive.route = std::move(route);
+  drive.last_street_key = std::move(street_key);
+  drive.tick_clock = now;
+  drive.last_poi_at = now - 8s;
+  drive.last_description_at = now - 30s;
+  drive.last_speed_limit_at = now - 12s;
+  drive.last_road_sample_at = now;
+  drive.last_incident_at = now - 15s;
+  drive.last_street_at = now;
+  drive.last_on_street_at = now;
+  drive.last_route_speech_at = now - 5s;
+  drive.target_speed_kmh = target.kmh;
+  drive.target_is_mapped = target.mapped;
+  drive.style = style;
+  drive.start_delay_remaining = style.decision_delay;
+  drive.road_texture = road_class_factor(state.area.roads, start.lat, start.lon);
+  drive.next_instruction_index = next_instruction;
+  const std::string name = drive.route.name;
+  state.drive = std::move(drive);
+
+  ui::show_screen(state, ui::Screen::Explore);
+  if (state.window) state.window->set_focus(state.walk_button);
+  ui::announce(state, "Virtual drive to " + name + ", " + format_fixed(length_m / 1000.0, 1) +
+                          " kilometres. " + first_instruction + ". Accelerating toward " +
+                          format_fixed(target.kmh, 0) +
+                          " kilometres per hour. D pauses or resumes; U ends the drive.");
+
+  state.drive_address_pending = false;
+  state.last_drive_address_request = {};
+  state.pending_speech.reset();
+  send_drive_address_request(state, now);
+
+  ui::request_weather(state, true, true);
+
+  state.last_flow_request = {};
+  state.traffic_flow.reset();
+  state.flow_pending = false;
+  state.flow_failure_announced = false;
+  if (state.driving.live_traffic) send_flow_request(state, now);
+
+  state.incidents_pending = false;
+  state.last_incidents_request = {};
+  state.traffic_incidents.clear();
+  state.incidents_failure_announced = false;
+  if (state.driving.live_traffic) send_incidents_request(state, now);
+}
+
+void run_drive_step(AppState& state, Instant now) {
+  // Every drive begins with a built route; a record without one has nothing
+  // to drive along.
+  if (!state.drive || state.drive->route.points.size() < 2) return;
+  DriveState& drive = *state.drive;
+
+  const double dt = std::min(seconds_between(drive.tick_clock, now), kLongestStepS);
+  drive.tick_clock = now;
+
+  std::optional<std::string> speed_limit_text;
+  std::optional<std::string_view> signal_text;
+  if (at_least_back(drive.last_road_sample_at, now, 1s)) sample_road(state, drive, now, speed_limit_text);
+
+  double goal = drive.target_speed_kmh * drive.style.pace;
+  if (drive.traffic_speed_cap) goal = std::min(goal, *drive.traffic_speed_cap);
+
+  const CornerLimit corners = corner_limit(drive);
+  goal = std::min(goal, corners.kmh);
+
+  if (drive.signal_stop && !drive.signal_stop->waiting) {
+    goal = std::min(goal, signal_approach_limit(*drive.signal_stop, drive.travelled_m));
+  } else if (drive.signal_stop) {
+    drive.signal_stop->wait_remaining_s -= dt;
+    goal = 0.0;
+    if (drive.signal_stop->wait_remaining_s <= 0.0) {
+      drive.signal_stop.reset();
+      drive.start_delay_remaining = drive.style.decision_delay;
+      signal_text = kSignalClear;
+    }
+  }
+
+  if (drive.speed_kmh < kStandingKmh && goal > 0.0 && drive.start_delay_remaining > 0.0) {
+    goal = 0.0;
+    drive.start_delay_remaining = std::max(drive.start_delay_remaining - dt, 0.0);
+  }
+
+  const double v = drive.speed_kmh;
+  move_car(drive, goal, dt);
+  const double v_next = drive.speed_kmh;
+
+  publish_drive_cabin_sound(state);
+
+  const double length_m = route_length_m(drive.route);
+  drive.travelled_m = std::min(drive.travelled_m + dt * (v + v_next) / 7.2, length_m);
+
+  // A car that stops where the goal can no longer move it would stand there
+  // for good: inside the arrival zone the drive completes, and close before
+  // a signal stop it moves up to the stop and waits. Within the hysteresis
+  // band nothing brakes it either, so there it counts as standing: it would
+  // only creep on for minutes.
+  const bool standing = drive.speed_kmh <= kStuckGoalKmh;
+  if (drive.signal_stop && !drive.signal_stop->waiting) {
+    const bool reached = drive.travelled_m >= drive.signal_stop->stop_at_m - kSignalArrivalM;
+    const bool held =
+        standing && signal_approach_limit(*drive.signal_stop, drive.travelled_m) <= kStuckGoalKmh;
+    if (reached || held) {
+      drive.travelled_m = drive.signal_stop->stop_at_m;
+      drive.speed_kmh = 0.0;
+      drive.acceleration = 0.0;
+      drive.signal_stop->waiting = true;
+      signal_text = kSignalWaiting;
+    }
+  } else if (!drive.signal_stop && standing && corners.arrival_holds) {
+    drive.travelled_m = length_m;
+  }
+
+  const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
+  if (speed_limit_text) ui::announce(state, *speed_limit_text);
+  if (signal_text) ui::announce(state, *signal_text);
+  state.lat = pose.lat;
+  state.lon = pose.lon;
+  state.heading = pose.bearing;
+  show_drive_heading(state);
+
+  follow_into_earlier_map(state);
+
+  state.audio->update_listener(state.lat, state.lon, state.heading, true);
+  ui::request_weather(state, false, true);
+
+  send_periodic_requests(state, now);
+
+  run_drive_speech_stages(state, now);
+
+  if (state.drive && state.drive->travelled_m >= route_length_m(state.drive->route)) finish_drive(state);
+}
+
+void finish_drive(AppState& state) {
+  if (!state.drive) return;
+  const Route& route = state.drive->route;
+  const double gap_m = haversine_m(route.points.back(), route.destination);
+  state.drive.reset();
+  ui::save_session(state);
+  if (gap_m > kDestinationGapM) {
+    ui::announce(state, "Virtual drive complete. The road ends " + format_fixed(gap_m, 0) +
+                            " metres from the selected place.");
+  } else {
+    ui::announce(state, "Virtual drive complete.");
+  }
+}
+
+}  // namespace vl::explore
+
+namespace vl::ui {
+
+void start_drive_tour(AppState& state) {
+  const std::optional<ListRow> row = selected_destination_row(state);
+  if (!row) {
+    announce(state, "Select a destination, then choose Drive tour.");
+    return;
+  }
+  const SearchResult destination{row->label, Point{row->lat, row->lon}};
+  if (explore::is_demo(state.area)) {
+    announce(state, "Virtual drives need a real mapped place. Search for a town first.");
+    return;
+  }
+  if (state.request_in_flight) {
+    announce(state, kRequestRunningTryAgain);
+    return;
+  }
+  ++state.drive_generation;
+  submit_request(state, request::PlanDrivingRoute{destination, Point{state.lat, state.lon},
+                                                  state.drive_generation, state.driving.route_preference});
+}
+
+}  // namespace vl::ui

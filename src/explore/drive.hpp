@@ -1,0 +1,84 @@
+#pragma once
+
+// The virtual drive: starting it from a driving route, the step of every
+// 100 ms tick that moves the simulated car along the route, and its end.
+// begin_drive and run_drive_step are declared with the tick (tick.hpp).
+
+#include <cstddef>
+#include <limits>
+#include <string_view>
+
+#include "explore/drive_state.hpp"
+
+namespace vl::ui {
+struct AppState;
+}
+
+namespace vl::explore {
+
+using ui::AppState;
+
+// How far the route's first point may lie from the position.
+inline constexpr double kDriveStartLimitM = 100.0;
+inline constexpr double kGoogleDriveStartLimitM = 500.0;
+// Maneuvers this close to the start are never spoken as instructions.
+inline constexpr double kFirstInstructionM = 10.0;
+
+// The car model.
+inline constexpr double kLongestStepS = 0.5;
+inline constexpr double kMassKg = 1520.0;
+inline constexpr double kRollingResistanceN = 164.0232;
+inline constexpr double kAirDragN = 0.384;  // per (m/s)^2
+inline constexpr double kMotorPowerW = 72000.0;
+inline constexpr double kLargestMotorForceN = 5927.540126582278;
+inline constexpr double kLargestAcceleration = 3.0;
+inline constexpr double kSmallestDriverAcceleration = 0.55;
+inline constexpr double kSpeedHysteresisKmh = 0.3;
+inline constexpr double kCoastingBandKmh = 9.0;
+inline constexpr double kStandingKmh = 0.1;
+// A new road speed replaces the target only when it differs this much.
+inline constexpr double kTargetChangeKmh = 5.0;
+// Corners: the walk ends beyond 900 m ahead and starts 15 m behind; the car
+// reaches the corner speed 12 m before the maneuver.
+inline constexpr double kCornerLookAheadM = 900.0;
+inline constexpr double kCornerLookBehindM = 15.0;
+inline constexpr double kCornerLeadM = 12.0;
+// Signals: at most 12 m off the route, more than 8 m ahead; the car stops
+// 5 m before the crossing and slows from 6 m before the stop.
+inline constexpr double kSignalOffRouteM = 12.0;
+inline constexpr double kSignalMinAheadM = 8.0;
+inline constexpr double kSignalStopBeforeM = 5.0;
+inline constexpr double kSignalApproachM = 6.0;
+inline constexpr double kSignalArrivalM = 0.5;
+
+inline constexpr std::string_view kSignalWaiting = "Waiting at a mapped signalized crossing.";
+inline constexpr std::string_view kSignalClear = "Traffic is clear. Continuing.";
+
+// The fixed variation of a corner's speed by its maneuver index,
+// 0.94 .. 1.06.
+double corner_variation(std::size_t maneuver_index);
+
+// The lowest speed the corners ahead allow (infinity when none does), and
+// whether an arrival among them holds a standing car where it is.
+struct CornerLimit {
+  double kmh = std::numeric_limits<double>::infinity();
+  bool arrival_holds = false;
+};
+CornerLimit corner_limit(const DriveState& drive);
+
+// The acceleration the motor allows at a speed, m/s2, at least 0.
+double motor_acceleration(double speed_kmh);
+
+// The end of the route: the drive is dropped, the session saved and the
+// completion spoken, with the gap to the place when it exceeds 50 m.
+void finish_drive(AppState& state);
+
+// Step 8 of the drive step: the cabin-sound parameters of the car as it is
+// now, before it moves on.
+void publish_drive_cabin_sound(AppState& state);
+
+// Step 15 of the drive step: the instructions, streets, addresses, traffic
+// reports and places, at most one a tick, after the car has moved.
+void run_drive_speech_stages(AppState& state, Instant now);
+
+}  // namespace vl::explore
