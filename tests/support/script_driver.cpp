@@ -1,6 +1,7 @@
 #include "support/script_driver.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "data/http.hpp"
 #include "data/messages.hpp"
 #include "data/worker.hpp"
+#include "explore/drive_state.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
@@ -30,6 +32,7 @@
 #include "ui/app_state.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_text.hpp"
+#include "ui/driving_settings.hpp"
 #include "ui/handlers.hpp"
 #include "ui/key_routing.hpp"
 #include "ui/screens.hpp"
@@ -47,6 +50,12 @@ constexpr int VK_OEM_COMMA_KEY = 0xBC;
 constexpr int VK_OEM_PERIOD_KEY = 0xBE;
 // A list box's rows are this tall; a page is as many rows as it shows.
 constexpr int kListRowHeight = 16;
+
+// The wall clock that seeds each drive's driving style, fixed by `wallclock`.
+struct FixedWallClock final : explore::WallClock {
+  std::uint64_t nanoseconds_since_epoch() override { return ns; }
+  std::uint64_t ns = 1700000000000000000ull;
+};
 
 struct ScriptError {
   std::string message;
@@ -292,6 +301,7 @@ class Driver {
     state_.nvda = &speech_;
     state_.shell = &shell_;
     state_.clock = &clock_;
+    state_.wall_clock = &wall_clock_;
     state_.audio = audio_;
     audio_->on_cue = [this](const PlayedCue& cue) {
       flush();
@@ -313,6 +323,10 @@ class Driver {
       google(next_word(rest));
     } else if (command == "serve") {
       serve(rest);
+    } else if (command == "driving") {
+      Result<ui::DrivingSettings> settings = ui::parse_driving_settings(rest);
+      if (!settings) fail("bad driving settings: " + settings.error());
+      state_.driving = *settings;
     } else if (command == "mute") {
       state_.muted = parse_on_off(next_word(rest));
     } else if (command == "foreground") {
@@ -349,6 +363,15 @@ class Driver {
       Result<WorkerReply> reply = read_worker_reply(rest);
       if (!reply) fail("bad reply: " + reply.error());
       (void)replies_->send(std::move(*reply));
+    } else if (command == "wallclock") {
+      const std::string word = next_word(rest);
+      const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), wall_clock_.ns);
+      if (word.empty() || ec != std::errc{} || end != word.data() + word.size())
+        fail("bad wall clock: " + word);
+    } else if (command == "drive-reply") {
+      drive_reply(std::string(rest));
+    } else if (command == "drive") {
+      drive();
     } else if (command == "file") {
       const std::string name = data_file_name(next_word(rest));
       std::ofstream(data_.path() / name, std::ios::binary | std::ios::trunc) << rest;
@@ -475,6 +498,30 @@ class Driver {
     ui::reset_walk_announcer(state_);
     // Start-up asks at once for a fresh copy of a map of an older version.
     if (ui::map_needs_check(state_)) ui::check_map_coverage_forced(state_);
+  }
+
+  // A DrivingRoute reply from the position with the current drive generation,
+  // carrying the route of a file (relative to the script), rebuilt so that
+  // its distances need not be given.
+  void drive_reply(const std::string& file) {
+    if (file.empty()) fail("drive-reply needs a route file");
+    Result<Route> stored = json::read_document<Route>(read_whole_file(script_dir_ / file));
+    if (!stored) fail("bad route file " + file + ": " + stored.error());
+    Result<Route> route = rebuild_route(std::move(*stored));
+    if (!route) fail("bad route file " + file + ": " + route.error());
+    (void)replies_->send(
+        reply::DrivingRoute{Point{state_.lat, state_.lon}, state_.drive_generation, std::move(*route)});
+  }
+
+  void drive() {
+    if (!state_.drive) {
+      out_ << "drive: none\n";
+      return;
+    }
+    const explore::DriveState& d = *state_.drive;
+    out_ << "drive: " << format_fixed(d.travelled_m, 1) << " m, " << format_fixed(d.speed_kmh, 1)
+         << " km/h, target " << format_fixed(d.target_speed_kmh, 0) << " km/h" << (d.paused ? ", paused" : "")
+         << (d.signal_stop && d.signal_stop->waiting ? ", waiting at a signal" : "") << '\n';
   }
 
   void where() {
@@ -643,6 +690,7 @@ class Driver {
   native::RecordingSpeech speech_;
   native::RecordingShell shell_;
   ManualClock clock_;
+  FixedWallClock wall_clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
   std::shared_ptr<DeviceSound> device_;
   std::optional<Receiver<WorkerRequest>> requests_;
