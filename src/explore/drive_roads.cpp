@@ -1,23 +1,17 @@
 #include "explore/drive_roads.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "map/geodesy.hpp"
+#include "map/limit_box.hpp"
 #include "map/nearest.hpp"
 
 namespace vl::explore {
 
 namespace {
-
-constexpr std::array<std::string_view, 14> kDrivableClasses = {
-    "motorway",     "motorway_link", "trunk",          "trunk_link", "primary",
-    "primary_link", "secondary",     "secondary_link", "tertiary",   "tertiary_link",
-    "unclassified", "residential",   "living_street",  "service",
-};
 
 // Metres of great circle per degree of latitude: a latitude difference alone
 // already puts a point at least this far per degree, so places beyond it in
@@ -60,8 +54,30 @@ double class_speed(const Road& road, const Area& area, double lat, double lon,
 
 }  // namespace
 
-bool is_drivable_highway(std::string_view highway) {
-  return std::find(kDrivableClasses.begin(), kDrivableClasses.end(), highway) != kDrivableClasses.end();
+bool is_drivable_highway(std::string_view h) {
+  // By length first: every road of every scan is asked.
+  switch (h.size()) {
+    case 5:
+      return h == "trunk";
+    case 7:
+      return h == "primary" || h == "service";
+    case 8:
+      return h == "motorway" || h == "tertiary";
+    case 9:
+      return h == "secondary";
+    case 10:
+      return h == "trunk_link";
+    case 11:
+      return h == "residential";
+    case 12:
+      return h == "primary_link" || h == "unclassified";
+    case 13:
+      return h == "motorway_link" || h == "tertiary_link" || h == "living_street";
+    case 14:
+      return h == "secondary_link";
+    default:
+      return false;
+  }
 }
 
 double signed_angle(double degrees) {
@@ -85,15 +101,36 @@ DriveSpeed estimate_drive_speed(const Area& area, double lat, double lon, double
 
 double road_class_factor(std::span<const Road> roads, double lat, double lon) {
   const LocalFrame frame(Point{lat, lon});
+  const LimitBox box(frame.origin(), kRoadFactorRadiusM);
   // Seeded just above the limit, so that a road exactly 25 m away counts and
   // only a strictly nearer one replaces an earlier road.
-  NearestRoadPoint best{nullptr, 0.0, 0.0, std::nextafter(kRoadFactorRadiusM, 1e300)};
+  const Road* nearest = nullptr;
+  double best = std::nextafter(kRoadFactorRadiusM, 1e300);
   for (const Road& road : roads) {
-    if (road.points.size() < 2 || !is_drivable_highway(road.highway)) continue;
-    best = fold_nearest_road_point(best, road, frame);
+    const std::vector<Point>& pts = road.points;
+    if (pts.size() < 2 || !is_drivable_highway(road.highway)) continue;
+    unsigned previous = box.side(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      // Both ends beyond one side of the box: surely farther than 25 m.
+      const unsigned side = box.side(pts[i]);
+      const bool beyond = (previous & side) != 0;
+      previous = side;
+      if (beyond) continue;
+      const double x0 = frame.x(pts[i - 1]);
+      const double y0 = frame.y(pts[i - 1]);
+      const double x1 = frame.x(pts[i]);
+      const double y1 = frame.y(pts[i]);
+      if (frame.segment_farther_than(x0, y0, x1, y1, best)) continue;
+      const Point p = frame.project_point(x0, y0, x1, y1);
+      const double d = frame.distance_m(p.lat, p.lon);
+      if (distance_less(d, best)) {
+        best = d;
+        nearest = &road;
+      }
+    }
   }
-  if (best.road == nullptr) return 1.0;
-  const std::string& c = best.road->highway;
+  if (nearest == nullptr) return 1.0;
+  const std::string& c = nearest->highway;
   if (c == "motorway" || c == "trunk") return 0.75;
   if (c == "service" || c == "living_street") return 1.15;
   return 1.0;

@@ -7,6 +7,7 @@
 
 #include "common/ascii.hpp"
 #include "common/portable_math.hpp"
+#include "map/limit_box.hpp"
 
 namespace vl {
 
@@ -27,18 +28,23 @@ template <class RoadAt>
 std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, const Point& position,
                                             double heading) {
   const LocalFrame frame(position);
+  const LimitBox box(position, kAlongHeadingRadiusM);
   std::optional<RoadNearHeading> best;
   for (std::size_t r = 0; r < count; ++r) {
     const Road& road = road_at(r);
     const std::vector<Point>& pts = road.points;
     if (pts.size() < 2) continue;
-    double px = frame.x(pts[0]);
-    double py = frame.y(pts[0]);
+    unsigned previous = box.side(pts[0]);
     for (std::size_t i = 1; i < pts.size(); ++i) {
-      const double x0 = px;
-      const double y0 = py;
-      px = frame.x(pts[i]);
-      py = frame.y(pts[i]);
+      // Both ends beyond one side of the box: surely farther than 25 m.
+      const unsigned side = box.side(pts[i]);
+      const bool beyond = (previous & side) != 0;
+      previous = side;
+      if (beyond) continue;
+      const double x0 = frame.x(pts[i - 1]);
+      const double y0 = frame.y(pts[i - 1]);
+      const double px = frame.x(pts[i]);
+      const double py = frame.y(pts[i]);
       // Segments that can neither qualify nor be strictly nearer are passed over.
       const double limit = best ? std::min(best->distance_m, kAlongHeadingRadiusM) : kAlongHeadingRadiusM;
       if (frame.segment_farther_than(x0, y0, px, py, limit)) continue;
@@ -52,63 +58,6 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
   }
   return best;
 }
-
-// A box around a query position, widened by a distance limit plus slack for
-// rounding, that gives each road point the side of the box it lies beyond,
-// if any: north or south of its latitudes, or else east or west of its
-// longitudes. A segment whose two ends lie beyond one side is surely beyond
-// the limit: its projected point lies between its ends in latitude and, for
-// ends east or west, in longitude difference too, and haversine_m is at
-// least the latitude difference, or the longitude difference scaled by the
-// least cosines of the box. Where that reasoning could fail (near the poles,
-// at a longitude difference that may wrap around, with odd coordinates) a
-// point gets no side and its segments are measured.
-class LimitBox {
- public:
-  LimitBox(const Point& origin, double limit_m) : lat0_(origin.lat), lon0_(origin.lon) {
-    // Great-circle angle of the limit, in radians, with slack.
-    const double angle = limit_m * (1.0 + 1e-6) / (0.5 * kEarthDiameterM);
-    if (!(std::fabs(lat0_) <= kPoleLat) || !(std::fabs(lon0_) <= 360.0) || !(angle >= 0.0)) return;
-    dlat_ = angle * kRadToDeg + 1e-9;
-
-    if (!(std::fabs(lat0_) + dlat_ <= kPoleLat)) return;
-    const double cosines =
-        pmath::cos(lat0_ * kDegToRad) * pmath::cos((std::fabs(lat0_) + dlat_) * kDegToRad) * (1.0 - 1e-9);
-    const double s = pmath::sin(angle * 0.5) / std::sqrt(cosines);
-    if (!(s < 1.0)) return;
-    dlon_ = 2.0 * pmath::asin(s) * kRadToDeg + 1e-9;
-  }
-
-  // Bits of the side; 0 for none. Branches pay here: consecutive road points
-  // mostly lie beyond the same side.
-  unsigned side(const Point& p) const {
-    const double v = p.lat - lat0_;
-    const bool valid = std::fabs(p.lat) <= kPoleLat;
-    if (v > dlat_) return valid ? kNorth : 0u;
-    if (v < -dlat_) return valid ? kSouth : 0u;
-    // Here the latitude is within the box (or not a number, which makes the
-    // projected point not a number either).
-    const double u = p.lon - lon0_;
-    const double au = std::fabs(u);
-    // Beyond 179 degrees the wrapped difference may change sign.
-    if ((au > dlon_) & (au < 179.0)) return u > 0.0 ? kEast : kWest;
-    return 0u;
-  }
-
- private:
-  static constexpr unsigned kNorth = 1;
-  static constexpr unsigned kSouth = 2;
-  static constexpr unsigned kEast = 4;
-  static constexpr unsigned kWest = 8;
-  // Keeps every cosine of the box well above 0.
-  static constexpr double kPoleLat = 89.9;
-  static constexpr double kInf = std::numeric_limits<double>::infinity();
-  double lat0_;
-  double lon0_;
-  // Until set, no comparison holds and no point gets a side.
-  double dlat_ = kInf;
-  double dlon_ = kInf;
-};
 
 }  // namespace
 
