@@ -6,7 +6,6 @@
 
 namespace vl::ui {
 
-void change_option(AppState&, int) {}
 void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 

@@ -375,6 +375,10 @@ class Driver {
     } else if (command == "file") {
       const std::string name = data_file_name(next_word(rest));
       std::ofstream(data_.path() / name, std::ios::binary | std::ios::trunc) << rest;
+    } else if (command == "folder") {
+      std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)));
+    } else if (command == "read-settings") {
+      (void)ui::restore_driving_settings(state_);
     } else if (command == "cat") {
       cat(data_file_name(next_word(rest)));
     } else if (command == "show") {

@@ -1,0 +1,144 @@
+#include "ui/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_folder.hpp"
+#include "explore/explore_fixture.hpp"
+#include "ui/handlers.hpp"
+#include "ui/lists.hpp"
+#include "ui/option_rows.hpp"
+
+namespace vl::ui {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(OptionSteps, SignalWaitStepsByFiveAndWrapsAtBothEnds) {
+  struct Case {
+    int from, step, to;
+  };
+  const Case cases[] = {
+      {0, +1, 5},
+      {25, +1, 30},
+      {30, +1, 0},
+      {0, -1, 30},
+      {5, -1, 0},
+      // Off the steps: first to the nearest one, then one step.
+      {27, +1, 30},
+      {27, -1, 20},
+      {28, -1, 25},
+      {28, +1, 0},
+      {2, -1, 30},
+      {3, -1, 0},
+      // Beyond the range start-up accepts: the last step.
+      {255, +1, 0},
+      {31, -1, 25},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(step_signal_wait(static_cast<std::uint8_t>(c.from), c.step), c.to)
+        << c.from << " stepped " << c.step;
+  }
+}
+
+TEST(OptionSteps, FallbackSpeedStepsByFiveAndNeverLeavesTenToOneHundredThirty) {
+  struct Case {
+    double from;
+    int step;
+    double to;
+  };
+  const Case cases[] = {
+      {35.0, +1, 40.0},
+      {125.0, +1, 130.0},
+      {130.0, +1, 10.0},
+      {10.0, -1, 130.0},
+      {15.0, -1, 10.0},
+      // Ties go to the lower step.
+      {37.5, +1, 40.0},
+      {37.5, -1, 30.0},
+      {12.5, -1, 130.0},
+      {127.5, +1, 130.0},
+      {128.0, +1, 10.0},
+      {128.0, -1, 125.0},
+      {36.0, -1, 30.0},
+      {38.0, -1, 35.0},
+      {10.000000000000002, -1, 130.0},
+      {129.99999999999997, +1, 10.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(step_fallback_speed(c.from, c.step), c.to) << c.from << " stepped " << c.step;
+  }
+}
+
+TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
+  DrivingSettings s;
+  step_option_row(s, 0, -1);
+  EXPECT_EQ(s.route_preference, RoutePreference::AvoidMotorways);
+  step_option_row(s, 0, +1);
+  step_option_row(s, 0, +1);
+  EXPECT_EQ(s.route_preference, RoutePreference::PreferLocal);
+  step_option_row(s, 2, -1);
+  EXPECT_FALSE(s.live_traffic);
+  step_option_row(s, 4, +1);
+  step_option_row(s, 5, -1);
+  step_option_row(s, 6, +1);
+  step_option_row(s, 3, -1);
+  EXPECT_EQ(s.fallback, (FallbackSpeeds{30.0, 55.0, 65.0, 100.0}));
+  step_option_row(s, 8, +1);
+  EXPECT_FALSE(s.ev_audio);
+  step_option_row(s, 9, +1);
+  step_option_row(s, 9, +1);
+  step_option_row(s, 9, +1);
+  step_option_row(s, 9, +1);
+  EXPECT_EQ(s.ev_volume, 100);
+  step_option_row(s, kMapSourceRow, +1);
+  EXPECT_FALSE(s.google_mode);
+  EXPECT_TRUE(is_valid(s));
+}
+
+struct OptionsFixture : explore::testing::Fixture {
+  OptionsFixture() : data("options_test") {
+    state.list_kind = ListKind::Options;
+    fill_list(state);
+    window.set_focus(Control::PlacesList);
+  }
+  void select(int row) { window.at(Control::PlacesList).list_selection = row; }
+  testing::DataFolder data;
+};
+
+TEST(ChangeOption, WithoutASelectedRowNothingChangesOrIsSaved) {
+  OptionsFixture f;
+  f.select(-1);
+  change_option(f.state, +1);
+  EXPECT_TRUE(f.said().empty());
+  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
+  EXPECT_EQ(f.state.driving, DrivingSettings{});
+}
+
+TEST(ChangeOption, TheMapSourceWaitsForARunningRequestAndSavesNothing) {
+  OptionsFixture f;
+  f.state.request_in_flight = true;
+  f.select(static_cast<int>(kMapSourceRow));
+  change_option(f.state, +1);
+  EXPECT_EQ(f.said(), Lines{std::string(kWaitBeforeMapSource)});
+  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
+  EXPECT_FALSE(f.state.driving.google_mode);
+}
+
+TEST(ChangeOption, AChangeIsSavedShownSelectedAndSaid) {
+  OptionsFixture f;
+  f.select(9);
+  f.window.set_focus(Control::IncreaseButton);
+  change_option(f.state, -1);
+  EXPECT_EQ(f.said(), Lines{"EV cabin volume: 60 percent"});
+  EXPECT_EQ(f.window.at(Control::PlacesList).rows[9], "EV cabin volume: 60 percent");
+  EXPECT_EQ(f.window.at(Control::PlacesList).list_selection, 9);
+  EXPECT_EQ(f.window.focus().control, Control::PlacesList);
+  EXPECT_EQ(driving_settings_from_text(f.data.read(kDrivingSettingsFile)), f.state.driving);
+  EXPECT_EQ(f.state.driving.ev_volume, 60);
+}
+
+}  // namespace
+}  // namespace vl::ui
