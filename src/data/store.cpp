@@ -196,6 +196,15 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
   return best;
 }
 
+Result<std::string> read_text_file(const fs::path& path) { return read_text(path); }
+
+Status write_file_directly(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) {
+    if (Status made = create_folders(path.parent_path()); !made) return made;
+  }
+  return write_file_bytes(path, bytes);
+}
+
 std::optional<std::string> read_key_file(const fs::path& path) {
   auto text = read_text(path);
   if (!text) return std::nullopt;

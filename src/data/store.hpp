@@ -68,6 +68,13 @@ Result<Area> load_area_cache(std::string_view file_name);  // as stored, places 
 // there). Never fails: unreadable files are skipped.
 std::optional<Area> find_cached_area(const Point& position, std::string_view prefix);
 
+// A whole file as UTF-8 text, the errors as read_data_file gives them.
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// Writes `bytes` straight to `path`, creating or replacing the file, after
+// creating its folder and the folder's parents; no temporary file.
+Status write_file_directly(const std::filesystem::path& path, std::string_view bytes);
+
 // A key file: its text without a leading byte-order mark, trimmed; nothing
 // when it cannot be read as UTF-8 text.
 std::optional<std::string> read_key_file(const std::filesystem::path& path);

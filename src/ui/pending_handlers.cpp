@@ -6,7 +6,6 @@
 
 namespace vl::ui {
 
-void open_help(AppState&) {}
 void request_pc_location(AppState&) {}
 
 }  // namespace vl::ui

@@ -77,6 +77,9 @@ class Shell {
   // Starts the Windows Explorer executable with `address` as its only
   // argument, without waiting; false when it cannot be started.
   virtual bool start_explorer(std::string_view address) = 0;
+  // Opens a file (UTF-8 path) with its default program, as the "open" verb
+  // does; false when the shell reports a failure.
+  virtual bool open_document(std::string_view path) = 0;
 };
 
 }  // namespace vl::ui

@@ -376,7 +376,9 @@ class Driver {
       const std::string name = data_file_name(next_word(rest));
       std::ofstream(data_.path() / name, std::ios::binary | std::ios::trunc) << rest;
     } else if (command == "folder") {
-      std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)));
+      std::error_code ec;
+      std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)), ec);
+      if (ec) fail("cannot create the folder: " + ec.message());
     } else if (command == "read-settings") {
       (void)ui::restore_driving_settings(state_);
     } else if (command == "cat") {
@@ -398,6 +400,12 @@ class Driver {
     while (std::optional<WorkerRequest> request = requests_->try_receive()) {
       out_ << "request: " << write_worker_request(*request) << '\n';
       last_request_ = std::move(*request);
+    }
+    for (; shown_openings_ < shell_.opened.size(); ++shown_openings_) {
+      std::string path = shell_.opened[shown_openings_];
+      const std::string data = data_.path().string();
+      if (path.rfind(data, 0) == 0) path = "DATA" + path.substr(data.size());
+      out_ << "open: " << path << '\n';
     }
   }
 
@@ -697,6 +705,7 @@ class Driver {
   FixedWallClock wall_clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
   std::shared_ptr<DeviceSound> device_;
+  std::size_t shown_openings_ = 0;
   std::optional<Receiver<WorkerRequest>> requests_;
   std::optional<WorkerRequest> last_request_;
   std::optional<Sender<WorkerReply>> replies_;

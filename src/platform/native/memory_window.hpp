@@ -84,8 +84,14 @@ class RecordingShell : public ui::Shell {
     started.emplace_back(address);
     return can_start;
   }
+  bool open_document(std::string_view path) override {
+    opened.emplace_back(path);
+    return can_open;
+  }
   bool can_start = true;
   std::vector<std::string> started;
+  bool can_open = true;
+  std::vector<std::string> opened;
 };
 
 }  // namespace vl::native

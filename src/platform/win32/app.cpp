@@ -76,7 +76,7 @@ int run_app() {
     MessageBoxW(nullptr, text.c_str(), L"Vanterlook", MB_OK);
     return 0;
   }
-  Win32Shell shell;
+  Win32Shell shell(window.hwnd());
   std::unique_ptr<NvdaSpeech> speech;
 
   ui::AppState state;

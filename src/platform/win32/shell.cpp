@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,12 @@ bool Win32Shell::start_explorer(std::string_view address) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+bool Win32Shell::open_document(std::string_view path) {
+  const std::wstring file = to_utf16(path);
+  HINSTANCE result = ShellExecuteW(owner_, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace vl::win32
