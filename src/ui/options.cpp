@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "google/google_key.hpp"
+#include "map/demo.hpp"
 #include "ui/app_state.hpp"
+#include "ui/control_text.hpp"
 #include "ui/handlers.hpp"
 #include "ui/lists.hpp"
 #include "ui/option_rows.hpp"
+#include "ui/requests.hpp"
+#include "ui/session.hpp"
 #include "ui/speech.hpp"
 
 namespace vl::ui {
@@ -89,6 +94,23 @@ void step_option_row(DrivingSettings& s, std::size_t row, int step) {
   }
 }
 
+void switch_map_source(AppState& state) {
+  // The position stays; the route, the drive, the earlier maps and the undo
+  // history belonged to the old source.
+  state.route.reset();
+  state.drive.reset();
+  state.previous_areas.clear();
+  state.undo_history.clear();
+  state.area = state.driving.google_mode ? google_placeholder_area({state.lat, state.lon}) : demo_area();
+  reset_walk_announcer(state);
+  set_control_text(state, state.map_credits_label,
+                   state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+  set_control_text(state, state.service_credits_label,
+                   state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{state.driving.google_mode});
+  submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
+}
+
 void change_option(AppState& state, int step) {
   const std::optional<std::size_t> row = selected_row_index(state);
   if (!row) return;
@@ -97,10 +119,17 @@ void change_option(AppState& state, int step) {
       announce(state, kWaitBeforeMapSource);
       return;
     }
-    // The map source switch comes with the Google key check.
-    return;
+    if (!state.driving.google_mode) {
+      // Only whether there is a key counts here; every Google request loads it again.
+      if (Result<std::string> key = load_google_key(); !key) {
+        announce(state, key.error());
+        return;
+      }
+    }
+    state.driving.google_mode = !state.driving.google_mode;
+  } else {
+    step_option_row(state.driving, *row, step);
   }
-  step_option_row(state.driving, *row, step);
 
   fill_list(state);
   state.window->set_list_selection(state.places_list, static_cast<int>(*row % kOptionRowCount));
@@ -110,6 +139,7 @@ void change_option(AppState& state, int step) {
     announce(state, "Could not save driving options: " + saved.error());
   }
   announce(state, option_rows(state.driving)[*row]);
+  if (*row == kMapSourceRow) switch_map_source(state);
 }
 
 }  // namespace vl::ui

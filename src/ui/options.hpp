@@ -27,6 +27,11 @@ std::uint8_t step_signal_wait(std::uint8_t seconds, int step);
 // a step never leaves the range that start-up accepts.
 double step_fallback_speed(double kmh, int step);
 
+// After a change of the map source: the position stays, and the map becomes
+// an empty Google placeholder or the demo until the neighbourhood asked for
+// there arrives.
+void switch_map_source(AppState& state);
+
 // The change of every row but the map source (which needs the Google key and
 // replaces the map): rows 0 to 6, 8 and 9. Other rows are left alone.
 void step_option_row(DrivingSettings& settings, std::size_t row, int step);

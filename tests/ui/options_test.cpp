@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "data/messages.hpp"
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
+#include "google/google_key.hpp"
+#include "map/demo.hpp"
+#include "support/environment.hpp"
+#include "ui/controls.hpp"
 #include "ui/handlers.hpp"
 #include "ui/lists.hpp"
 #include "ui/option_rows.hpp"
+#include "ui/requests.hpp"
+#include "ui/session.hpp"
 
 namespace vl::ui {
 namespace {
@@ -138,6 +145,83 @@ TEST(ChangeOption, AChangeIsSavedShownSelectedAndSaid) {
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(driving_settings_from_text(f.data.read(kDrivingSettingsFile)), f.state.driving);
   EXPECT_EQ(f.state.driving.ev_volume, 60);
+}
+
+struct MapSourceFixture : OptionsFixture {
+  MapSourceFixture() {
+    place(explore::testing::test_area(), kHere);
+    state.previous_areas.push_back(demo_area());
+    state.undo_history.push_back({47.0, -122.0, 90.0});
+    state.drive.emplace();
+    state.route.emplace();
+    select(static_cast<int>(kMapSourceRow));
+  }
+  ~MapSourceFixture() { vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr); }
+  static constexpr Point kHere{47.6, -122.33};
+};
+
+std::string credits(const native::MemoryWindow& window) {
+  return window.at(Control::MapCreditsLabel).text + " | " + window.at(Control::ServiceCreditsLabel).text;
+}
+
+TEST(ChangeOption, GoogleMapsNeedsAKeyAndOtherwiseNothingChanges) {
+  MapSourceFixture f;
+  vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "   ");
+  change_option(f.state, +1);
+  EXPECT_EQ(f.said(), Lines{kGoogleKeyMissingText});
+  EXPECT_FALSE(f.state.driving.google_mode);
+  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
+  EXPECT_TRUE(f.sent().empty());
+  EXPECT_EQ(f.state.area.name, "Test town");
+  EXPECT_TRUE(f.state.drive.has_value());
+  EXPECT_TRUE(f.state.route.has_value());
+}
+
+TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
+  MapSourceFixture f;
+  vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
+  change_option(f.state, -1);
+  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps", std::string(kRequestSent)}));
+  EXPECT_TRUE(driving_settings_from_text(f.data.read(kDrivingSettingsFile)).google_mode);
+  EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
+  EXPECT_EQ(f.state.area.version, 10);
+  EXPECT_EQ(f.state.area.radius, kGooglePlaceholderRadiusM);
+  EXPECT_EQ(f.state.area.center, MapSourceFixture::kHere);
+  EXPECT_EQ(f.state.lat, MapSourceFixture::kHere.lat);
+  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.route);
+  EXPECT_TRUE(f.state.previous_areas.empty());
+  EXPECT_TRUE(f.state.undo_history.empty());
+  EXPECT_EQ(credits(f.window), std::string(kGoogleMapCredits) + " | " + std::string(kGoogleServiceCredits));
+  std::vector<WorkerRequest> sent = f.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(std::get<request::SetGoogleMode>(sent[0]).google_mode);
+  const auto& load = std::get<request::LoadNeighborhood>(sent[1]);
+  EXPECT_EQ(load.target.name, "Current position");
+  EXPECT_EQ(load.target.point, MapSourceFixture::kHere);
+  EXPECT_TRUE(f.state.request_in_flight);
+
+  // Back to OpenStreetMap needs no key: the demo stands in meanwhile.
+  f.state.request_in_flight = false;
+  vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
+  change_option(f.state, +1);
+  EXPECT_EQ(f.said(), (Lines{"Map and route source: OpenStreetMap", std::string(kRequestSent)}));
+  EXPECT_EQ(f.state.area.name, demo_area().name);
+  EXPECT_EQ(credits(f.window), std::string(kOsmMapCredits) + " | " + std::string(kOsmServiceCredits));
+  sent = f.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(std::get<request::SetGoogleMode>(sent[0]).google_mode);
+  EXPECT_FALSE(driving_settings_from_text(f.data.read(kDrivingSettingsFile)).google_mode);
+}
+
+TEST(ChangeOption, WithTheWorkerGoneTheSwitchStillHappensAndSaysSo) {
+  MapSourceFixture f;
+  vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
+  f.requests.reset();
+  change_option(f.state, +1);
+  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps", std::string(kWorkerStopped)}));
+  EXPECT_TRUE(f.state.driving.google_mode);
+  EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
 }
 
 }  // namespace
