@@ -63,6 +63,9 @@ bool restore_driving_settings(AppState& state);
 void open_audio_output(AppState& state);
 // The Google-mode placeholder neighbourhood and its first request.
 void start_google_mode(AppState& state);
+// Tells the worker the map source (a failed send is ignored) and asks for
+// the neighbourhood at the position through submit_request.
+void request_source_neighborhood(AppState& state, bool google_mode);
 void reset_walk_announcer(AppState& state);
 bool map_needs_check(const AppState& state);
 void project_route_progress(AppState& state);

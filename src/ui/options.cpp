@@ -13,7 +13,6 @@
 #include "ui/handlers.hpp"
 #include "ui/lists.hpp"
 #include "ui/option_rows.hpp"
-#include "ui/requests.hpp"
 #include "ui/session.hpp"
 #include "ui/speech.hpp"
 
@@ -107,8 +106,7 @@ void switch_map_source(AppState& state) {
                    state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
   set_control_text(state, state.service_credits_label,
                    state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
-  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{state.driving.google_mode});
-  submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
+  request_source_neighborhood(state, state.driving.google_mode);
 }
 
 void change_option(AppState& state, int step) {

@@ -33,7 +33,11 @@ void start_google_mode(AppState& state) {
   // Google neighbourhoods are never stored: an empty one stands in until the
   // first arrives.
   state.area = google_placeholder_area({state.lat, state.lon});
-  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{true});
+  request_source_neighborhood(state, true);
+}
+
+void request_source_neighborhood(AppState& state, bool google_mode) {
+  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{google_mode});
   submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
 }
 

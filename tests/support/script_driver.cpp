@@ -379,6 +379,8 @@ class Driver {
       std::error_code ec;
       std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)), ec);
       if (ec) fail("cannot create the folder: " + ec.message());
+    } else if (command == "google-key") {
+      ::setenv("VANTERLOOK_GOOGLE_KEY", std::string(rest).c_str(), 1);
     } else if (command == "read-settings") {
       (void)ui::restore_driving_settings(state_);
     } else if (command == "cat") {
