@@ -1,6 +1,7 @@
 # Google mode on the real program. Without a key, settings that choose
 # Google Maps fall back to OpenStreetMap for the run, say so, and keep the
-# file's choice. With a key file beside the program, start-up puts the
+# file's choice; switching the map source to Google Maps in the options says
+# the key is missing and changes nothing. With a key file beside the program, start-up puts the
 # Google placeholder in place of the map and asks Google for the
 # neighbourhood; Google cannot be reached here, and the failure sentence
 # names neither the key nor the address. Walking goes on.
@@ -24,6 +25,12 @@ scenario() {
   expect_focus walk_button
   [ "$(probe text map_credits_label)" = "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" ] ||
     e2e_fail "map credits: $(probe text map_credits_label)"
+  press z
+  expect_focus places_list
+  press Down Down Down Down Down Down Down Right
+  expect_spoken '^Google Maps key missing\. Put it in google_key\.txt beside Vanterlook\.exe, or set VANTERLOOK_GOOGLE_KEY\.$'
+  [ "$(probe text map_credits_label)" = "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" ] ||
+    e2e_fail "the switch without a key changed the credits: $(probe text map_credits_label)"
   app_close
   local first_point
   first_point=$(grep -oE '"point":\{[^}]*\}' "$E2E_DATA/session.json" | head -n 1)
