@@ -31,8 +31,9 @@ bool restore_driving_settings(AppState& state) {
 
 void start_google_mode(AppState& state) {
   // Google neighbourhoods are never stored: an empty one stands in until the
-  // first arrives.
+  // first arrives. A saved route belongs to the map it was planned on.
   state.area = google_placeholder_area({state.lat, state.lon});
+  state.route.reset();
   request_source_neighborhood(state, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data_folder.hpp"
 #include "map/demo.hpp"
+#include "navigation/following.hpp"
 #include "state_fixture.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
@@ -88,7 +89,12 @@ TEST(SessionHandlers, GoogleModeStartsOnAnEmptyPlaceholderAndAsksForTheNeighbour
   vl::ui::testing::StateFixture f;
   f.state.lat = 47.6;
   f.state.lon = -122.33;
+  auto restored = vl::build_route("Market", {47.61, -122.33}, {{47.6, -122.33}, {47.61, -122.33}},
+                                  {{0.0, "Head north", 0.0}});
+  ASSERT_TRUE(restored.ok());
+  f.state.route = vl::new_active_route(std::move(restored).value());
   vl::ui::start_google_mode(f.state);
+  EXPECT_FALSE(f.state.route) << "the restored route is dropped";
   EXPECT_EQ(f.state.area, vl::ui::google_placeholder_area({47.6, -122.33}));
   EXPECT_EQ(f.state.area.version, 10);
   EXPECT_TRUE(f.state.request_in_flight);
