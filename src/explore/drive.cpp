@@ -414,7 +414,9 @@ void run_drive_step(AppState& state, Instant now) {
       drive.signal_stop->waiting = true;
       signal_text = kSignalWaiting;
     }
-  } else if (!drive.signal_stop && standing && corners.arrival_holds) {
+  }
+  // A signal wait still runs its course; a stop that cannot be reached does not hold the car.
+  if (standing && corners.arrival_holds && !(drive.signal_stop && drive.signal_stop->waiting)) {
     drive.travelled_m = length_m;
   }
 

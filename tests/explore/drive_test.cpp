@@ -488,6 +488,15 @@ TEST(DriveMends, AStandingCarInsideTheArrivalZoneCompletesTheDrive) {
   g.run(5s);
   EXPECT_FALSE(g.state.drive);
 
+  // And one standing there before a signal stop it cannot reach, beyond
+  // the 6 m in which it would move onto the stop.
+  Drive j;
+  j.start_rolling(north_route(kStart, 400.0));
+  j.state.drive->travelled_m = 388.5;
+  j.state.drive->signal_stop = SignalStop{395.0, 10.0, false};
+  j.run(5s);
+  EXPECT_FALSE(j.state.drive);
+
   // A car creeping there within the hysteresis band completes too.
   Drive h;
   h.start_rolling(north_route(kStart, 400.0));
