@@ -52,7 +52,8 @@ const std::string* text_member(const json::Value* value, std::string_view key) {
 Result<DescriptionText> wikipedia_step(WorkerContext& context, const Place& place, const std::string& title) {
   Result<json::Value> summary = fetch_wikipedia_summary(context, title);
   if (!summary) {
-    if (has_text(place.description)) return description_step(place);
+    // Any map text at all, blanks included, answers instead of the failure.
+    if (!place.description.empty()) return description_step(place);
     return make_error(summary.error());
   }
   const std::string* type = text_member(&*summary, "type");
