@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
@@ -66,6 +67,13 @@ bool may_beat(double off, double best) { return std::isnan(best) ? !std::isnan(o
 
 double no_negative_zero(double bearing) { return bearing == 0.0 ? 0.0 : bearing; }
 
+// How many cumulative distances lie at or below `d`; none below a NaN.
+std::size_t count_at_or_below(const std::vector<double>& distances, double d) {
+  if (std::isnan(d)) return 0;
+  return static_cast<std::size_t>(std::upper_bound(distances.begin(), distances.end(), d) -
+                                  distances.begin());
+}
+
 }  // namespace
 
 ActiveRoute new_active_route(Route route) {
@@ -113,8 +121,7 @@ RouteProjection project_in_window(const Route& route, double lat, double lon, do
   const auto begin = route.distances.begin();
   const auto below = static_cast<std::size_t>(std::lower_bound(begin, route.distances.end(), from_m) - begin);
   const std::size_t first = below == 0 ? 0 : below - 1;
-  const auto upto = static_cast<std::size_t>(std::upper_bound(begin, route.distances.end(), to_m) - begin);
-  const std::size_t last = std::min(upto, n - 1);
+  const std::size_t last = std::min(count_at_or_below(route.distances, to_m), n - 1);
   if (first >= last) return {from_m, kInfinity};
 
   SegmentScan scan(route, lat, lon);
@@ -141,8 +148,7 @@ RoutePose point_at_distance(const Route& route, double distance_m) {
   double d = distance_m;
   if (d < 0.0) d = 0.0;
   if (d > length) d = length;
-  const auto begin = route.distances.begin();
-  const auto upto = static_cast<std::size_t>(std::upper_bound(begin, route.distances.end(), d) - begin);
+  const std::size_t upto = count_at_or_below(route.distances, d);
   const std::size_t i = std::min(upto == 0 ? 0 : upto - 1, n - 2);
   const Point& from = route.points[i];
   const Point& to = route.points[i + 1];

@@ -194,6 +194,10 @@ TEST(ProjectInWindow, HoldsTheSegmentsTouchingTheWindow) {
   p = vl::project_in_window(route, 0, 0, route.distances.back() + 1, 50);
   EXPECT_EQ(p.along_m, route.distances.back() + 1);
   EXPECT_EQ(p.off_route_m, kInf);
+  // A window that is no number holds no segment either.
+  p = vl::project_in_window(route, 0, 90 * kDegPerM, 0, kNaN);
+  EXPECT_EQ(p.along_m, 0.0);
+  EXPECT_EQ(p.off_route_m, kInf);
 }
 
 TEST(PointAtDistance, ClampsAndTakesTheSegmentLeavingAPoint) {
@@ -214,6 +218,9 @@ TEST(PointAtDistance, ClampsAndTakesTheSegmentLeavingAPoint) {
   EXPECT_NEAR(pose.bearing, 0, 1e-9);
   pose = vl::point_at_distance(route, 50);
   EXPECT_NEAR(pose.lon, 50 * kDegPerM, 1e-9);
+  EXPECT_NEAR(pose.bearing, 90, 1e-9);
+  // No number counts as no distance travelled: the first segment's bearing.
+  pose = vl::point_at_distance(route, kNaN);
   EXPECT_NEAR(pose.bearing, 90, 1e-9);
 }
 
