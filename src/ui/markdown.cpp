@@ -468,8 +468,9 @@ cmark_syntax_extension* inline_extension(const char* name, cmark_match_inline_fu
   return ext;
 }
 
+// Never destroyed: the extensions live as long as cmark's own registry.
 const std::vector<cmark_syntax_extension*>& extensions() {
-  static const std::vector<cmark_syntax_extension*> all = [] {
+  static const auto* all = new std::vector<cmark_syntax_extension*>([] {
     cmark_gfm_core_extensions_ensure_registered();
     std::vector<cmark_syntax_extension*> list = {
         inline_extension("math", match_math, '$'),
@@ -482,8 +483,8 @@ const std::vector<cmark_syntax_extension*>& extensions() {
       list.push_back(cmark_find_syntax_extension(name));
     }
     return list;
-  }();
-  return all;
+  }());
+  return *all;
 }
 
 bool is_line(std::string_view line, std::string_view fence) {
