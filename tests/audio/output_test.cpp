@@ -98,12 +98,14 @@ TEST(StreamingOutput, MarksTheOutputLostWhenTheDeviceGoesAway) {
   shared->lose_after = 5;
   Result<std::unique_ptr<AudioOutput>> output = start_streaming_output(fake(shared));
   ASSERT_TRUE(output);
-  AudioOutput* raw = output->get();
   DeviceAudioEngine engine(std::move(*output));
-  EXPECT_TRUE(engine.toggle_beacon({47.6, -122.32}, {47.6, -122.33}, 0.0) || raw->lost());
-  ASSERT_TRUE(eventually([raw] { return raw->lost(); }));
-  engine.update_listener(47.6, -122.33, 0.0, true);
-  EXPECT_FALSE(engine.has_output());
+  // The output may already be lost here, and the engine then frees it: the
+  // test holds no pointer into it.
+  engine.toggle_beacon({47.6, -122.32}, {47.6, -122.33}, 0.0);
+  ASSERT_TRUE(eventually([&engine] {
+    engine.update_listener(47.6, -122.33, 0.0, true);
+    return !engine.has_output();
+  }));
   EXPECT_FALSE(engine.beacon_position());
   EXPECT_FALSE(engine.toggle_beacon({47.6, -122.32}, {47.6, -122.33}, 0.0));
 }
