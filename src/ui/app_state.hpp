@@ -22,6 +22,7 @@
 #include "ui/controls.hpp"
 #include "ui/driving_settings.hpp"
 #include "ui/list_kind.hpp"
+#include "ui/pc_location.hpp"
 #include "ui/screens.hpp"
 #include "ui/transcript.hpp"
 #include "ui/window.hpp"
@@ -43,6 +44,7 @@ struct AppState {
   UiWindow* window = nullptr;
   SpeechOutput* nvda = nullptr;
   Shell* shell = nullptr;
+  PcLocationService* pc_location = nullptr;
 
   // Speech
   std::string nvda_status;

@@ -4,8 +4,4 @@
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 
-namespace vl::ui {
-
-void request_pc_location(AppState&) {}
-
-}  // namespace vl::ui
+namespace vl::ui {}  // namespace vl::ui

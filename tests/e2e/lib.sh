@@ -12,6 +12,10 @@
 #   expect_focus CONTROL          the focused control, by its name in the control table
 #   expect_layout SCREEN          every control where that screen puts it
 #   screenshot NAME               saves the program's window as build/NAME.png
+#   fake_location_register        the test's own Windows location service in
+#                                 the prefix, answering from
+#                                 $VANTERLOOK_TEST_LOCATION ("LAT,LON" or
+#                                 "denied"); removed again when the scenario ends
 #   fake_services_start ARGS...   the fake services kit (fake-services, native)
 #                                 with ARGS; sets $E2E_SERVICES_URL and logs
 #                                 every request to $E2E_SERVICES_LOG
@@ -88,6 +92,7 @@ e2e_finish() {
     wineserver -k >/dev/null 2>&1 || true
   fi
   [ -n "$E2E_SERVICES_PID" ] && { kill "$E2E_SERVICES_PID" 2>/dev/null || true; }
+  [ -n "${E2E_FAKE_LOCATION:-}" ] && { wine reg delete "$E2E_FAKE_LOCATION" /f >/dev/null 2>&1 || true; }
   [ -n "$E2E_XVFB_PID" ] && { kill "$E2E_XVFB_PID" 2>/dev/null || true; }
   [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
   exit "$rc"
@@ -226,4 +231,15 @@ sound_seconds() {
 
 sound_levels() {
   "$VL_NATIVE_BIN/wav-levels" "$E2E_SOUND" "$1" "$2"
+}
+
+# Wine has no location service: the runtime class Windows.Devices.Geolocation.Geolocator
+# is registered as our fake_geolocation.dll for the length of the scenario.
+fake_location_register() {
+  local key='HKLM\Software\Microsoft\WindowsRuntime\ActivatableClassId\Windows.Devices.Geolocation.Geolocator'
+  local dll
+  dll=$(winepath -w "$VL_TEST_SUPPORT/fake_geolocation.dll")
+  E2E_FAKE_LOCATION=$key
+  wine reg add "$key" /v DllPath /t REG_SZ /d "$dll" /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
+  wine reg add "$key" /v ActivationType /t REG_DWORD /d 0 /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
 }

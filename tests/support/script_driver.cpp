@@ -29,6 +29,7 @@
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
 #include "support/recording_audio.hpp"
+#include "support/scripted_pc_location.hpp"
 #include "ui/app_state.hpp"
 #include "ui/commands.hpp"
 #include "ui/control_text.hpp"
@@ -300,6 +301,8 @@ class Driver {
     state_.window = &window_;
     state_.nvda = &speech_;
     state_.shell = &shell_;
+    state_.pc_location = &pc_location_;
+    pc_location_.start_error = "Class not registered (0x80040154)";
     state_.clock = &clock_;
     state_.wall_clock = &wall_clock_;
     state_.audio = audio_;
@@ -379,6 +382,8 @@ class Driver {
       std::error_code ec;
       std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)), ec);
       if (ec) fail("cannot create the folder: " + ec.message());
+    } else if (command == "pc-location") {
+      pc_location(rest);
     } else if (command == "google-key") {
       ::setenv("VANTERLOOK_GOOGLE_KEY", std::string(rest).c_str(), 1);
     } else if (command == "read-settings") {
@@ -397,6 +402,8 @@ class Driver {
 
   // Everything said and sent since the last call, in that order.
   void flush() {
+    // A PC-location thread has sent its reply before the next command runs.
+    pc_location_.wait_for_replies();
     for (const std::string& text : state_.transcript.entries()) out_ << "said: " << one_line(text) << '\n';
     state_.transcript = ui::Transcript{};
     while (std::optional<WorkerRequest> request = requests_->try_receive()) {
@@ -485,6 +492,24 @@ class Driver {
       state_.audio = audio_;
     } else {
       fail("sound needs device, none or recorded");
+    }
+  }
+
+  // "LAT LON", "denied", "fails TEXT" (no answer to the access request) or
+  // "unavailable TEXT" (the request cannot start).
+  void pc_location(std::string_view rest) {
+    const std::string first = next_word(rest);
+    pc_location_.start_error.reset();
+    pc_location_.access = true;
+    if (first == "denied") {
+      pc_location_.access = false;
+    } else if (first == "fails") {
+      pc_location_.access = make_error(std::string(rest));
+    } else if (first == "unavailable") {
+      pc_location_.start_error = std::string(rest);
+    } else {
+      const double lat = parse_number(first, "latitude");
+      pc_location_.position = Point{lat, parse_number(next_word(rest), "longitude")};
     }
   }
 
@@ -703,6 +728,7 @@ class Driver {
   native::MemoryWindow window_;
   native::RecordingSpeech speech_;
   native::RecordingShell shell_;
+  ScriptedPcLocation pc_location_;
   ManualClock clock_;
   FixedWallClock wall_clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();

@@ -8,6 +8,7 @@
 #include "data/worker.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
+#include "platform/win32/pc_location.hpp"
 #include "platform/win32/shell.hpp"
 #include "platform/win32/utf16.hpp"
 #include "ui/app_state.hpp"
@@ -82,6 +83,8 @@ int run_app() {
   ui::AppState state;
   state.window = &window;
   state.shell = &shell;
+  Win32PcLocationService pc_location;
+  state.pc_location = &pc_location;
   window.on_end_session = [&state] { ui::shut_down(state); };
 
   ui::start_up(state, [&speech](ui::AppState& s) {
