@@ -7,6 +7,7 @@
 #include "google/google_key.hpp"
 #include "google/google_request.hpp"
 #include "map/geodesy.hpp"
+#include "map/position_texts.hpp"
 
 namespace vl {
 

@@ -24,7 +24,6 @@ inline constexpr char kNearbySearchPath[] = "/v1/places:searchNearby";
 inline constexpr char kNearbyFieldMask[] =
     "places.id,places.displayName,places.formattedAddress,places.location,places.primaryType";
 inline constexpr double kGoogleNeighborhoodRadiusM = 2000.0;
-inline constexpr std::uint8_t kGoogleAreaVersion = 10;
 // A first reply this full asks again, once per group of place types.
 inline constexpr std::size_t kNearbyMaxResults = 20;
 
