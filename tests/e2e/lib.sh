@@ -16,6 +16,9 @@
 #                                 the prefix, answering from
 #                                 $VANTERLOOK_TEST_LOCATION ("LAT,LON" or
 #                                 "denied"); removed again when the scenario ends
+#   fake_browser_register         the test's own default browser for .html
+#                                 files in the prefix: it appends each path it
+#                                 is asked to open to $E2E_BROWSER_LOG
 #   fake_services_start ARGS...   the fake services kit (fake-services, native)
 #                                 with ARGS; sets $E2E_SERVICES_URL and logs
 #                                 every request to $E2E_SERVICES_LOG
@@ -71,6 +74,7 @@ e2e_setup() {
   fi
   E2E_APP_PID=
   E2E_SERVICES_PID=
+  E2E_REGISTERED=()
   trap e2e_finish EXIT
 }
 
@@ -92,7 +96,10 @@ e2e_finish() {
     wineserver -k >/dev/null 2>&1 || true
   fi
   [ -n "$E2E_SERVICES_PID" ] && { kill "$E2E_SERVICES_PID" 2>/dev/null || true; }
-  [ -n "${E2E_FAKE_LOCATION:-}" ] && { wine reg delete "$E2E_FAKE_LOCATION" /f >/dev/null 2>&1 || true; }
+  local key
+  for key in "${E2E_REGISTERED[@]}"; do
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
+  done
   [ -n "$E2E_XVFB_PID" ] && { kill "$E2E_XVFB_PID" 2>/dev/null || true; }
   [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
   exit "$rc"
@@ -239,7 +246,22 @@ fake_location_register() {
   local key='HKLM\Software\Microsoft\WindowsRuntime\ActivatableClassId\Windows.Devices.Geolocation.Geolocator'
   local dll
   dll=$(winepath -w "$VL_TEST_SUPPORT/fake_geolocation.dll")
-  E2E_FAKE_LOCATION=$key
+  E2E_REGISTERED+=("$key")
   wine reg add "$key" /v DllPath /t REG_SZ /d "$dll" /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
   wine reg add "$key" /v ActivationType /t REG_DWORD /d 0 /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
+}
+
+# The prefix has no browser for .html files: ours takes them for the length
+# of the scenario.
+fake_browser_register() {
+  local classes='HKCR' exe
+  exe=$(winepath -w "$VL_TEST_SUPPORT/fake_browser.exe")
+  E2E_BROWSER_LOG=$E2E_DIR/browser.log
+  : >"$E2E_BROWSER_LOG"
+  export VANTERLOOK_TEST_BROWSER_LOG
+  VANTERLOOK_TEST_BROWSER_LOG=$(winepath -w "$E2E_BROWSER_LOG")
+  E2E_REGISTERED+=("$classes\\.html" "$classes\\VanterlookTestPage")
+  wine reg add "$classes\\.html" /ve /t REG_SZ /d VanterlookTestPage /f >/dev/null 2>&1 &&
+    wine reg add "$classes\\VanterlookTestPage\\shell\\open\\command" /ve /t REG_SZ /d "\"$exe\" \"%1\"" /f >/dev/null 2>&1 ||
+    e2e_fail "cannot register the fake browser"
 }
