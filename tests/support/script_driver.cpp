@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -291,6 +292,7 @@ class Driver {
       : script_dir_(std::move(script_dir)), out_(out) {
     ::setenv("VANTERLOOK_DATA", data_.path().string().c_str(), 1);
     ::setenv("VANTERLOOK_GOOGLE_KEY", "script-key", 1);
+    ::setenv("VANTERLOOK_TOMTOM_KEY", "script-tomtom-key", 1);
     auto [request_sender, request_receiver] = make_channel<WorkerRequest>();
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     requests_.emplace(std::move(request_receiver));
@@ -408,6 +410,7 @@ class Driver {
     state_.transcript = ui::Transcript{};
     while (std::optional<WorkerRequest> request = requests_->try_receive()) {
       out_ << "request: " << write_worker_request(*request) << '\n';
+      last_of_kind_.insert_or_assign(std::string(request_name(*request)), *request);
       last_request_ = std::move(*request);
     }
     for (; shown_openings_ < shell_.opened.size(); ++shown_openings_) {
@@ -449,19 +452,34 @@ class Driver {
 
   // The program's own request code serves the last request sent, in the
   // current map mode, each of its HTTP exchanges answered by the next file.
+  // A request name first (`serve FetchTrafficFlow FILE...`) serves the last
+  // request of that kind instead.
   void serve(std::string_view rest) {
-    if (!last_request_) fail("serve: no request was sent");
+    std::string file = next_word(rest);
+    std::optional<WorkerRequest>* chosen = &last_request_;
+    std::optional<WorkerRequest> of_kind;
+    if (!file.empty() && file[0] >= 'A' && file[0] <= 'Z') {
+      auto found = last_of_kind_.find(file);
+      if (found == last_of_kind_.end()) fail("serve: no " + file + " request was sent");
+      of_kind = std::move(found->second);
+      last_of_kind_.erase(found);
+      // The last request of all is the last of its kind: served here.
+      if (last_request_ && request_name(*last_request_) == file) last_request_.reset();
+      chosen = &of_kind;
+      file = next_word(rest);
+    }
+    if (!*chosen) fail("serve: no request was sent");
     auto transport = std::make_shared<FileTransport>(out_);
-    for (std::string file = next_word(rest); !file.empty(); file = next_word(rest)) {
+    for (; !file.empty(); file = next_word(rest)) {
       transport->bodies.push_back(read_whole_file(script_dir_ / file));
     }
     WorkerContext context;
     context.client = std::make_shared<HttpClient>(transport);
     context.google_mode = state_.driving.google_mode;
     context.clock = &clock_;
-    std::optional<WorkerReply> reply =
-        perform_worker_request(context, default_worker_services(), *last_request_);
-    last_request_.reset();
+    std::optional<WorkerReply> reply = perform_worker_request(context, default_worker_services(), **chosen);
+    if (chosen == &last_request_) last_of_kind_.erase(std::string(request_name(*last_request_)));
+    chosen->reset();
     if (transport->next != transport->bodies.size()) fail("serve: not every reply file was asked for");
     if (reply) (void)replies_->send(std::move(*reply));
   }
@@ -736,6 +754,7 @@ class Driver {
   std::size_t shown_openings_ = 0;
   std::optional<Receiver<WorkerRequest>> requests_;
   std::optional<WorkerRequest> last_request_;
+  std::map<std::string, WorkerRequest> last_of_kind_;  // by request name
   std::optional<Sender<WorkerReply>> replies_;
   ui::AppState state_;
 };
