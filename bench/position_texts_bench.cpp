@@ -1,7 +1,8 @@
 // The texts spoken after every move, on a neighbourhood of the size a tile
 // download gives (about 3,000 roads meeting at shared nodes, 3,000 places),
 // and the tile builder on 25 tiles of that neighbourhood. The corner search
-// builds its node table afresh on every call; this shows what that costs.
+// builds its node table afresh on every call, for the nodes near the
+// position only (the drive asks on every tick); this shows what that costs.
 
 #include <benchmark/benchmark.h>
 

@@ -43,10 +43,11 @@ std::optional<std::size_t> next_poi_ahead(std::span<const Place> places, const R
   RouteProjection best_projection;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const Place& place = places[i];
-    if (!should_announce_poi(announced, place)) continue;
     RouteProjection p = project_in_window(route, place.point.lat, place.point.lon, travelled_m, lookahead);
     if (!within(p.along_m, travelled_m, travelled_m + lookahead) || !(p.off_route_m <= kPlaceOffRouteM))
       continue;
+    // Its key is made only for a place within reach.
+    if (!should_announce_poi(announced, place)) continue;
     const bool better = !best || p.along_m < best_projection.along_m ||
                         (p.along_m == best_projection.along_m && p.off_route_m < best_projection.off_route_m);
     if (better) {

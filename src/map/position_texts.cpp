@@ -10,6 +10,7 @@
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "map/geodesy.hpp"
+#include "map/limit_box.hpp"
 #include "map/nearest.hpp"
 
 namespace vl {
@@ -42,6 +43,22 @@ std::string corner_key(const CornerNode& node) {
 }
 
 std::optional<StreetAnnouncement> nearest_corner(const Area& area, double lat, double lon) {
+  // Only a node met somewhere inside the box around the position can be the
+  // corner; the drive asks on every tick, so the table is built for those
+  // nodes alone. A node's point is the one first met, and a node first met
+  // outside the box lies beyond the radius whatever its later points say.
+  const LimitBox box(Point{lat, lon}, kCornerRadiusM);
+  std::vector<std::uint64_t> near;
+  for (const Road& road : area.roads) {
+    const std::size_t n = std::min(road.nodes.size(), road.points.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (box.side(road.points[i]) == 0) near.push_back(road.nodes[i]);
+    }
+  }
+  if (near.empty()) return std::nullopt;
+  std::sort(near.begin(), near.end());
+  near.erase(std::unique(near.begin(), near.end()), near.end());
+
   // Entries in the order first met, so that equal distances always pick the
   // same node on every build.
   std::vector<CornerNode> nodes;
@@ -49,7 +66,10 @@ std::optional<StreetAnnouncement> nearest_corner(const Area& area, double lat, d
   for (const Road& road : area.roads) {
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
-      auto [it, inserted] = index_of.try_emplace(road.nodes[i], nodes.size());
+      const std::uint64_t id = road.nodes[i];
+      if (id < near.front() || id > near.back() || !std::binary_search(near.begin(), near.end(), id))
+        continue;
+      auto [it, inserted] = index_of.try_emplace(id, nodes.size());
       if (inserted) nodes.push_back({road.points[i], {}});
       std::vector<std::string_view>& names = nodes[it->second].names;
       if (std::find(names.begin(), names.end(), road.name) == names.end()) names.push_back(road.name);
