@@ -2,7 +2,8 @@
 # Sets up the machine, builds everything and runs every test:
 #   format check, native tests, the same tests with AddressSanitizer and
 #   UndefinedBehaviorSanitizer, the Windows tests under Wine and the
-#   end-to-end scenarios of vanterlook.exe under Wine on a private Xvfb.
+#   end-to-end scenarios of vanterlook.exe under Wine on a private Xvfb,
+#   and the zip of tools/package.sh: its contents and its program under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -93,10 +94,18 @@ windows() {
   ctest --test-dir build/windows -j "$jobs" --output-on-failure
 }
 
+# Runs after windows(): the scenario helpers and the Xvfb are there.
+package() {
+  "$root/tools/package.sh"
+  VL_TEST_SUPPORT="$root/build/windows/test-support" VL_NATIVE_BIN="$root/build/native/bin" \
+    bash "$root/tests/e2e/package_test.sh"
+}
+
 stage "set-up" "$root/tools/setup.sh"
 stage "format check" "$root/tools/format.sh" --check
 stage "native build and tests" native
 stage "sanitizer build and tests" sanitizers
 stage "JSON fuzzing (60 s)" fuzz
 stage "Windows build, Wine tests" windows
+stage "Windows package" package
 summary
