@@ -69,7 +69,7 @@ struct PlayerNode {
   // Audio thread only.
   SourceNode* cursor = nullptr;
   std::uint32_t bus_channels = 2;
-  float gain = -1.0f;  // below 0 until the first block
+  float gain = -1.0f;  // below 0 while nothing sounds
   bool ringing = false;
   std::uint32_t emitter_seen = 0;
   std::optional<SpatialRenderer> renderer;
@@ -376,7 +376,9 @@ void Mixer::mix(PlayerNode& p, std::size_t n) {
   const std::size_t made = produce(p, player_out_.data(), n, stopped, cut);
   if (cut) finish(p, *cur);
   if (made == 0 && !p.ringing) {
-    p.gain = target;
+    // Silent: the next sound starts at the volume of its own time, with no
+    // glide from a volume it was never heard at.
+    p.gain = -1.0f;
     return;
   }
   p.ringing = made > 0;

@@ -118,6 +118,18 @@ TEST(Mixer, DroppingAPlayerSilencesItAndVolumeScalesIt) {
   EXPECT_FLOAT_EQ(out.render(10).back(), 0.2f);
 }
 
+// The device may mix a new player before the UI thread has set its volume
+// and given it a sound: the sound still starts at that volume, with no
+// louder onset.
+TEST(Mixer, AVolumeSetBeforeTheFirstSoundHoldsFromItsFirstFrame) {
+  OfflineOutput out(48000, 2);
+  Player player = out.mixer().add_player();
+  out.render(Mixer::kBlockFrames);
+  player.set_volume(0.25f);
+  player.append(std::make_unique<ConstantSource>(48000, std::vector<float>{1.0f}, 1000));
+  EXPECT_FLOAT_EQ(peak(out.render(Mixer::kBlockFrames)), 0.25f);
+}
+
 // Sums past full scale are clamped, never wrapped, in floats and in every
 // integer device format.
 TEST(Mixer, ClampsTheFinalMixToFullScale) {
