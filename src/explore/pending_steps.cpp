@@ -7,6 +7,4 @@
 
 namespace vl::explore {
 
-void publish_drive_cabin_sound(AppState&) {}
-
 }  // namespace vl::explore
