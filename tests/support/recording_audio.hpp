@@ -43,10 +43,14 @@ class RecordingAudio final : public audio::AudioEngine {
   }
   void update_cabin_audio(const audio::CabinAudioParams& params) override {
     cabin.push_back(params);
+    if (!cabin_on && on_cabin) on_cabin(true);
     cabin_on = true;
   }
   bool cabin_playing() const override { return cabin_on; }
-  void stop_cabin() override { cabin_on = false; }
+  void stop_cabin() override {
+    if (cabin_on && on_cabin) on_cabin(false);
+    cabin_on = false;
+  }
 
   std::vector<PlayedCue> cues;
   std::vector<audio::CabinAudioParams> cabin;
@@ -56,6 +60,8 @@ class RecordingAudio final : public audio::AudioEngine {
   std::array<double, 3> listener{};
   // Told of every cue as it plays, for transcripts that keep the order.
   std::function<void(const PlayedCue&)> on_cue;
+  // Told when the cabin sound starts (true) and when it is stopped (false).
+  std::function<void(bool)> on_cabin;
 };
 
 }  // namespace vl::testing

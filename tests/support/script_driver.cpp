@@ -23,6 +23,7 @@
 #include "data/http.hpp"
 #include "data/messages.hpp"
 #include "data/worker.hpp"
+#include "ev_audio/cabin_sound.hpp"
 #include "explore/drive_state.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"
@@ -196,10 +197,12 @@ std::string read_whole_file(const std::filesystem::path& path) {
 // recording engine does.
 class DeviceSound final : public audio::AudioEngine {
  public:
-  explicit DeviceSound(std::function<void(const PlayedCue&)> on_cue)
+  DeviceSound(std::function<void(const PlayedCue&)> on_cue, std::function<void(bool)> on_cabin)
       : device_(new audio::OfflineOutput(48000, 2)),
-        engine_(std::unique_ptr<audio::AudioOutput>(device_)),
-        on_cue_(std::move(on_cue)) {}
+        engine_(std::unique_ptr<audio::AudioOutput>(device_), audio::embedded_clips(),
+                audio::make_cabin_sound),
+        on_cue_(std::move(on_cue)),
+        on_cabin_(std::move(on_cabin)) {}
 
   bool has_output() const override { return engine_.has_output(); }
   std::optional<Point> beacon_position() const override { return engine_.beacon_position(); }
@@ -215,10 +218,16 @@ class DeviceSound final : public audio::AudioEngine {
     engine_.update_listener(lat, lon, heading, foreground);
   }
   void update_cabin_audio(const audio::CabinAudioParams& params) override {
+    const bool was = engine_.cabin_playing();
     engine_.update_cabin_audio(params);
+    cabin.push_back(params);
+    if (!was && engine_.cabin_playing()) on_cabin_(true);
   }
   bool cabin_playing() const override { return engine_.cabin_playing(); }
-  void stop_cabin() override { engine_.stop_cabin(); }
+  void stop_cabin() override {
+    if (engine_.cabin_playing()) on_cabin_(false);
+    engine_.stop_cabin();
+  }
 
   // The next `frames` frames the device plays; nothing once it is gone.
   std::vector<float> play(std::size_t frames) {
@@ -229,6 +238,10 @@ class DeviceSound final : public audio::AudioEngine {
   audio::OfflineOutput* device_;  // owned by the engine
   audio::DeviceAudioEngine engine_;
   std::function<void(const PlayedCue&)> on_cue_;
+  std::function<void(bool)> on_cabin_;
+
+ public:
+  std::vector<audio::CabinAudioParams> cabin;  // every update, as the recording engine keeps them
 };
 
 // "left L dB, right R dB" (RMS, to a tenth of a decibel) or "silence".
@@ -312,6 +325,10 @@ class Driver {
       flush();
       out_ << "cue: " << clip_name(cue.clip) << " at " << format_fixed(cue.angle_deg, 1) << '\n';
     };
+    audio_->on_cabin = [this](bool started) {
+      flush();
+      out_ << (started ? "cabin: started\n" : "cabin: stopped\n");
+    };
     start();
   }
 
@@ -358,6 +375,8 @@ class Driver {
       if (!device_) fail("listen needs sound device");
       const std::vector<float> heard = pass_time(parse_steps(next_word(rest)));
       out_ << "heard: " << levels_heard(heard) << '\n';
+    } else if (command == "cabin") {
+      print_cabin();
     } else if (command == "tick") {
       ui::on_timer_tick(state_, clock_.now());
     } else if (command == "distance") {
@@ -499,10 +518,39 @@ class Driver {
     return heard;
   }
 
+  // The cabin updates since the last `cabin` command and the latest one, by
+  // the names of its fields (as render-cabin takes them).
+  void print_cabin() {
+    const std::vector<audio::CabinAudioParams>& all = device_ ? device_->cabin : audio_->cabin;
+    std::size_t& seen = device_ ? device_seen_ : recorded_seen_;
+    const std::size_t updates = all.size() - seen;
+    seen = all.size();
+    out_ << "cabin: " << updates << (updates == 1 ? " update" : " updates");
+    if (!all.empty()) {
+      const audio::CabinAudioParams& p = all.back();
+      out_ << ", last speed_kmh=" << float_text(p.speed_kmh) << " acceleration=" << float_text(p.acceleration)
+           << " texture_level=" << float_text(p.texture_level)
+           << " road_roughness=" << float_text(p.road_roughness) << " volume=" << float_text(p.volume)
+           << " wind_speed=" << float_text(p.wind_speed) << " wind_direction=" << float_text(p.wind_direction)
+           << " traffic_density=" << float_text(p.traffic_density)
+           << " precipitation_mm=" << float_text(p.precipitation_mm) << " indicator=" << int{p.indicator}
+           << " audible=" << int{p.audible};
+    }
+    out_ << (state_.audio->cabin_playing() ? ", playing\n" : ", stopped\n");
+  }
+
+  // The shortest text that reads back to the same float.
+  static std::string float_text(float v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc{} ? std::string(buffer, end) : "?";
+  }
+
   void sound(const std::string& which) {
     device_.reset();
     if (which == "device") {
-      device_ = std::make_shared<DeviceSound>(audio_->on_cue);
+      device_ = std::make_shared<DeviceSound>(audio_->on_cue, audio_->on_cabin);
+      device_seen_ = 0;
       state_.audio = device_;
     } else if (which == "none") {
       state_.audio = audio::make_silent_audio_engine();
@@ -750,6 +798,7 @@ class Driver {
   ManualClock clock_;
   FixedWallClock wall_clock_;
   std::shared_ptr<RecordingAudio> audio_ = std::make_shared<RecordingAudio>();
+  std::size_t recorded_seen_ = 0, device_seen_ = 0;
   std::shared_ptr<DeviceSound> device_;
   std::size_t shown_openings_ = 0;
   std::optional<Receiver<WorkerRequest>> requests_;
