@@ -1,5 +1,5 @@
-// Step 8 of the drive step: the car and its surroundings as the cabin sound
-// hears them, published every tick the drive steps.
+// The car and its surroundings as the cabin sound hears them, published by
+// every drive step once the new speed is known, before the car moves on.
 
 #include "explore/drive_cabin.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the cabin sound hears of the drive: the car and its surroundings,
-// worked out in step 8 of every drive step (publish_drive_cabin_sound).
+// worked out in every drive step (publish_drive_cabin_sound).
 
 #include <cstdint>
 #include <optional>
