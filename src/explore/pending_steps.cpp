@@ -5,6 +5,4 @@
 #include "explore/moving.hpp"
 #include "explore/tick.hpp"
 
-namespace vl::explore {
-
-}  // namespace vl::explore
+namespace vl::explore {}  // namespace vl::explore
