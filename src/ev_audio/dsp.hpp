@@ -77,6 +77,25 @@ class HrirVoice {
   float azimuth_ = 0;
 };
 
+// The last result of a pure function of two floats: the smoothed controls
+// settle to exact values while cruising, so the same call repeats for many
+// frames and gives the same bits as computing it again. A NaN never matches.
+struct LastResult {
+  float x = 0, y = 0, result = 0;
+  bool valid = false;
+
+  template <class F>
+  float operator()(float a, float b, F f) {
+    if (!valid || a != x || b != y) {
+      x = a;
+      y = b;
+      result = f(a, b);
+      valid = true;
+    }
+    return result;
+  }
+};
+
 struct GrainPlayer {
   std::uint64_t start = 0;     // frame of cabin_texture
   std::uint32_t position = 0;  // frames played of this grain

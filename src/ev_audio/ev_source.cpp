@@ -110,7 +110,7 @@ void EvSource::compute_frame() {
   const float w = wind_speed_ / 3.6f;
   const float along = std::max(v + w * std::cos(theta), 0.0f);
   const float side = w * std::sin(theta);
-  const float air = std::hypot(along, side);
+  const float air = air_speed_(along, side, [](float x, float y) { return std::hypot(x, y); });
   const float n1 = wind_noise_.white();
   gust_slow_ = gust_slow_ + 0.000055f * (n1 - gust_slow_);
   gust_fast_ = gust_fast_ + 0.00065f * (n1 - gust_fast_);
@@ -156,7 +156,9 @@ void EvSource::compute_frame() {
     envelope = std::exp(-0.5f * (e * e));
     car_.tone_phase = frac(car_.tone_phase + (76.0f + 30.0f * (1.0f - progress)) / kSampleRate);
   }
-  const float hum = f.car2.step(f.car1.step(0.7f * car_noise_ + 0.07f * std::sin(kTwoPi * car_.tone_phase)));
+  // Without a car the tone stands at phase 0.
+  const float tone = car_.tone_phase == 0.0f ? 0.0f : std::sin(kTwoPi * car_.tone_phase);
+  const float hum = f.car2.step(f.car1.step(0.7f * car_noise_ + 0.07f * tone));
   if (car_.active) {
     out.car_sample = envelope * hum * car_.gain * 0.13f;
     if (progress >= 1.0f) car_.active = false;
@@ -214,7 +216,9 @@ void EvSource::compute_frame() {
     gp.position += 1;
   }
   const float weight = std::max(window[0] + window[1], 0.2f);
-  const float texture_gain = std::pow(std::min(1.0f, v / 14.0f), 0.8f) * std::min(texture_, 1.5f);
+  const float texture_gain =
+      texture_power_(std::min(1.0f, v / 14.0f), 0.8f, [](float x, float e) { return std::pow(x, e); }) *
+      std::min(texture_, 1.5f);
   out.tex_left = (grain_left[0] * window[0] + grain_left[1] * window[1]) / weight * texture_gain;
   out.tex_right = (grain_right[0] * window[0] + grain_right[1] * window[1]) / weight * texture_gain;
 

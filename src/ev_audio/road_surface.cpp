@@ -107,6 +107,8 @@ float bump_sum(const RoadState::Bump (&cells)[3], int track, double d, float rou
   for (const RoadState::Bump& b : cells) {
     if (b.presence[track] > p) continue;
     const double z = (d - b.centre) / b.width;
+    // This far from its centre a bump adds less than the smallest float.
+    if (z * z > 64.0 && std::fabs(a) < 1e9f) continue;
     const double shape = std::exp(-2.0 * (z * z));
     sum += static_cast<float>((b.up ? a : -a) * shape);
   }
@@ -296,7 +298,9 @@ RoadSignals mix(RoadState& st, const Surfaces& s, float v, float texture, float 
   const float fine_b = st.fine_b.step(s.fine[1][0] - s.fine[1][1]);
 
   const float wet = 0.25f + 0.06f * std::clamp(precipitation_mm / 3.0f, 0.0f, 1.0f);
-  const float q = std::min(std::pow(std::max(0.0f, v / 12.0f), 0.9f), 2.8f) * std::clamp(texture, 0.5f, 1.5f);
+  const float power =
+      st.speed_power(std::max(0.0f, v / 12.0f), 0.9f, [](float x, float e) { return std::pow(x, e); });
+  const float q = std::min(power, 2.8f) * std::clamp(texture, 0.5f, 1.5f);
   const float fine_gain = wet * std::sqrt(m);
   out.left = q * (0.72f * m * out.body_a + fine_gain * fine_a);
   out.right = q * (0.72f * m * out.body_b + fine_gain * fine_b);

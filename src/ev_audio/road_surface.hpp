@@ -34,6 +34,7 @@ class RoadState {
   Biquad a1 = band_pass(42.0f, 2.1f), a2 = band_pass(83.0f, 2.4f), a3 = band_pass(152.0f, 2.0f);
   Biquad b1 = band_pass(39.0f, 2.0f), b2 = band_pass(91.0f, 2.2f), b3 = band_pass(164.0f, 1.8f);
   Biquad fine_a = low_pass(1500.0f), fine_b = low_pass(1400.0f);
+  LastResult speed_power;  // the speed factor's power of v / 12
 
   // Every lattice of one frame: 4 wheel positions x (2 shared + 2 x 2 track
   // octaves), 2 x 2 fine positions x 5 octaves and 3 loudness lattices.

@@ -94,6 +94,38 @@ TEST(RoadBumpNoise, ABumpUnderBothTracksLiesAtTheSamePlace) {
   EXPECT_EQ(shared, 5);
 }
 
+// The bumps as the surface defines them, with every bump of the three cells
+// evaluated however far away it lies.
+float bumps_of_three_cells(double d, std::uint32_t seed, float roughness) {
+  const float p = 0.025f + 0.3f * (roughness * roughness);
+  const float a = 0.18f + 0.75f * roughness;
+  const auto c0 = static_cast<std::int64_t>(std::floor(d / 7.0));
+  float sum = 0.0f;
+  for (std::int64_t c = c0 - 1; c <= c0 + 1; ++c) {
+    if ((cell_value(c, seed ^ 1'101'529'501u) + 1.0f) / 2.0f > p) continue;
+    const double centre = 7.0 * (static_cast<double>(c) + 0.15 +
+                                 0.35 * (static_cast<double>(cell_value(c, 1'595'437'517u)) + 1.0));
+    const double width = 0.18 + 0.4 * std::fabs(static_cast<double>(cell_value(c, 420'976'555u)));
+    const double z = (d - centre) / width;
+    const float signed_a = cell_value(c, 2'023'928'031u) > 0.0f ? a : -a;
+    sum += static_cast<float>(signed_a * std::exp(-2.0 * (z * z)));
+  }
+  return sum;
+}
+
+TEST(RoadBumpNoise, GivesTheBitsOfEveryBumpOfTheThreeCellsSummed) {
+  for (const float roughness : {0.0f, 0.4f, 1.0f}) {
+    for (const std::uint32_t seed : {kTrackASeed, kTrackBSeed}) {
+      for (double d = -3.0; d < 3000.0; d += 0.0137) {
+        const float got = road_bump_noise(d, seed, roughness);
+        const float want = bumps_of_three_cells(d, seed, roughness);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+            << d << " " << roughness << " " << got << " " << want;
+      }
+    }
+  }
+}
+
 // The per-frame road keeps the cells under the wheels between frames; it
 // must give the bits of the plain functions everywhere, the first metres
 // (negative rear positions) and a change of roughness included.
