@@ -1,5 +1,6 @@
 #include "common/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -297,6 +298,16 @@ std::string to_string(const Value& value) {
   Writer w(out);
   write_value(w, value);
   return out;
+}
+
+void sort_members(Value& value) {
+  if (Object* object = value.as_object()) {
+    std::stable_sort(object->begin(), object->end(),
+                     [](const Member& a, const Member& b) { return a.key < b.key; });
+    for (Member& member : *object) sort_members(member.value);
+  } else if (Array* array = value.as_array()) {
+    for (Value& element : *array) sort_members(element);
+  }
 }
 
 // ---------------------------------------------------------------------------

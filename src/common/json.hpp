@@ -150,6 +150,10 @@ Result<Value> parse(std::string_view text);
 // would otherwise read as an integer), a non-finite double as null.
 std::string to_string(const Value& value);
 
+// Puts members in ascending byte order of their keys at every depth; members
+// with the same key keep their order.
+void sort_members(Value& value);
+
 // ---------------------------------------------------------------------------
 // Writer: appends compact JSON to a growable buffer. Cannot fail.
 

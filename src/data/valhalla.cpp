@@ -1,6 +1,5 @@
 #include "data/valhalla.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/format.hpp"
@@ -14,18 +13,6 @@ namespace vl {
 namespace {
 
 json::Value location(const Point& p) { return json::Object{{"lat", p.lat}, {"lon", p.lon}}; }
-
-// Members in ascending byte order at every depth, whatever order they were
-// built in.
-void sort_members(json::Value& value) {
-  if (json::Object* object = value.as_object()) {
-    std::stable_sort(object->begin(), object->end(),
-                     [](const json::Member& a, const json::Member& b) { return a.key < b.key; });
-    for (json::Member& member : *object) sort_members(member.value);
-  } else if (json::Array* array = value.as_array()) {
-    for (json::Value& element : *array) sort_members(element);
-  }
-}
 
 }  // namespace
 
@@ -58,7 +45,7 @@ std::string valhalla_body(RoutePreference preference, const Point& origin, const
       {"format", "osrm"},
       {"shape_format", "geojson"},
   };
-  sort_members(body);
+  json::sort_members(body);
   return json::to_string(body);
 }
 

@@ -1,6 +1,5 @@
 #include "google/google_request.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -16,16 +15,6 @@ std::string labelled(std::string_view label, std::string_view rest) {
   text += label;
   text += rest;
   return text;
-}
-
-void sort_members(json::Value& value) {
-  if (json::Object* object = value.as_object()) {
-    std::stable_sort(object->begin(), object->end(),
-                     [](const json::Member& a, const json::Member& b) { return a.key < b.key; });
-    for (json::Member& member : *object) sort_members(member.value);
-  } else if (json::Array* array = value.as_array()) {
-    for (json::Value& element : *array) sort_members(element);
-  }
 }
 
 }  // namespace
@@ -88,7 +77,7 @@ std::optional<Point> read_google_location(const json::Value* object) {
 }
 
 std::string google_json_body(json::Value body) {
-  sort_members(body);
+  json::sort_members(body);
   return json::to_string(body);
 }
 

@@ -167,4 +167,12 @@ TEST(JsonValue, FindsTheLastMemberOfARepeatedKey) {
   EXPECT_EQ(v->find("c"), nullptr);
 }
 
+TEST(JsonValue, SortsMembersByByteAtEveryDepthKeepingRepeatedKeysInOrder) {
+  auto v = parse(R"({"b":[{"z":1,"Z":2}],"a":{"y":{"b":1,"a":2}},"b":3,"\u00e9":0,"e":0})");
+  ASSERT_TRUE(v);
+  vl::json::sort_members(*v);
+  EXPECT_EQ(to_string(*v),
+            reparse(R"({"a":{"y":{"a":2,"b":1}},"b":[{"Z":2,"z":1}],"b":3,"e":0,"\u00e9":0})"));
+}
+
 }  // namespace
