@@ -107,27 +107,17 @@ double road_class_factor(std::span<const Road> roads, double lat, double lon) {
   const Road* nearest = nullptr;
   double best = std::nextafter(kRoadFactorRadiusM, 1e300);
   for (const Road& road : roads) {
-    const std::vector<Point>& pts = road.points;
-    if (pts.size() < 2 || !is_drivable_highway(road.highway)) continue;
-    unsigned previous = box.side(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-      // Both ends beyond one side of the box: surely farther than 25 m.
-      const unsigned side = box.side(pts[i]);
-      const bool beyond = (previous & side) != 0;
-      previous = side;
-      if (beyond) continue;
-      const double x0 = frame.x(pts[i - 1]);
-      const double y0 = frame.y(pts[i - 1]);
-      const double x1 = frame.x(pts[i]);
-      const double y1 = frame.y(pts[i]);
-      if (frame.segment_farther_than(x0, y0, x1, y1, best)) continue;
-      const Point p = frame.project_point(x0, y0, x1, y1);
-      const double d = frame.distance_m(p.lat, p.lon);
-      if (distance_less(d, best)) {
-        best = d;
-        nearest = &road;
-      }
-    }
+    if (road.points.size() < 2 || !is_drivable_highway(road.highway)) continue;
+    for_each_segment_in_box(box, frame, road.points,
+                            [&](std::size_t, double x0, double y0, double x1, double y1) {
+                              if (frame.segment_farther_than(x0, y0, x1, y1, best)) return;
+                              const Point p = frame.project_point(x0, y0, x1, y1);
+                              const double d = frame.distance_m(p.lat, p.lon);
+                              if (distance_less(d, best)) {
+                                best = d;
+                                nearest = &road;
+                              }
+                            });
   }
   if (nearest == nullptr) return 1.0;
   const std::string& c = nearest->highway;

@@ -4,7 +4,9 @@
 // lie beyond a distance limit, without any trigonometry per point.
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
 
 #include "common/point.hpp"
 #include "common/portable_math.hpp"
@@ -68,5 +70,26 @@ class LimitBox {
   double dlat_ = kInf;
   double dlon_ = kInf;
 };
+
+// Calls visit(i, x0, y0, x1, y1) with the frame coordinates of the ends of
+// each segment pts[i - 1]-pts[i] of a polyline, except the segments whose two
+// ends lie beyond one side of the box. Inline: scans run it for every segment.
+template <class Visit>
+inline void for_each_segment_in_box(const LimitBox& box, const LocalFrame& frame, std::span<const Point> pts,
+                                    Visit&& visit) {
+  if (pts.size() < 2) return;
+  unsigned previous = box.side(pts[0]);
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const unsigned side = box.side(pts[i]);
+    const bool beyond = (previous & side) != 0;
+    previous = side;
+    if (beyond) continue;
+    const double x0 = frame.x(pts[i - 1]);
+    const double y0 = frame.y(pts[i - 1]);
+    const double x1 = frame.x(pts[i]);
+    const double y1 = frame.y(pts[i]);
+    visit(i, x0, y0, x1, y1);
+  }
+}
 
 }  // namespace vl

@@ -33,28 +33,17 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
   for (std::size_t r = 0; r < count; ++r) {
     const Road& road = road_at(r);
     const std::vector<Point>& pts = road.points;
-    if (pts.size() < 2) continue;
-    unsigned previous = box.side(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-      // Both ends beyond one side of the box: surely farther than 25 m.
-      const unsigned side = box.side(pts[i]);
-      const bool beyond = (previous & side) != 0;
-      previous = side;
-      if (beyond) continue;
-      const double x0 = frame.x(pts[i - 1]);
-      const double y0 = frame.y(pts[i - 1]);
-      const double px = frame.x(pts[i]);
-      const double py = frame.y(pts[i]);
+    for_each_segment_in_box(box, frame, pts, [&](std::size_t i, double x0, double y0, double px, double py) {
       // Segments that can neither qualify nor be strictly nearer are passed over.
       const double limit = best ? std::min(best->distance_m, kAlongHeadingRadiusM) : kAlongHeadingRadiusM;
-      if (frame.segment_farther_than(x0, y0, px, py, limit)) continue;
+      if (frame.segment_farther_than(x0, y0, px, py, limit)) return;
       const Point p = frame.project_point(x0, y0, px, py);
       const double d = frame.distance_m(p.lat, p.lon);
       // Comparisons that a NaN fails: it never qualifies.
-      if (!(d <= kAlongHeadingRadiusM)) continue;
-      if (!along_heading(initial_bearing(pts[i - 1], pts[i]), heading)) continue;
+      if (!(d <= kAlongHeadingRadiusM)) return;
+      if (!along_heading(initial_bearing(pts[i - 1], pts[i]), heading)) return;
       if (!best || distance_less(d, best->distance_m)) best = RoadNearHeading{&road, d};
-    }
+    });
   }
   return best;
 }
@@ -110,23 +99,13 @@ std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> 
   // the limit, so the first nearest one is the same.
   NearestRoadPoint best{nullptr, 0.0, 0.0, limit_m};
   for (const Road& road : roads) {
-    const std::vector<Point>& pts = road.points;
-    if (pts.size() < 2) continue;
-    unsigned previous = box.side(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-      const unsigned side = box.side(pts[i]);
-      const bool beyond = (previous & side) != 0;
-      previous = side;
-      if (beyond) continue;
-      const double x0 = frame.x(pts[i - 1]);
-      const double y0 = frame.y(pts[i - 1]);
-      const double x1 = frame.x(pts[i]);
-      const double y1 = frame.y(pts[i]);
-      if (frame.segment_farther_than(x0, y0, x1, y1, best.distance_m)) continue;
-      const Point p = frame.project_point(x0, y0, x1, y1);
-      const double d = frame.distance_m(p.lat, p.lon);
-      if (distance_less(d, best.distance_m)) best = {&road, p.lat, p.lon, d};
-    }
+    for_each_segment_in_box(box, frame, road.points,
+                            [&](std::size_t, double x0, double y0, double x1, double y1) {
+                              if (frame.segment_farther_than(x0, y0, x1, y1, best.distance_m)) return;
+                              const Point p = frame.project_point(x0, y0, x1, y1);
+                              const double d = frame.distance_m(p.lat, p.lon);
+                              if (distance_less(d, best.distance_m)) best = {&road, p.lat, p.lon, d};
+                            });
   }
   if (best.road == nullptr) return std::nullopt;
   return best;
