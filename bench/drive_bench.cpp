@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "common/format.hpp"
 #include "data/clock.hpp"
 #include "explore/drive.hpp"
@@ -40,18 +40,6 @@ constexpr double kRouteLengthM = 3000.0;
 
 const char* const kClasses[] = {"residential", "primary", "footway", "service", "tertiary", "motorway", ""};
 
-// A small deterministic generator, so every run measures the same area.
-struct Generator {
-  std::uint64_t s = 0x9E3779B97F4A7C15ull;
-  double unit() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-  }
-  double offset(double span) { return (unit() - 0.5) * span; }
-};
-
 const vl::Area& dense_area() {
   static const vl::Area area = [] {
     vl::Area a;
@@ -59,7 +47,7 @@ const vl::Area& dense_area() {
     a.version = 9;
     a.center = {kLat, kLon};
     a.radius = 5000;
-    Generator g;
+    vl::bench::Generator g;
     for (int r = 0; r < kRoads; ++r) {
       vl::Road road;
       road.name = "Road " + std::to_string(r);
@@ -199,45 +187,17 @@ BENCHMARK(BM_DriveStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriveStepWithRoadSample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadPointsPlainPass)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::cout << "\nratios to one plain pass over the road points (goal: well under 1):\n";
-    ratio("BM_DriveStep");
-    ratio("BM_DriveStepWithRoadSample");
-  }
-
- private:
-  void ratio(const std::string& name) const {
-    const auto step = seconds_.find(name);
-    const auto floor = seconds_.find("BM_RoadPointsPlainPass");
-    if (step == seconds_.end() || floor == seconds_.end() || floor->second <= 0) return;
-    std::cout << "  " << name
-              << " / BM_RoadPointsPlainPass = " << vl::format_fixed(step->second / floor->second, 3) << '\n';
-  }
-
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
+    std::cout << "\nratios to one plain pass over the road points (goal: well under 1):\n";
+    const double* floor = r.seconds("BM_RoadPointsPlainPass");
+    for (const char* name : {"BM_DriveStep", "BM_DriveStepWithRoadSample"}) {
+      const double* step = r.seconds(name);
+      if (step == nullptr || floor == nullptr || *floor <= 0) continue;
+      std::cout << "  " << name << " / BM_RoadPointsPlainPass = " << vl::format_fixed(*step / *floor, 3)
+                << '\n';
+    }
+  });
 }

@@ -10,10 +10,9 @@
 
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <string>
 
-#include "common/format.hpp"
+#include "bench_support.hpp"
 #include "common/json.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
@@ -27,25 +26,13 @@ constexpr int kRoads = 10000;
 constexpr int kPointsPerRoad = 6;
 constexpr int kPlaces = 20000;
 
-// A small deterministic generator, so every run measures the same area.
-struct Generator {
-  std::uint64_t s = 0x9E3779B97F4A7C15ull;
-  double unit() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-  }
-  double offset(double span) { return (unit() - 0.5) * span; }
-};
-
 const vl::Area& dense_area() {
   static const vl::Area area = [] {
     vl::Area a;
     a.name = "Dense";
     a.center = {kLat, kLon};
     a.radius = 1500;
-    Generator g;
+    vl::bench::Generator g;
     a.roads.reserve(kRoads);
     for (int r = 0; r < kRoads; ++r) {
       vl::Road road;
@@ -77,7 +64,7 @@ const vl::Area& dense_area() {
 const std::string& big_reply() {
   static const std::string reply = [] {
     std::string out = R"({"version":0.6,"generator":"bench","elements":[)";
-    Generator g;
+    vl::bench::Generator g;
     bool first = true;
     for (std::uint64_t id = 1; out.size() < 20'000'000; ++id) {
       if (!first) out += ',';
@@ -122,7 +109,7 @@ const std::string& big_reply() {
 vl::Point query(std::int64_t i) {
   static const std::vector<vl::Point> points = [] {
     std::vector<vl::Point> p;
-    Generator g;
+    vl::bench::Generator g;
     g.s = 12345;
     for (int k = 0; k < 64; ++k) p.push_back({kLat + g.offset(0.02), kLon + g.offset(0.03)});
     return p;
@@ -242,51 +229,17 @@ BENCHMARK(BM_PlacePointsPlainPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AreaFromOverpass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOverpassUntyped)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::cout << "\nratios to the floor (target at most 3):\n";
-    ratio("BM_NearestRoadPoint", "BM_RoadPointsPlainPass");
-    ratio("BM_RoadSegmentsNearHeading", "BM_RoadPointsPlainPass");
-    ratio("BM_PlacesByDistance", "BM_PlacePointsPlainPass");
-    std::cout << "for scale:\n";
-    ratio("BM_NearestRoadPoint", "BM_RoadPointsBareTouch");
-    ratio("BM_NearestRoadPointWithin60m", "BM_RoadPointsBareTouch");
-    ratio("BM_AreaFromOverpass", "BM_ParseOverpassUntyped");
-  }
-
- private:
-  void ratio(const std::string& query, const std::string& floor) const {
-    const auto q = seconds_.find(query);
-    const auto f = seconds_.find(floor);
-    if (q == seconds_.end() || f == seconds_.end()) return;
-    std::cout << "  " << query << " / " << floor << " = " << vl::format_fixed(q->second / f->second, 2)
-              << "  (" << vl::format_fixed(q->second * 1e6, 1) << " us / "
-              << vl::format_fixed(f->second * 1e6, 1) << " us)\n";
-  }
-
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
+    std::cout << "\nratios to the floor (target at most 3):\n";
+    r.print_ratio("BM_NearestRoadPoint", "BM_RoadPointsPlainPass", 1);
+    r.print_ratio("BM_RoadSegmentsNearHeading", "BM_RoadPointsPlainPass", 1);
+    r.print_ratio("BM_PlacesByDistance", "BM_PlacePointsPlainPass", 1);
+    std::cout << "for scale:\n";
+    r.print_ratio("BM_NearestRoadPoint", "BM_RoadPointsBareTouch", 1);
+    r.print_ratio("BM_NearestRoadPointWithin60m", "BM_RoadPointsBareTouch", 1);
+    r.print_ratio("BM_AreaFromOverpass", "BM_ParseOverpassUntyped", 1);
+  });
 }

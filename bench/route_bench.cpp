@@ -9,11 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "common/format.hpp"
+#include "bench_support.hpp"
 #include "map/geodesy.hpp"
 #include "navigation/following.hpp"
 
@@ -24,22 +23,11 @@ constexpr double kLon = -122.33;
 constexpr int kPoints = 5000;
 constexpr double kDegPerM = 1.0 / 111194.92664455873;
 
-// A small deterministic generator, so every run measures the same route.
-struct Generator {
-  std::uint64_t s = 0x9E3779B97F4A7C15ull;
-  double unit() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<double>(s >> 11) * (1.0 / 9007199254740992.0);
-  }
-};
-
 // A city walk: legs of 5 to 25 m whose direction wanders, a maneuver every
 // 40 points.
 const vl::Route& long_route() {
   static const vl::Route route = [] {
-    Generator g;
+    vl::bench::Generator g;
     std::vector<vl::Point> points{{kLat, kLon}};
     double heading = 0.0;
     for (int i = 1; i < kPoints; ++i) {
@@ -70,7 +58,7 @@ struct Query {
 const std::vector<Query>& queries() {
   static const std::vector<Query> list = [] {
     const vl::Route& route = long_route();
-    Generator g;
+    vl::bench::Generator g;
     std::vector<Query> out;
     for (int i = 0; i < 256; ++i) {
       const double along = g.unit() * route.distances.back();
@@ -155,50 +143,16 @@ BENCHMARK(BM_RoutePointsPlainPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProjectInWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointAtDistance)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds_[run.run_name.function_name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::cout << "\nratios to the floor (target at most 3):\n";
-    ratio("BM_ProjectOntoRoute", "BM_RoutePointsPlainPass");
-    ratio("BM_ProjectOntoRouteFarHint", "BM_RoutePointsPlainPass");
-    ratio("BM_FollowRouteStep", "BM_RoutePointsPlainPass");
-    std::cout << "for scale:\n";
-    ratio("BM_ProjectInWindow", "BM_RoutePointsPlainPass");
-    ratio("BM_PointAtDistance", "BM_RoutePointsPlainPass");
-  }
-
- private:
-  void ratio(const std::string& query, const std::string& floor) const {
-    const auto q = seconds_.find(query);
-    const auto f = seconds_.find(floor);
-    if (q == seconds_.end() || f == seconds_.end()) return;
-    std::cout << "  " << query << " / " << floor << " = " << vl::format_fixed(q->second / f->second, 2)
-              << "  (" << vl::format_fixed(q->second * 1e6, 2) << " us / "
-              << vl::format_fixed(f->second * 1e6, 2) << " us)\n";
-  }
-
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
+    std::cout << "\nratios to the floor (target at most 3):\n";
+    r.print_ratio("BM_ProjectOntoRoute", "BM_RoutePointsPlainPass", 2);
+    r.print_ratio("BM_ProjectOntoRouteFarHint", "BM_RoutePointsPlainPass", 2);
+    r.print_ratio("BM_FollowRouteStep", "BM_RoutePointsPlainPass", 2);
+    std::cout << "for scale:\n";
+    r.print_ratio("BM_ProjectInWindow", "BM_RoutePointsPlainPass", 2);
+    r.print_ratio("BM_PointAtDistance", "BM_RoutePointsPlainPass", 2);
+  });
 }
