@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "navigation/osrm_request.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
+#include "support/scripted_transport.hpp"
 
 namespace {
 
@@ -26,6 +25,7 @@ using vl::Route;
 using vl::RoutePreference;
 using vl::SearchResult;
 using vl::testing::DataDir;
+using vl::testing::ScriptedTransport;
 using vl::testing::set_env;
 
 TEST(ValhallaRequest, BodyHasSortedMembersAndShortestNumbersWithAPoint) {
@@ -66,31 +66,6 @@ TEST(ValhallaRequest, EndpointVariableIsUsedUnchanged) {
   EXPECT_TRUE(fallback.starts_with("https://"));
   EXPECT_TRUE(fallback.ends_with("/route"));
 }
-
-// Answers the exchanges in turn and keeps them.
-class ScriptedTransport final : public vl::HttpTransport {
- public:
-  vl::HttpResult perform(const vl::HttpExchange& exchange) override {
-    std::lock_guard lock(mutex_);
-    exchanges.push_back(exchange);
-    if (answers.empty()) return vl::HttpFailure{vl::HttpFailureKind::Connection, 0, {}};
-    vl::HttpResult next = answers.front();
-    answers.pop_front();
-    return next;
-  }
-  void answer(int status, std::string body) {
-    vl::HttpResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    answers.push_back(r);
-  }
-
-  std::deque<vl::HttpResult> answers;
-  std::vector<vl::HttpExchange> exchanges;
-
- private:
-  std::mutex mutex_;
-};
 
 constexpr char kUrl[] = "http://127.0.0.1:9/route/";
 const Point kOrigin{52.5, 13.4};

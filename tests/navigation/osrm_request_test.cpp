@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "navigation/osrm_request.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
+#include "support/scripted_transport.hpp"
 
 namespace {
 
@@ -29,32 +28,8 @@ using vl::Point;
 using vl::Route;
 using vl::SearchResult;
 using vl::testing::DataDir;
+using vl::testing::ScriptedTransport;
 using vl::testing::set_env;
-
-// Answers the exchanges in turn and keeps their addresses.
-class ScriptedTransport final : public vl::HttpTransport {
- public:
-  vl::HttpResult perform(const vl::HttpExchange& exchange) override {
-    std::lock_guard lock(mutex_);
-    urls.push_back(exchange.url);
-    if (answers.empty()) return vl::HttpFailure{vl::HttpFailureKind::Connection, 0, {}};
-    vl::HttpResult next = answers.front();
-    answers.pop_front();
-    return next;
-  }
-  void answer(int status, std::string body) {
-    vl::HttpResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    answers.push_back(r);
-  }
-
-  std::deque<vl::HttpResult> answers;
-  std::vector<std::string> urls;
-
- private:
-  std::mutex mutex_;
-};
 
 constexpr char kBase[] = "http://127.0.0.1:9/routed-foot/route/v1/foot";
 constexpr char kCarBase[] = "http://127.0.0.1:9/routed-car/route/v1/driving";
@@ -125,7 +100,7 @@ TEST_F(OsrmRequest, AsksOnceInTheServersFormAndCachesTheRoute) {
   ASSERT_TRUE(route.ok()) << route.error();
   EXPECT_EQ(route->name, "Park");
   EXPECT_EQ(route->maneuvers.at(0).text, "Head North East on Main Street, bearing 45 degrees");
-  EXPECT_EQ(transport_->urls, std::vector<std::string>{std::string(kBase) + kPath + kQuery});
+  EXPECT_EQ(transport_->urls(), std::vector<std::string>{std::string(kBase) + kPath + kQuery});
   std::string expected;
   vl::write_route(*route, expected);
   EXPECT_EQ(stored(kFootFile), expected);
@@ -136,7 +111,7 @@ TEST_F(OsrmRequest, AsksOnceInTheServersFormAndCachesTheRoute) {
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again->name, "Town park");
   EXPECT_EQ(again->points, route->points);
-  EXPECT_EQ(transport_->urls.size(), 1u);
+  EXPECT_EQ(transport_->urls().size(), 1u);
   EXPECT_EQ(clock_.slept, slept);
 }
 
@@ -158,7 +133,7 @@ TEST_F(OsrmRequest, EndpointsAreCheckedBeforeAnythingElse) {
   auto route = walk(kOrigin, {"Pole", {-86, 0}});
   ASSERT_FALSE(route.ok());
   EXPECT_EQ(route.error(), "Invalid route endpoints");
-  EXPECT_TRUE(transport_->urls.empty());
+  EXPECT_TRUE(transport_->urls().empty());
   EXPECT_FALSE(std::filesystem::exists(data_.path()));
 }
 
@@ -170,7 +145,7 @@ TEST_F(OsrmRequest, AnUnusableCacheFileIsFetchedAgainAndReplaced) {
   transport_->answer(200, one_step_reply());
   auto route = walk();
   ASSERT_TRUE(route.ok()) << route.error();
-  EXPECT_EQ(transport_->urls.size(), 1u);
+  EXPECT_EQ(transport_->urls().size(), 1u);
   EXPECT_NE(stored(kFootFile).find("Main Street"), std::string::npos);
 }
 
@@ -183,7 +158,7 @@ TEST_F(OsrmRequest, TheOlderWalkingFileIsCopiedToTheCurrentName) {
   auto route = walk(kOrigin, {"Renamed", kPark.point});
   ASSERT_TRUE(route.ok()) << route.error();
   EXPECT_EQ(route->name, "Renamed");
-  EXPECT_EQ(transport_->urls.size(), 1u);
+  EXPECT_EQ(transport_->urls().size(), 1u);
   EXPECT_TRUE(exists(kOlderFile));
   ASSERT_TRUE(exists(kFootFile));
   EXPECT_NE(stored(kFootFile).find("\"name\":\"Renamed\""), std::string::npos);
@@ -191,8 +166,8 @@ TEST_F(OsrmRequest, TheOlderWalkingFileIsCopiedToTheCurrentName) {
   // A driving request never reads the walking files.
   transport_->answer(200, one_step_reply());
   ASSERT_TRUE(drive().ok());
-  EXPECT_EQ(transport_->urls.size(), 2u);
-  EXPECT_EQ(transport_->urls.back(), std::string(kCarBase) + kPath + kQuery);
+  EXPECT_EQ(transport_->urls().size(), 2u);
+  EXPECT_EQ(transport_->urls().back(), std::string(kCarBase) + kPath + kQuery);
   EXPECT_TRUE(exists(kCarFile));
 }
 
@@ -204,7 +179,7 @@ TEST_F(OsrmRequest, DrivingRetriesOnceWhenTheDestinationFindsNoRoad) {
   ASSERT_TRUE(route.ok()) << route.error();
   EXPECT_EQ(route->maneuvers.at(0).text, "Head onto Main Street");
   const std::string url = std::string(kCarBase) + kPath;
-  EXPECT_EQ(transport_->urls, (std::vector<std::string>{url + kQuery, url + kRetryQuery}));
+  EXPECT_EQ(transport_->urls(), (std::vector<std::string>{url + kQuery, url + kRetryQuery}));
   EXPECT_EQ(clock_.slept, 0s);
 }
 
@@ -238,7 +213,7 @@ TEST_F(OsrmRequest, DrivingFailuresTheRetryCannotMend) {
        "The route has no usable driving geometry"},
   };
   for (const Case& c : cases) {
-    transport_->urls.clear();
+    transport_->exchanges.clear();
     transport_->answers.clear();
     for (const auto& [status, body] : c.answers) {
       if (status == 0) {
@@ -250,7 +225,7 @@ TEST_F(OsrmRequest, DrivingFailuresTheRetryCannotMend) {
     auto route = drive();
     ASSERT_FALSE(route.ok()) << c.what;
     EXPECT_EQ(route.error(), c.error) << c.what;
-    EXPECT_EQ(transport_->urls.size(), c.requests) << c.what;
+    EXPECT_EQ(transport_->urls().size(), c.requests) << c.what;
   }
   EXPECT_FALSE(exists(kCarFile));
 }
@@ -278,7 +253,7 @@ TEST_F(OsrmRequest, WalkingFailuresAreSentences) {
       {"no server", 0, "", kNoServer},
   };
   for (const Case& c : cases) {
-    transport_->urls.clear();
+    transport_->exchanges.clear();
     if (c.status == 0) {
       transport_->answers.push_back(vl::HttpFailure{vl::HttpFailureKind::Connection, 0, {}});
     } else {
@@ -287,7 +262,7 @@ TEST_F(OsrmRequest, WalkingFailuresAreSentences) {
     auto route = walk();
     ASSERT_FALSE(route.ok()) << c.what;
     EXPECT_EQ(route.error(), c.error) << c.what;
-    EXPECT_EQ(transport_->urls.size(), 1u) << c.what;
+    EXPECT_EQ(transport_->urls().size(), 1u) << c.what;
   }
   EXPECT_FALSE(exists(kFootFile));
 
@@ -306,7 +281,8 @@ TEST_F(OsrmRequest, EndpointsLoseTrailingSlashesAndCoordinatesKeepTheirSign) {
                           R"("geometry":{"coordinates":[[-0.1,51.5],[-0.101,51.501]]}}]}]}]})");
   auto route = walk({51.5, -0.1}, {"Square", {51.501, -0.101}});
   ASSERT_TRUE(route.ok()) << route.error();
-  EXPECT_EQ(transport_->urls.at(0), std::string(kBase) + "/-0.100000,51.500000;-0.101000,51.501000" + kQuery);
+  EXPECT_EQ(transport_->urls().at(0),
+            std::string(kBase) + "/-0.100000,51.500000;-0.101000,51.501000" + kQuery);
   EXPECT_TRUE(exists("route_foot_51.500000_-0.100000_51.501000_-0.101000.json"));
 
 #ifndef _WIN32
@@ -316,7 +292,7 @@ TEST_F(OsrmRequest, EndpointsLoseTrailingSlashesAndCoordinatesKeepTheirSign) {
   auto empty = walk(kOrigin, {"Elsewhere", {52.502, 13.402}});
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(empty.error().rfind("Route request failed: ", 0), 0u) << empty.error();
-  EXPECT_EQ(transport_->urls.size(), 1u);
+  EXPECT_EQ(transport_->urls().size(), 1u);
 #endif
 }
 
@@ -358,8 +334,8 @@ TEST_F(OsrmRequest, TheWorkerAsksTheServerOfTheTravelMode) {
   auto driving = services.request_osrm_route(context_, kOrigin, kPark, vl::TravelMode::Driving);
   ASSERT_TRUE(walking.ok()) << walking.error();
   ASSERT_TRUE(driving.ok()) << driving.error();
-  EXPECT_EQ(transport_->urls, (std::vector<std::string>{std::string(kBase) + kPath + kQuery,
-                                                        std::string(kCarBase) + kPath + kQuery}));
+  EXPECT_EQ(transport_->urls(), (std::vector<std::string>{std::string(kBase) + kPath + kQuery,
+                                                          std::string(kCarBase) + kPath + kQuery}));
   EXPECT_TRUE(exists(kFootFile));
   EXPECT_TRUE(exists(kCarFile));
 }
