@@ -16,6 +16,8 @@ function(vl_target_defaults target)
   target_compile_options(${target} PRIVATE ${VL_COMMON_FLAGS} ${VL_SANITIZE_FLAGS})
   if(VL_SANITIZE)
     target_link_options(${target} PRIVATE ${VL_SANITIZE_FLAGS})
+    # Lets a long property test run a sample of its cases there.
+    target_compile_definitions(${target} PRIVATE VL_SANITIZED_BUILD=1)
   endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

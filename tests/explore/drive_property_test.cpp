@@ -159,10 +159,17 @@ Case make_case(std::uint64_t seed) {
   return c;
 }
 
+#ifdef VL_SANITIZED_BUILD
+// Every tick runs ten times slower there; the plain build runs all drives.
+constexpr std::uint64_t kDrives = 100;
+#else
+constexpr std::uint64_t kDrives = 1000;
+#endif
+
 TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBound) {
   ::vl::testing::DataDir data;
   double worst_share = 0.0;
-  for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
+  for (std::uint64_t seed = 1; seed <= kDrives; ++seed) {
     Case c = make_case(seed * 0x9e3779b97f4a7c15ull);
     DriveFixture f;
     f.place(c.area, c.route.points.front());
