@@ -1,5 +1,6 @@
 #include "common/portable_math.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,13 @@ namespace vl::pmath {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ln 2 in two pieces; the first has 32 significant bits, so its product with
+// an exponent below 2^11 is exact.
+constexpr double kLn2Hi = 0x1.62e42feep-1;
+constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
+constexpr double kInvLn2 = 0x1.71547652b82fep+0;
 
 // pi / 2 in three pieces; the first two carry 33 significant bits, so their
 // products with a quadrant count below 2^20 are exact.
@@ -103,6 +111,105 @@ double atan_unit(double a) {
   return kAtanHi[k] + (kAtanLo[k] + (u + (u * u2) * p));
 }
 
+// Shorter series for the float versions: on |r| <= pi/4 the first omitted
+// term is below 2^-54 of the result, far below a float's last place.
+double sin_kernel_f(double r) {
+  const double z = r * r;
+  double p = -1.0 / 1307674368000.0;
+  p = p * z + 1.0 / 6227020800.0;
+  p = p * z - 1.0 / 39916800.0;
+  p = p * z + 1.0 / 362880.0;
+  p = p * z - 1.0 / 5040.0;
+  p = p * z + 1.0 / 120.0;
+  p = p * z - 1.0 / 6.0;
+  return r + (r * z) * p;
+}
+
+double cos_kernel_f(double r) {
+  const double z = r * r;
+  double q = 1.0 / 20922789888000.0;
+  q = q * z - 1.0 / 87178291200.0;
+  q = q * z + 1.0 / 479001600.0;
+  q = q * z - 1.0 / 3628800.0;
+  q = q * z + 1.0 / 40320.0;
+  q = q * z - 1.0 / 720.0;
+  q = q * z + 1.0 / 24.0;
+  return 1.0 + z * (q * z - 0.5);
+}
+
+// A float angle below 2^17 in magnitude as q pi/2 + r, q modulo 4; false for
+// larger ones, infinities and NaN, which take the double path.
+bool reduce_f(float x, double& r, int& q) {
+  if (!(std::fabs(x) < 0x1p17f)) return false;
+  const double d = x;
+  const double t = d * kTwoOverPi;
+  const int n = static_cast<int>(t < 0.0 ? t - 0.5 : t + 0.5);
+  const double k = n;
+  r = ((d - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
+  q = n & 3;
+  return true;
+}
+
+// 2^k for a whole k in [-1022, 1023], built exactly from its bits.
+double two_to(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
+
+// a + b = s + e exactly.
+void two_sum(double a, double b, double& s, double& e) {
+  s = a + b;
+  const double bb = s - a;
+  e = (a - (s - bb)) + (b - bb);
+}
+
+// a * b = p + e exactly (Dekker's product; no fused multiply-add needed).
+void two_prod(double a, double b, double& p, double& e) {
+  auto split = [](double v, double& hi, double& lo) {
+    const double c = 134217729.0 * v;  // 2^27 + 1
+    hi = c - (c - v);
+    lo = v - hi;
+  };
+  double ah, al, bh, bl;
+  split(a, ah, al);
+  split(b, bh, bl);
+  p = a * b;
+  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// log(x) = hi + lo to about 2^-100 relative, for a positive finite x.
+void log_parts(double x, double& hi, double& lo) {
+  int k = 0;
+  double m = std::frexp(x, &k);  // m in [0.5, 1)
+  if (m < 0.7071067811865476) {
+    m *= 2.0;
+    --k;
+  }
+  // log(m) = 2 atanh(s) with s = f / (2 + f), |s| < 0.172.
+  const double f = m - 1.0;  // exact
+  double d, d_lo;
+  two_sum(2.0, f, d, d_lo);
+  const double s = f / d;
+  double sd, sd_lo;
+  two_prod(s, d, sd, sd_lo);
+  const double s_lo = (((f - sd) - sd_lo) - s * d_lo) / d;
+  const double z = s * s;
+  double t = 1.0 / 23.0;
+  t = t * z + 1.0 / 21.0;
+  t = t * z + 1.0 / 19.0;
+  t = t * z + 1.0 / 17.0;
+  t = t * z + 1.0 / 15.0;
+  t = t * z + 1.0 / 13.0;
+  t = t * z + 1.0 / 11.0;
+  t = t * z + 1.0 / 9.0;
+  t = t * z + 1.0 / 7.0;
+  t = t * z + 1.0 / 5.0;
+  t = t * z + 1.0 / 3.0;
+  double m_hi, m_lo;
+  two_sum(2.0 * s, 2.0 * s_lo + 2.0 * (s * z) * t, m_hi, m_lo);
+  const double kd = k;
+  double e_hi, e_lo;
+  two_sum(kd * kLn2Hi, m_hi, e_hi, e_lo);
+  two_sum(e_hi, e_lo + (m_lo + kd * kLn2Lo), hi, lo);
+}
+
 }  // namespace
 
 double sin(double x) {
@@ -168,6 +275,106 @@ double asin(double x) {
   if (std::isnan(x)) return x;
   if (std::fabs(x) > 1.0) return kNaN;
   return atan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
+}
+
+double exp(double x) {
+  if (std::isnan(x)) return x;
+  if (x > 709.782712893384) return kInf;
+  if (x < -745.2) return 0.0;
+  // x = n ln 2 + r with |r| <= about ln 2 / 2; x - n * kLn2Hi is exact.
+  const double t = x * kInvLn2;
+  const int n = static_cast<int>(t < 0.0 ? t - 0.5 : t + 0.5);
+  const double k = n;
+  const double r = (x - k * kLn2Hi) - k * kLn2Lo;
+  // Taylor series, its terms paired to shorten the chain of dependent
+  // operations; the first omitted term is below 5e-18.
+  const double r2 = r * r;
+  const double r4 = r2 * r2;
+  const double a0 = 0.5 + r * (1.0 / 6.0);
+  const double a1 = 1.0 / 24.0 + r * (1.0 / 120.0);
+  const double a2 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+  const double a3 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+  const double a4 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+  const double a5 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+  const double p = (a0 + r2 * a1) + r4 * ((a2 + r2 * a3) + r4 * (a4 + r2 * a5));
+  const double y = 1.0 + (r + r2 * p);
+  // Scaled in two exact steps at the ends of the range; only the last rounds.
+  if (n > 1023) return y * two_to(n - 1) * 2.0;
+  if (n < -1021) return y * two_to(n + 1000) * 0x1p-1000;
+  return y * two_to(n);
+}
+
+double pow(double x, double y) {
+  if (y == 0.0 || x == 1.0) return 1.0;
+  if (std::isnan(x) || std::isnan(y) || x < 0.0) return kNaN;
+  if (x == 0.0) return y > 0.0 ? 0.0 : kInf;
+  if (std::isinf(x)) return y > 0.0 ? kInf : 0.0;
+  double l_hi, l_lo;
+  log_parts(x, l_hi, l_lo);
+  if (std::isinf(y)) return (l_hi > 0.0) == (y > 0.0) ? kInf : 0.0;
+  // exp(p + e) = exp(p) (1 + e) for the tiny e.
+  double p, e;
+  two_prod(y, l_hi, p, e);
+  e += y * l_lo;
+  if (p > 709.8) return kInf;
+  if (p < -745.2) return 0.0;
+  const double ep = exp(p);
+  return ep + ep * e;
+}
+
+float sinf(float x) {
+  double r = 0.0;
+  int q = 0;
+  if (!reduce_f(x, r, q)) return static_cast<float>(sin(static_cast<double>(x)));
+  switch (q) {
+    case 0:
+      return static_cast<float>(sin_kernel_f(r));
+    case 1:
+      return static_cast<float>(cos_kernel_f(r));
+    case 2:
+      return static_cast<float>(-sin_kernel_f(r));
+    default:
+      return static_cast<float>(-cos_kernel_f(r));
+  }
+}
+
+float cosf(float x) {
+  double r = 0.0;
+  int q = 0;
+  if (!reduce_f(x, r, q)) return static_cast<float>(cos(static_cast<double>(x)));
+  switch (q) {
+    case 0:
+      return static_cast<float>(cos_kernel_f(r));
+    case 1:
+      return static_cast<float>(-sin_kernel_f(r));
+    case 2:
+      return static_cast<float>(-cos_kernel_f(r));
+    default:
+      return static_cast<float>(sin_kernel_f(r));
+  }
+}
+
+float expf(float x) { return static_cast<float>(exp(static_cast<double>(x))); }
+
+float powf(float x, float y) {
+  return static_cast<float>(pow(static_cast<double>(x), static_cast<double>(y)));
+}
+
+float tanhf(float x) {
+  if (std::isnan(x)) return x;
+  const double a = std::fabs(static_cast<double>(x));
+  double t;
+  if (a < 0x1p-8) {
+    // Series: exp would cancel here; the first omitted term is below 2^-60 a.
+    const double z = a * a;
+    t = a + a * z * (-1.0 / 3.0 + z * (2.0 / 15.0 - z * (17.0 / 315.0)));
+  } else if (a > 20.0) {
+    t = 1.0;
+  } else {
+    const double e = exp(2.0 * a);
+    t = (e - 1.0) / (e + 1.0);
+  }
+  return std::copysign(static_cast<float>(t), x);
 }
 
 }  // namespace vl::pmath

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/portable_math.hpp"
+
 namespace vl::audio {
 
 namespace {
@@ -96,9 +98,9 @@ void EvSource::compute_frame() {
   const float g = 1.0f / (1.0f + (v / 18.0f) * (v / 18.0f));
   const float amplitude =
       v / (0.6f + v) * ((0.044f * (u * u) + 0.021f) * std::sqrt(std::fabs(r)) + 0.007f) * g;
-  const float sin12 = std::sin(kTwoPi * phase12_);
-  out.whine = f.whine.step(
-      amplitude * (0.8f * std::sin(kTwoPi * phase8_) + 0.3f * sin12 + 0.12f * std::sin(kTwoPi * phase24_)));
+  const float sin12 = pmath::sinf(kTwoPi * phase12_);
+  out.whine = f.whine.step(amplitude * (0.8f * pmath::sinf(kTwoPi * phase8_) + 0.3f * sin12 +
+                                        0.12f * pmath::sinf(kTwoPi * phase24_)));
   out.regen = r < -0.1f ? -0.006f * r * sin12 * g : 0.0f;
 
   // Distance, then the road under it.
@@ -108,9 +110,13 @@ void EvSource::compute_frame() {
   // Wind.
   const float theta = wind_direction_ * kPi / 180.0f;
   const float w = wind_speed_ / 3.6f;
-  const float along = std::max(v + w * std::cos(theta), 0.0f);
-  const float side = w * std::sin(theta);
-  const float air = air_speed_(along, side, [](float x, float y) { return std::hypot(x, y); });
+  const float along =
+      std::max(v + w * wind_cos_(theta, 0.0f, [](float t, float) { return pmath::cosf(t); }), 0.0f);
+  const float side = w * wind_sin_(theta, 0.0f, [](float t, float) { return pmath::sinf(t); });
+  const float air = air_speed_(along, side, [](float x, float y) {
+    // Exact squares and one rounding of their sum, unlike the C library's hypot.
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+  });
   const float n1 = wind_noise_.white();
   gust_slow_ = gust_slow_ + 0.000055f * (n1 - gust_slow_);
   gust_fast_ = gust_fast_ + 0.00065f * (n1 - gust_fast_);
@@ -153,11 +159,11 @@ void EvSource::compute_frame() {
   float envelope = 0.0f;
   if (car_.active) {
     const float e = (progress - 0.5f) / 0.16f;
-    envelope = std::exp(-0.5f * (e * e));
+    envelope = pmath::expf(-0.5f * (e * e));
     car_.tone_phase = frac(car_.tone_phase + (76.0f + 30.0f * (1.0f - progress)) / kSampleRate);
   }
   // Without a car the tone stands at phase 0.
-  const float tone = car_.tone_phase == 0.0f ? 0.0f : std::sin(kTwoPi * car_.tone_phase);
+  const float tone = car_.tone_phase == 0.0f ? 0.0f : pmath::sinf(kTwoPi * car_.tone_phase);
   const float hum = f.car2.step(f.car1.step(0.7f * car_noise_ + 0.07f * tone));
   if (car_.active) {
     out.car_sample = envelope * hum * car_.gain * 0.13f;
@@ -184,11 +190,11 @@ void EvSource::compute_frame() {
       first_tick_pending_ = false;
     }
   }
-  const float tick =
-      (tick_phase_ == 0 ? 0.15f : 0.11f) * std::exp(-115.0f * since_tick_) * f.tick.step(tick_noise_.white());
+  const float tick = (tick_phase_ == 0 ? 0.15f : 0.11f) * pmath::expf(-115.0f * since_tick_) *
+                     f.tick.step(tick_noise_.white());
   since_tick_ = std::min(since_tick_ + kFrameSeconds, 1.0f);
   const float clunk =
-      (clunk_on_ ? 0.44f : 0.37f) * std::exp(-85.0f * since_clunk_) * f.clunk.step(clunk_noise_.white());
+      (clunk_on_ ? 0.44f : 0.37f) * pmath::expf(-85.0f * since_clunk_) * f.clunk.step(clunk_noise_.white());
   since_clunk_ = std::min(since_clunk_ + kFrameSeconds, 1.0f);
   out.ind_sound = clunk + tick;
 
@@ -212,12 +218,12 @@ void EvSource::compute_frame() {
     grain_left[i] = (1.0f - t) * texture_sample(i0, 0) + t * texture_sample(i1, 0);
     grain_right[i] = (1.0f - t) * texture_sample(i0, 1) + t * texture_sample(i1, 1);
     window[i] =
-        0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(gp.position) / static_cast<float>(gp.length));
+        0.5f - 0.5f * pmath::cosf(kTwoPi * static_cast<float>(gp.position) / static_cast<float>(gp.length));
     gp.position += 1;
   }
   const float weight = std::max(window[0] + window[1], 0.2f);
   const float texture_gain =
-      texture_power_(std::min(1.0f, v / 14.0f), 0.8f, [](float x, float e) { return std::pow(x, e); }) *
+      texture_power_(std::min(1.0f, v / 14.0f), 0.8f, [](float x, float e) { return pmath::powf(x, e); }) *
       std::min(texture_, 1.5f);
   out.tex_left = (grain_left[0] * window[0] + grain_left[1] * window[1]) / weight * texture_gain;
   out.tex_right = (grain_right[0] * window[0] + grain_right[1] * window[1]) / weight * texture_gain;
@@ -233,7 +239,7 @@ void EvSource::compute_frame() {
   const float nb = hiss_b_noise_.white();
   drone_phase_ = frac(drone_phase_ + (92.0f + 35.0f * f.drone_wobble.step((na + nb) / 2.0f)) / kSampleRate);
   const float drone =
-      0.00045f * std::sin(kTwoPi * drone_phase_) + 0.00015f * std::sin(2.0f * kTwoPi * drone_phase_);
+      0.00045f * pmath::sinf(kTwoPi * drone_phase_) + 0.00015f * pmath::sinf(2.0f * kTwoPi * drone_phase_);
   const float rumble = 0.006f * (0.4f + 0.6f * traffic_density_) * f.rumble.step(traffic_noise_.white());
   const float hiss_a = 0.023f * f.hiss_a.step(na);
   const float hiss_b = 0.023f * f.hiss_b.step(nb);
@@ -282,8 +288,8 @@ void EvSource::compute_frame() {
                           front_left.right + front_right.right + echo_right;
 
   // Output.
-  frame_left_ = full_scale(std::tanh(mix_left * audible_ * volume_));
-  right_out_ = full_scale(std::tanh(mix_right * audible_ * volume_));
+  frame_left_ = full_scale(pmath::tanhf(mix_left * audible_ * volume_));
+  right_out_ = full_scale(pmath::tanhf(mix_right * audible_ * volume_));
   right_pending_ = true;
 }
 

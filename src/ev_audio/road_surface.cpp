@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/numeric.hpp"
+#include "common/portable_math.hpp"
 
 namespace vl::audio {
 
@@ -109,7 +110,7 @@ float bump_sum(const RoadState::Bump (&cells)[3], int track, double d, float rou
     const double z = (d - b.centre) / b.width;
     // This far from its centre a bump adds less than the smallest float.
     if (z * z > 64.0 && std::fabs(a) < 1e9f) continue;
-    const double shape = std::exp(-2.0 * (z * z));
+    const double shape = pmath::exp(-2.0 * (z * z));
     sum += static_cast<float>((b.up ? a : -a) * shape);
   }
   return sum;
@@ -299,7 +300,7 @@ RoadSignals mix(RoadState& st, const Surfaces& s, float v, float texture, float 
 
   const float wet = 0.25f + 0.06f * std::clamp(precipitation_mm / 3.0f, 0.0f, 1.0f);
   const float power =
-      st.speed_power(std::max(0.0f, v / 12.0f), 0.9f, [](float x, float e) { return std::pow(x, e); });
+      st.speed_power(std::max(0.0f, v / 12.0f), 0.9f, [](float x, float e) { return pmath::powf(x, e); });
   const float q = std::min(power, 2.8f) * std::clamp(texture, 0.5f, 1.5f);
   const float fine_gain = wet * std::sqrt(m);
   out.left = q * (0.72f * m * out.body_a + fine_gain * fine_a);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "audio/audio_engine.hpp"
+#include "common/portable_math.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "map/geodesy.hpp"
@@ -68,7 +69,7 @@ double cabin_traffic_density(const Area& area, const std::optional<TrafficFlowSe
   if (flow && flow->confidence >= 0.4 && !flow->road_closure) {
     const double jam =
         std::clamp(1.0 - flow->current_speed_kmh / std::max(flow->free_flow_speed_kmh, 1.0), 0.0, 1.0);
-    slow = flow->confidence * std::pow(jam, 0.7) * 0.34;
+    slow = flow->confidence * pmath::pow(jam, 0.7) * 0.34;
   }
   const double busy = std::min(1.0, std::max(std::min(1.0, near / 20.0), weight));
   return std::clamp(0.08 + 0.58 * busy + slow, 0.08, 0.95);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,21 @@ TEST(EvSource, TheSameControlsRenderTheSameBitsInEveryNewSource) {
   EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
   EXPECT_GT(rms(a, 0, a.size()), 0.01);
   for (float x : a) ASSERT_LE(std::fabs(x), 1.0f);
+}
+
+// The constant was rendered natively; the Windows build runs this under Wine
+// and must agree to the bit.
+TEST(EvSource, TheDriveRendersTheSameBitsOnEveryBuild) {
+  Cabin cabin;
+  std::vector<float> out;
+  drive(cabin, out);
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (float x : out) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 0x4556ab0165c737b0ull) << std::hex << hash;
 }
 
 TEST(EvSource, SwellsInFromSilenceAndFadesOutWithoutAudibleOrVolume) {

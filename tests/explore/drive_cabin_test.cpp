@@ -115,6 +115,8 @@ TEST(CabinTrafficDensity, FollowsThePlacesTheNearestRoadAndASlowFlow) {
   TrafficFlowSegment slow{{kCentre, offset(kCentre, 100, 0)}, 20.0, 60.0, 1.0, false};
   EXPECT_NEAR(cabin_traffic_density(quiet, slow, kCentre.lat, kCentre.lon),
               0.08 + 0.34 * std::pow(2.0 / 3.0, 0.7), 1e-12);  // about 0.336
+  // To the bit on every build.
+  EXPECT_EQ(cabin_traffic_density(quiet, slow, kCentre.lat, kCentre.lon), 0x1.580c882a01b6p-2);
   TrafficFlowSegment unsure = slow;
   unsure.confidence = 0.39;
   EXPECT_EQ(cabin_traffic_density(quiet, unsure, kCentre.lat, kCentre.lon), 0.08);
