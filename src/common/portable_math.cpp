@@ -11,24 +11,18 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+using detail::kLn2Hi;
+using detail::kLn2Lo;
+using detail::kPio2Part1;
+using detail::kPio2Part2;
+using detail::kPio2Part3;
+using detail::kTwoOverPi;
 
-// ln 2 in two pieces; the first has 32 significant bits, so its product with
-// an exponent below 2^11 is exact.
-constexpr double kLn2Hi = 0x1.62e42feep-1;
-constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
-constexpr double kInvLn2 = 0x1.71547652b82fep+0;
-
-// pi / 2 in three pieces; the first two carry 33 significant bits, so their
-// products with a quadrant count below 2^20 are exact.
-constexpr double kPio2Part1 = 0x1.921fb54400000p+0;
-constexpr double kPio2Part2 = 0x1.0b4611a600000p-34;
-constexpr double kPio2Part3 = 0x1.3198a2e037073p-69;
 constexpr double kPio2Hi = 0x1.921fb54442d18p+0;
 constexpr double kPio2Lo = 0x1.1a62633145c07p-54;
 constexpr double kPiHi = 0x1.921fb54442d18p+1;
 constexpr double kPiLo = 0x1.1a62633145c07p-53;
 constexpr double kPio4 = 0x1.921fb54442d18p-1;
-constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 
 // atan(k / 8) for k = 0..8 as a sum of two doubles.
 constexpr double kAtanHi[9] = {0.0,
@@ -110,48 +104,6 @@ double atan_unit(double a) {
   p = p * u2 - 1.0 / 3.0;
   return kAtanHi[k] + (kAtanLo[k] + (u + (u * u2) * p));
 }
-
-// Shorter series for the float versions: on |r| <= pi/4 the first omitted
-// term is below 2^-54 of the result, far below a float's last place.
-double sin_kernel_f(double r) {
-  const double z = r * r;
-  double p = -1.0 / 1307674368000.0;
-  p = p * z + 1.0 / 6227020800.0;
-  p = p * z - 1.0 / 39916800.0;
-  p = p * z + 1.0 / 362880.0;
-  p = p * z - 1.0 / 5040.0;
-  p = p * z + 1.0 / 120.0;
-  p = p * z - 1.0 / 6.0;
-  return r + (r * z) * p;
-}
-
-double cos_kernel_f(double r) {
-  const double z = r * r;
-  double q = 1.0 / 20922789888000.0;
-  q = q * z - 1.0 / 87178291200.0;
-  q = q * z + 1.0 / 479001600.0;
-  q = q * z - 1.0 / 3628800.0;
-  q = q * z + 1.0 / 40320.0;
-  q = q * z - 1.0 / 720.0;
-  q = q * z + 1.0 / 24.0;
-  return 1.0 + z * (q * z - 0.5);
-}
-
-// A float angle below 2^17 in magnitude as q pi/2 + r, q modulo 4; false for
-// larger ones, infinities and NaN, which take the double path.
-bool reduce_f(float x, double& r, int& q) {
-  if (!(std::fabs(x) < 0x1p17f)) return false;
-  const double d = x;
-  const double t = d * kTwoOverPi;
-  const int n = static_cast<int>(t < 0.0 ? t - 0.5 : t + 0.5);
-  const double k = n;
-  r = ((d - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
-  q = n & 3;
-  return true;
-}
-
-// 2^k for a whole k in [-1022, 1023], built exactly from its bits.
-double two_to(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
 
 // a + b = s + e exactly.
 void two_sum(double a, double b, double& s, double& e) {
@@ -277,33 +229,6 @@ double asin(double x) {
   return atan2(x, std::sqrt((1.0 - x) * (1.0 + x)));
 }
 
-double exp(double x) {
-  if (std::isnan(x)) return x;
-  if (x > 709.782712893384) return kInf;
-  if (x < -745.2) return 0.0;
-  // x = n ln 2 + r with |r| <= about ln 2 / 2; x - n * kLn2Hi is exact.
-  const double t = x * kInvLn2;
-  const int n = static_cast<int>(t < 0.0 ? t - 0.5 : t + 0.5);
-  const double k = n;
-  const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-  // Taylor series, its terms paired to shorten the chain of dependent
-  // operations; the first omitted term is below 5e-18.
-  const double r2 = r * r;
-  const double r4 = r2 * r2;
-  const double a0 = 0.5 + r * (1.0 / 6.0);
-  const double a1 = 1.0 / 24.0 + r * (1.0 / 120.0);
-  const double a2 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-  const double a3 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-  const double a4 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-  const double a5 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-  const double p = (a0 + r2 * a1) + r4 * ((a2 + r2 * a3) + r4 * (a4 + r2 * a5));
-  const double y = 1.0 + (r + r2 * p);
-  // Scaled in two exact steps at the ends of the range; only the last rounds.
-  if (n > 1023) return y * two_to(n - 1) * 2.0;
-  if (n < -1021) return y * two_to(n + 1000) * 0x1p-1000;
-  return y * two_to(n);
-}
-
 double pow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y) || x < 0.0) return kNaN;
@@ -322,59 +247,8 @@ double pow(double x, double y) {
   return ep + ep * e;
 }
 
-float sinf(float x) {
-  double r = 0.0;
-  int q = 0;
-  if (!reduce_f(x, r, q)) return static_cast<float>(sin(static_cast<double>(x)));
-  switch (q) {
-    case 0:
-      return static_cast<float>(sin_kernel_f(r));
-    case 1:
-      return static_cast<float>(cos_kernel_f(r));
-    case 2:
-      return static_cast<float>(-sin_kernel_f(r));
-    default:
-      return static_cast<float>(-cos_kernel_f(r));
-  }
-}
-
-float cosf(float x) {
-  double r = 0.0;
-  int q = 0;
-  if (!reduce_f(x, r, q)) return static_cast<float>(cos(static_cast<double>(x)));
-  switch (q) {
-    case 0:
-      return static_cast<float>(cos_kernel_f(r));
-    case 1:
-      return static_cast<float>(-sin_kernel_f(r));
-    case 2:
-      return static_cast<float>(-cos_kernel_f(r));
-    default:
-      return static_cast<float>(sin_kernel_f(r));
-  }
-}
-
-float expf(float x) { return static_cast<float>(exp(static_cast<double>(x))); }
-
 float powf(float x, float y) {
   return static_cast<float>(pow(static_cast<double>(x), static_cast<double>(y)));
-}
-
-float tanhf(float x) {
-  if (std::isnan(x)) return x;
-  const double a = std::fabs(static_cast<double>(x));
-  double t;
-  if (a < 0x1p-8) {
-    // Series: exp would cancel here; the first omitted term is below 2^-60 a.
-    const double z = a * a;
-    t = a + a * z * (-1.0 / 3.0 + z * (2.0 / 15.0 - z * (17.0 / 315.0)));
-  } else if (a > 20.0) {
-    t = 1.0;
-  } else {
-    const double e = exp(2.0 * a);
-    t = (e - 1.0) / (e + 1.0);
-  }
-  return std::copysign(static_cast<float>(t), x);
 }
 
 }  // namespace vl::pmath

@@ -194,7 +194,9 @@ void EvSource::compute_frame() {
                      f.tick.step(tick_noise_.white());
   since_tick_ = std::min(since_tick_ + kFrameSeconds, 1.0f);
   const float clunk =
-      (clunk_on_ ? 0.44f : 0.37f) * pmath::expf(-85.0f * since_clunk_) * f.clunk.step(clunk_noise_.white());
+      (clunk_on_ ? 0.44f : 0.37f) *
+      clunk_decay_(since_clunk_, 0.0f, [](float t, float) { return pmath::expf(-85.0f * t); }) *
+      f.clunk.step(clunk_noise_.white());
   since_clunk_ = std::min(since_clunk_ + kFrameSeconds, 1.0f);
   out.ind_sound = clunk + tick;
 

@@ -91,9 +91,9 @@ class EvSource {
                                      GrainPlayer{172'805, 220'500, 398'818, 0.98851842f}};
 
   float drone_phase_ = 0;
-  // Repeated while cruising: the air speed, the texture's speed power and the
-  // wind direction's cosine and sine.
-  LastResult air_speed_, texture_power_, wind_cos_, wind_sin_;
+  // Repeated while cruising: the air speed, the texture's speed power, the
+  // wind direction's cosine and sine, and the clunk's decay once it has ended.
+  LastResult air_speed_, texture_power_, wind_cos_, wind_sin_, clunk_decay_;
 
   struct Voices {
     HrirVoice car, kernel_a, kernel_b, rear, left, right, front_left, front_right;
