@@ -240,6 +240,40 @@ sound_levels() {
   "$VL_NATIVE_BIN/wav-levels" "$E2E_SOUND" "$1" "$2"
 }
 
+# Waits until SECONDS more of sound are recorded, then prints the length.
+record_for() {
+  local from to
+  from=$(sound_seconds)
+  for _ in $(seq 300); do
+    to=$(sound_seconds)
+    awk -v a="$from" -v b="$to" -v s="$1" 'BEGIN { exit !(b - a >= s) }' && break
+    sleep 0.05
+  done
+  echo "$to"
+}
+
+# expect_levels FROM TO CONDITION WHAT: CONDITION is awk on l and r (RMS).
+expect_levels() {
+  local levels
+  levels=$(sound_levels "$1" "$2")
+  echo "$levels" | awk "{ l = \$2; r = \$4; exit !($3) }" ||
+    e2e_fail "$4 between $1 s and $2 s of the recording: $levels"
+}
+
+# The drive scenarios' start: every other service the drive asks reaches
+# the fake, never the internet, and the walker stands at the south end of
+# Station Road in the drive town.
+drive_town_start() {
+  export VANTERLOOK_DRIVING_ROUTER_URL=$E2E_SERVICES_URL/route/v1/driving
+  export VANTERLOOK_SOUNDSCAPE_URL=$E2E_SERVICES_URL
+  export VANTERLOOK_OVERPASS_URL=$E2E_SERVICES_URL/interpreter
+  export VANTERLOOK_WEATHER_URL=$E2E_SERVICES_URL/forecast
+  export VANTERLOOK_PHOTON_URL=$E2E_SERVICES_URL/api/
+  printf '{"area":%s,"point":{"lat":51.997302,"lon":5.0},"heading":0.0,"step":2,"turn":15.0}' \
+    "$(cat "$vl_root/tests/scripts/fixtures/drive_town.json")" >"$E2E_DATA/session.json"
+  echo '{"start_at_pc_location":false}' >"$E2E_DATA/preferences.json"
+}
+
 # Wine has no location service: the runtime class Windows.Devices.Geolocation.Geolocator
 # is registered as our fake_geolocation.dll for the length of the scenario.
 fake_location_register() {

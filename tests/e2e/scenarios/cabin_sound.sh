@@ -8,37 +8,11 @@ osrm_answer() {
 JSON
 }
 
-# Waits until SECONDS more of sound are recorded, then prints the length.
-record_for() {
-  local from to
-  from=$(sound_seconds)
-  for _ in $(seq 300); do
-    to=$(sound_seconds)
-    awk -v a="$from" -v b="$to" -v s="$1" 'BEGIN { exit !(b - a >= s) }' && break
-    sleep 0.05
-  done
-  echo "$to"
-}
-
-# expect_levels FROM TO CONDITION WHAT: CONDITION is awk on l and r (RMS).
-expect_levels() {
-  local levels
-  levels=$(sound_levels "$1" "$2")
-  echo "$levels" | awk "{ l = \$2; r = \$4; exit !($3) }" ||
-    e2e_fail "$4 between $1 s and $2 s of the recording: $levels"
-}
 
 scenario() {
   osrm_answer >"$E2E_DIR/osrm.json"
   fake_services_start --script "/route/v1/driving/5.000000,51.997302;5.000365,52.001079=200,0,$E2E_DIR/osrm.json"
-  export VANTERLOOK_DRIVING_ROUTER_URL=$E2E_SERVICES_URL/route/v1/driving
-  export VANTERLOOK_SOUNDSCAPE_URL=$E2E_SERVICES_URL
-  export VANTERLOOK_OVERPASS_URL=$E2E_SERVICES_URL/interpreter
-  export VANTERLOOK_WEATHER_URL=$E2E_SERVICES_URL/forecast
-  export VANTERLOOK_PHOTON_URL=$E2E_SERVICES_URL/api/
-  printf '{"area":%s,"point":{"lat":51.997302,"lon":5.0},"heading":0.0,"step":2,"turn":15.0}' \
-    "$(cat "$vl_root/tests/scripts/fixtures/drive_town.json")" >"$E2E_DATA/session.json"
-  echo '{"start_at_pc_location":false}' >"$E2E_DATA/preferences.json"
+  drive_town_start
   sound_device
 
   app_start

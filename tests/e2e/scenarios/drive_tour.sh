@@ -11,15 +11,7 @@ JSON
 scenario() {
   osrm_answer >"$E2E_DIR/osrm.json"
   fake_services_start --script "/route/v1/driving/5.000000,51.997302;5.000365,52.001079=200,0,$E2E_DIR/osrm.json"
-  # Every service the drive asks reaches the fake, never the internet.
-  export VANTERLOOK_DRIVING_ROUTER_URL=$E2E_SERVICES_URL/route/v1/driving
-  export VANTERLOOK_SOUNDSCAPE_URL=$E2E_SERVICES_URL
-  export VANTERLOOK_OVERPASS_URL=$E2E_SERVICES_URL/interpreter
-  export VANTERLOOK_WEATHER_URL=$E2E_SERVICES_URL/forecast
-  export VANTERLOOK_PHOTON_URL=$E2E_SERVICES_URL/api/
-  printf '{"area":%s,"point":{"lat":51.997302,"lon":5.0},"heading":0.0,"step":2,"turn":15.0}' \
-    "$(cat "$vl_root/tests/scripts/fixtures/drive_town.json")" >"$E2E_DATA/session.json"
-  echo '{"start_at_pc_location":false}' >"$E2E_DATA/preferences.json"
+  drive_town_start
 
   app_start
   expect_spoken '^Vanterlook\. Drive town\. '

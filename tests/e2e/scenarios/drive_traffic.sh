@@ -17,18 +17,11 @@ scenario() {
     --script "/route/v1/driving/5.000000,51.997302;5.004674,52.003822=200,0,$E2E_DIR/osrm.json" \
     --script "/traffic/flow=200,0,$fixtures/traffic_flow_slow.json" \
     --script "/traffic/incidents=200,0,$fixtures/traffic_incidents.json"
-  export VANTERLOOK_DRIVING_ROUTER_URL=$E2E_SERVICES_URL/route/v1/driving
+  drive_town_start
   export VANTERLOOK_TOMTOM_FLOW_URL=$E2E_SERVICES_URL/traffic/flow
   export VANTERLOOK_TOMTOM_INCIDENTS_URL=$E2E_SERVICES_URL/traffic/incidents
-  export VANTERLOOK_SOUNDSCAPE_URL=$E2E_SERVICES_URL
-  export VANTERLOOK_OVERPASS_URL=$E2E_SERVICES_URL/interpreter
-  export VANTERLOOK_WEATHER_URL=$E2E_SERVICES_URL/forecast
-  export VANTERLOOK_PHOTON_URL=$E2E_SERVICES_URL/api/
   unset VANTERLOOK_TOMTOM_KEY
   printf ' %s\n' "$key" >"$E2E_DATA/tomtom_key.txt"
-  printf '{"area":%s,"point":{"lat":51.997302,"lon":5.0},"heading":0.0,"step":2,"turn":15.0}' \
-    "$(cat "$fixtures/drive_town.json")" >"$E2E_DATA/session.json"
-  echo '{"start_at_pc_location":false}' >"$E2E_DATA/preferences.json"
 
   app_start
   expect_spoken '^Vanterlook\. Drive town\. '

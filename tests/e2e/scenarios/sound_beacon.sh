@@ -3,25 +3,6 @@
 # recording goes silent; a step plays its cue; M silences the beacon and the
 # cues, and stepping on while muted plays nothing.
 
-# Waits until SECONDS more of sound are recorded, then prints the length.
-record_for() {
-  local from to
-  from=$(sound_seconds)
-  for _ in $(seq 200); do
-    to=$(sound_seconds)
-    awk -v a="$from" -v b="$to" -v s="$1" 'BEGIN { exit !(b - a >= s) }' && break
-    sleep 0.05
-  done
-  echo "$to"
-}
-
-# expect_levels FROM TO CONDITION WHAT: CONDITION is awk on l and r (RMS).
-expect_levels() {
-  local levels
-  levels=$(sound_levels "$1" "$2")
-  echo "$levels" | awk "{ l = \$2; r = \$4; exit !($3) }" ||
-    e2e_fail "$4 between $1 s and $2 s of the recording: $levels"
-}
 
 # V, the road east, then the Beacon (K) button, which goes back to Explore.
 beacon_on_east() {
