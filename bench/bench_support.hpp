@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/format.hpp"
+#include "platform/native/system_posix.hpp"
 
 namespace vl::bench {
 
@@ -63,6 +64,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // Runs the benchmarks the command line picks, then print_ratios(reporter).
 template <class PrintRatios>
 int run_with_ratios(int argc, char** argv, PrintRatios print_ratios) {
+  install_system_services(native::posix_system());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

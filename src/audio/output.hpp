@@ -23,9 +23,9 @@ class AudioOutput {
   virtual bool lost() const = 0;
 };
 
-// The platform's default output device in its own shared format, or an
-// error when there is none.
-Result<std::unique_ptr<AudioOutput>> open_default_output();
+// Opens the platform's default output device in its own shared format, or
+// tells why there is none. The platform layer gives one to the program.
+using AudioOutputOpener = std::function<Result<std::unique_ptr<AudioOutput>>()>;
 
 enum class SampleType : std::uint8_t { Float32, Int16, Int24, Int32 };
 

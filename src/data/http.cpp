@@ -2,6 +2,7 @@
 
 #include "common/ascii.hpp"
 #include "common/format.hpp"
+#include "data/system.hpp"
 #include "data/url.hpp"
 #include "data/utf8.hpp"
 
@@ -141,6 +142,13 @@ HttpResult HttpClient::send(const HttpRequest& request) const {
     exchange.url = *next;
     parts = next_parts;
   }
+}
+
+Result<std::shared_ptr<HttpClient>> build_http_client() {
+  HttpClientSettings settings;
+  auto transport = system_services().http_transport(settings);
+  if (!transport) return make_error(transport.error());
+  return std::make_shared<HttpClient>(std::move(transport).value(), settings);
 }
 
 }  // namespace vl

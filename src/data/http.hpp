@@ -125,10 +125,6 @@ struct HttpClientSettings {
   std::chrono::milliseconds timeout = kDefaultHttpTimeout;
 };
 
-// Provided by the platform layer (src/platform/native or src/platform/win32):
-// the transport, or the platform's description of why it could not be built.
-Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpClientSettings& settings);
-
 class HttpClient {
  public:
   HttpClient(std::shared_ptr<HttpTransport> transport, HttpClientSettings settings = {});
@@ -149,8 +145,8 @@ class HttpClient {
 
 using HttpClientFactory = std::function<Result<std::shared_ptr<HttpClient>>()>;
 
-// The program's client: the platform transport with the user agent and the
-// 75 s time-out. Defined beside each platform transport.
+// The program's client: the installed platform transport (system.hpp) with
+// the user agent and the 75 s time-out.
 Result<std::shared_ptr<HttpClient>> build_http_client();
 
 }  // namespace vl

@@ -1,16 +1,41 @@
 #pragma once
 
-// The few operating-system services the data folder needs that the standard
-// library does not give. Implemented in src/platform/native and src/platform/win32.
+// The few operating-system services the core needs that the standard library
+// does not give: the process, its files and environment, and the transport of
+// the HTTP client. The platform layer implements them (src/platform/native,
+// src/platform/win32); each program's entry point installs them once, before
+// it starts any other thread, and the core reaches them only through here.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.hpp"
+#include "data/http.hpp"
 
 namespace vl {
+
+class SystemServices {
+ public:
+  virtual ~SystemServices() = default;
+
+  virtual unsigned long current_process_id() = 0;
+  virtual std::optional<std::filesystem::path> executable_path() = 0;
+  virtual Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual Status create_folders(const std::filesystem::path& folder) = 0;
+  virtual Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) = 0;
+  virtual Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) = 0;
+  virtual std::optional<std::string> environment_text(const char* name) = 0;
+  // The transport, or the platform's description of why it could not be built.
+  virtual Result<std::shared_ptr<HttpTransport>> http_transport(const HttpClientSettings& settings) = 0;
+};
+
+// The services stay installed for the rest of the process.
+void install_system_services(SystemServices& services);
+// The installed services; ends the process with a message when none are.
+SystemServices& system_services();
 
 // The id of the running process, in decimal in temporary file names.
 unsigned long current_process_id();

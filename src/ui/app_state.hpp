@@ -45,6 +45,8 @@ struct AppState {
   SpeechOutput* nvda = nullptr;
   Shell* shell = nullptr;
   PcLocationService* pc_location = nullptr;
+  // The default sound device; without one the program runs silently.
+  audio::AudioOutputOpener audio_output_opener;
 
   // Speech
   std::string nvda_status;

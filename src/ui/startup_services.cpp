@@ -23,7 +23,8 @@ void start_worker(AppState& state) {
 
 void open_audio_output(AppState& state) {
   // Without a device the program runs silently; the reason is not told.
-  Result<std::unique_ptr<audio::AudioOutput>> output = audio::open_default_output();
+  if (!state.audio_output_opener) return;
+  Result<std::unique_ptr<audio::AudioOutput>> output = state.audio_output_opener();
   if (output) state.audio = audio::make_audio_engine(std::move(*output), audio::make_cabin_sound);
 }
 

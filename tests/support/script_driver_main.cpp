@@ -3,9 +3,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/native/system_posix.hpp"
 #include "support/script_driver.hpp"
 
 int main(int argc, char** argv) {
+  vl::install_system_services(vl::native::posix_system());
   if (argc != 2) {
     std::cerr << "usage: vanterlook-script SCRIPT\n";
     return 2;

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "command.hpp"
+#include "platform/native/system_posix.hpp"
 
 namespace vl::tool {
 
@@ -35,6 +36,7 @@ void print_help(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vl::install_system_services(vl::native::posix_system());
   if (argc < 2) {
     print_help(std::cerr);
     return 2;

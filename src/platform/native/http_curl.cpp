@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ascii.hpp"
-#include "data/http.hpp"
+#include "platform/native/http_curl.hpp"
 
-namespace vl {
+namespace vl::native {
 
 namespace {
 
@@ -183,7 +183,7 @@ class CurlTransport final : public HttpTransport {
 
 }  // namespace
 
-Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpClientSettings&) {
+Result<std::shared_ptr<HttpTransport>> make_curl_transport(const HttpClientSettings&) {
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (init != CURLE_OK) return make_error("The HTTP library could not be started.");
   CURL* probe = curl_easy_init();
@@ -192,11 +192,4 @@ Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpCl
   return std::shared_ptr<HttpTransport>(std::make_shared<CurlTransport>());
 }
 
-Result<std::shared_ptr<HttpClient>> build_http_client() {
-  HttpClientSettings settings;
-  auto transport = make_platform_http_transport(settings);
-  if (!transport) return make_error(transport.error());
-  return std::make_shared<HttpClient>(std::move(transport).value(), settings);
-}
-
-}  // namespace vl
+}  // namespace vl::native

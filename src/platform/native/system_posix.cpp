@@ -8,10 +8,11 @@
 #include <system_error>
 
 #include "common/format.hpp"
-#include "data/system.hpp"
 #include "data/utf8.hpp"
+#include "platform/native/http_curl.hpp"
+#include "platform/native/system_posix.hpp"
 
-namespace vl {
+namespace vl::native {
 
 namespace {
 
@@ -19,30 +20,28 @@ std::string errno_text(int code) {
   return std::generic_category().message(code) + " (os error " + format_int(code) + ")";
 }
 
-}  // namespace
+unsigned long system_current_process_id() { return static_cast<unsigned long>(getpid()); }
 
-unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
-
-std::optional<std::filesystem::path> executable_path() {
+std::optional<std::filesystem::path> system_executable_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || path.empty()) return std::nullopt;
   return path;
 }
 
-Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status system_replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return ok_status();
   return make_error(errno_text(errno));
 }
 
-Status create_folders(const std::filesystem::path& folder) {
+Status system_create_folders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return make_error(errno_text(ec.value()));
   return ok_status();
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) {
+Result<std::string> system_read_file_bytes(const std::filesystem::path& path, bool* missing) {
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
@@ -64,7 +63,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* mis
   return out;
 }
 
-Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+Status system_write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return make_error(errno_text(errno != 0 ? errno : EIO));
@@ -75,10 +74,41 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
   return ok_status();
 }
 
-std::optional<std::string> environment_text(const char* name) {
+std::optional<std::string> system_environment_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
-}  // namespace vl
+class PosixSystem final : public SystemServices {
+ public:
+  unsigned long current_process_id() override { return system_current_process_id(); }
+  std::optional<std::filesystem::path> executable_path() override { return system_executable_path(); }
+  Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return system_replace_file(from, to);
+  }
+  Status create_folders(const std::filesystem::path& folder) override {
+    return system_create_folders(folder);
+  }
+  Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) override {
+    return system_read_file_bytes(path, missing);
+  }
+  Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) override {
+    return system_write_file_bytes(path, bytes);
+  }
+  std::optional<std::string> environment_text(const char* name) override {
+    return system_environment_text(name);
+  }
+  Result<std::shared_ptr<HttpTransport>> http_transport(const HttpClientSettings& settings) override {
+    return make_curl_transport(settings);
+  }
+};
+
+}  // namespace
+
+SystemServices& posix_system() {
+  static PosixSystem services;
+  return services;
+}
+
+}  // namespace vl::native

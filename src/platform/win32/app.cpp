@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/worker.hpp"
+#include "platform/win32/audio_wasapi.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
 #include "platform/win32/pc_location.hpp"
@@ -85,6 +86,7 @@ int run_app() {
   state.shell = &shell;
   Win32PcLocationService pc_location;
   state.pc_location = &pc_location;
+  state.audio_output_opener = open_wasapi_output;
   window.on_end_session = [&state] { ui::shut_down(state); };
 
   ui::start_up(state, [&speech](ui::AppState& s) {

@@ -8,10 +8,12 @@
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
-#include "audio/output.hpp"
+#include "platform/win32/audio_wasapi.hpp"
 
-namespace vl::audio {
+namespace vl::win32 {
 namespace {
+
+using namespace audio;
 
 // Documented identifiers, declared here so that no GUID library is needed.
 constexpr GUID kMMDeviceEnumerator = {
@@ -185,7 +187,7 @@ class WasapiEndpoint final : public RenderEndpoint {
 
 }  // namespace
 
-Result<std::unique_ptr<AudioOutput>> open_default_output() {
+Result<std::unique_ptr<audio::AudioOutput>> open_wasapi_output() {
   return start_streaming_output([]() -> Result<std::unique_ptr<RenderEndpoint>> {
     auto endpoint = std::make_unique<WasapiEndpoint>();
     vl::Status opened = endpoint->open();
@@ -194,4 +196,4 @@ Result<std::unique_ptr<AudioOutput>> open_default_output() {
   });
 }
 
-}  // namespace vl::audio
+}  // namespace vl::win32

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/ascii.hpp"
-#include "data/http.hpp"
+#include "platform/win32/http_winhttp.hpp"
 
-namespace vl {
+namespace vl::win32 {
 
 namespace {
 
@@ -330,7 +330,7 @@ class WinHttpTransport final : public HttpTransport {
 
 }  // namespace
 
-Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpClientSettings& settings) {
+Result<std::shared_ptr<HttpTransport>> make_winhttp_transport(const HttpClientSettings& settings) {
   std::wstring agent = widen(settings.user_agent);
   HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                   WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
@@ -341,11 +341,4 @@ Result<std::shared_ptr<HttpTransport>> make_platform_http_transport(const HttpCl
   return std::shared_ptr<HttpTransport>(std::make_shared<WinHttpTransport>(session, settings.user_agent));
 }
 
-Result<std::shared_ptr<HttpClient>> build_http_client() {
-  HttpClientSettings settings;
-  auto transport = make_platform_http_transport(settings);
-  if (!transport) return make_error(transport.error());
-  return std::make_shared<HttpClient>(std::move(transport).value(), settings);
-}
-
-}  // namespace vl
+}  // namespace vl::win32

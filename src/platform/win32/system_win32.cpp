@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "common/format.hpp"
-#include "data/system.hpp"
+#include "platform/win32/http_winhttp.hpp"
+#include "platform/win32/system_win32.hpp"
 
-namespace vl {
+namespace vl::win32 {
 
 namespace {
 
@@ -64,11 +65,9 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   return ok != FALSE;
 }
 
-}  // namespace
+unsigned long system_current_process_id() { return GetCurrentProcessId(); }
 
-unsigned long current_process_id() { return GetCurrentProcessId(); }
-
-std::optional<std::filesystem::path> executable_path() {
+std::optional<std::filesystem::path> system_executable_path() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -82,7 +81,7 @@ std::optional<std::filesystem::path> executable_path() {
   }
 }
 
-Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status system_replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
   std::wstring source = std::filesystem::absolute(from, ec).wstring();
   if (ec) source = from.wstring();
@@ -96,8 +95,6 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
   }
   return make_error(os_error(error));
 }
-
-namespace {
 
 bool is_folder(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -137,9 +134,7 @@ class FileHandle {
   HANDLE h_;
 };
 
-}  // namespace
-
-Status create_folders(const std::filesystem::path& folder) {
+Status system_create_folders(const std::filesystem::path& folder) {
   DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ok_status();
@@ -148,7 +143,7 @@ Status create_folders(const std::filesystem::path& folder) {
   return create_missing_folder(folder);
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) {
+Result<std::string> system_read_file_bytes(const std::filesystem::path& path, bool* missing) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -170,7 +165,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* mis
   return out;
 }
 
-Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+Status system_write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return make_error(os_error(GetLastError()));
@@ -185,7 +180,7 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
   return ok_status();
 }
 
-std::optional<std::string> environment_text(const char* name) {
+std::optional<std::string> system_environment_text(const char* name) {
   std::wstring wide_name(name, name + std::strlen(name));
   const wchar_t* value = _wgetenv(wide_name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -199,4 +194,35 @@ std::optional<std::string> environment_text(const char* name) {
   return out;
 }
 
-}  // namespace vl
+class Win32System final : public SystemServices {
+ public:
+  unsigned long current_process_id() override { return system_current_process_id(); }
+  std::optional<std::filesystem::path> executable_path() override { return system_executable_path(); }
+  Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return system_replace_file(from, to);
+  }
+  Status create_folders(const std::filesystem::path& folder) override {
+    return system_create_folders(folder);
+  }
+  Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) override {
+    return system_read_file_bytes(path, missing);
+  }
+  Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) override {
+    return system_write_file_bytes(path, bytes);
+  }
+  std::optional<std::string> environment_text(const char* name) override {
+    return system_environment_text(name);
+  }
+  Result<std::shared_ptr<HttpTransport>> http_transport(const HttpClientSettings& settings) override {
+    return make_winhttp_transport(settings);
+  }
+};
+
+}  // namespace
+
+SystemServices& win32_system() {
+  static Win32System services;
+  return services;
+}
+
+}  // namespace vl::win32

@@ -1,0 +1,50 @@
+#include "data/system.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vl {
+namespace {
+
+std::atomic<SystemServices*> installed{nullptr};
+
+}  // namespace
+
+void install_system_services(SystemServices& services) { installed.store(&services); }
+
+SystemServices& system_services() {
+  SystemServices* services = installed.load();
+  if (services == nullptr) {
+    // A program that forgot its platform would otherwise fail far from the cause.
+    std::fputs("Vanterlook: no system services are installed.\n", stderr);
+    std::abort();
+  }
+  return *services;
+}
+
+unsigned long current_process_id() { return system_services().current_process_id(); }
+
+std::optional<std::filesystem::path> executable_path() { return system_services().executable_path(); }
+
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return system_services().replace_file(from, to);
+}
+
+Status create_folders(const std::filesystem::path& folder) {
+  return system_services().create_folders(folder);
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) {
+  return system_services().read_file_bytes(path, missing);
+}
+
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  return system_services().write_file_bytes(path, bytes);
+}
+
+std::optional<std::string> environment_text(const char* name) {
+  return system_services().environment_text(name);
+}
+
+}  // namespace vl

@@ -1,0 +1,11 @@
+#pragma once
+
+// The system services of the Windows program, for the entry point to install.
+
+#include "data/system.hpp"
+
+namespace vl::win32 {
+
+SystemServices& win32_system();
+
+}  // namespace vl::win32
