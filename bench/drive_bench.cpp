@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "common/clock.hpp"
 #include "common/format.hpp"
-#include "data/clock.hpp"
 #include "explore/drive.hpp"
 #include "explore/tick.hpp"
 #include "map/geodesy.hpp"

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "data/data_dir.hpp"
-#include "data/neighborhood_download.hpp"
 #include "data/tile_texts.hpp"
 #include "map/soundscape_tiles.hpp"
+#include "services/neighborhood_download.hpp"
 #include "support/fake_services.hpp"
 
 namespace {

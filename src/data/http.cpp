@@ -2,9 +2,9 @@
 
 #include "common/ascii.hpp"
 #include "common/format.hpp"
+#include "common/utf8.hpp"
 #include "data/system.hpp"
 #include "data/url.hpp"
-#include "data/utf8.hpp"
 
 namespace vl {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "common/format.hpp"
+#include "common/utf8.hpp"
 #include "data/system.hpp"
-#include "data/utf8.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "map/overpass.hpp"

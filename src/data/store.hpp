@@ -17,7 +17,7 @@
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "data/clock.hpp"
+#include "common/clock.hpp"
 #include "data/http.hpp"
 
 namespace vl {

@@ -6,12 +6,12 @@
 
 #include "audio/audio_engine.hpp"
 #include "common/format.hpp"
+#include "common/unicode_text.hpp"
 #include "explore/moving.hpp"
 #include "explore/walk_keys.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
-#include "search/unicode_text.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 #include "ui/lists.hpp"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "data/payloads.hpp"
 #include "map/records.hpp"
 #include "navigation/route.hpp"
+#include "services/payloads.hpp"
 
 namespace vl::explore {
 

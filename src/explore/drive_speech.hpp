@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/point.hpp"
-#include "data/payloads.hpp"
 #include "map/records.hpp"
 #include "navigation/route.hpp"
+#include "services/payloads.hpp"
 
 namespace vl::explore {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/messages.hpp"
 #include "explore/walk_state.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::ui {
 struct AppState;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "map/search_result.hpp"
 #include "navigation/route.hpp"
-#include "search/search_result.hpp"
 
 namespace vl::ui {
 struct AppState;

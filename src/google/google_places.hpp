@@ -16,7 +16,7 @@
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
 #include "map/records.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -9,10 +9,10 @@
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/http.hpp"
-#include "data/route_preference.hpp"
 #include "data/worker_context.hpp"
+#include "map/search_result.hpp"
 #include "navigation/route.hpp"
-#include "search/search_result.hpp"
+#include "navigation/route_preference.hpp"
 
 namespace vl {
 

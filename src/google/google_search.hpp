@@ -12,7 +12,7 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -15,8 +15,8 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
+#include "map/search_result.hpp"
 #include "navigation/route.hpp"
-#include "search/search_result.hpp"
 
 namespace vl {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/unicode_text.hpp"
 #include "data/system.hpp"
-#include "search/unicode_text.hpp"
 
 namespace vl {
 

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "common/ascii.hpp"
+#include "common/unicode_text.hpp"
 #include "data/http.hpp"
 #include "google/google_search.hpp"
 #include "search/photon.hpp"
 #include "search/search_cache.hpp"
-#include "search/unicode_text.hpp"
 
 namespace vl {
 

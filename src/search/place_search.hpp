@@ -13,7 +13,7 @@
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "audio/audio_engine.hpp"
-#include "data/clock.hpp"
-#include "data/payloads.hpp"
-#include "data/weather.hpp"
-#include "data/worker.hpp"
+#include "common/clock.hpp"
 #include "explore/walk_state.hpp"
 #include "map/records.hpp"
 #include "navigation/following.hpp"
+#include "services/payloads.hpp"
+#include "services/weather.hpp"
+#include "worker/worker.hpp"
 
 #include "ui/controls.hpp"
 #include "ui/driving_settings.hpp"

@@ -9,8 +9,8 @@
 
 #include "common/json.hpp"
 #include "common/result.hpp"
-#include "data/route_preference.hpp"
 #include "map/records.hpp"
+#include "navigation/route_preference.hpp"
 
 namespace vl::ui {
 

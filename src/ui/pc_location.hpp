@@ -13,7 +13,7 @@
 
 #include "common/point.hpp"
 #include "common/result.hpp"
-#include "data/worker.hpp"
+#include "worker/worker.hpp"
 
 namespace vl::ui {
 

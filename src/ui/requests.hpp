@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "data/messages.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::ui {
 

@@ -2,8 +2,8 @@
 
 #include "common/ascii.hpp"
 #include "common/format.hpp"
+#include "common/unicode_text.hpp"
 #include "map/categories.hpp"
-#include "search/unicode_text.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 #include "ui/lists.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "map/records.hpp"
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl::ui {
 

@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "audio/audio_engine.hpp"
-#include "data/worker.hpp"
 #include "ev_audio/cabin_sound.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
+#include "worker/worker.hpp"
 
 namespace vl::ui {
 

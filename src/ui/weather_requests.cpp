@@ -1,7 +1,7 @@
 #include "ui/weather_requests.hpp"
 
-#include "data/weather.hpp"
 #include "map/geodesy.hpp"
+#include "services/weather.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 #include "ui/speech.hpp"

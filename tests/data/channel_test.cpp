@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "data/channel.hpp"
+#include "common/channel.hpp"
 
 namespace {
 

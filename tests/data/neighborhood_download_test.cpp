@@ -1,7 +1,7 @@
 // Neighbourhood downloads against the fake services: a generated 5 x 5 tile
 // grid around 47.6, -122.33 and small Overpass replies.
 
-#include "data/neighborhood_download.hpp"
+#include "services/neighborhood_download.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 #include "common/format.hpp"
 #include "data/store.hpp"
-#include "data/worker.hpp"
 #include "data_dir.hpp"
 #include "map/demo.hpp"
 #include "service_host.hpp"
 #include "tile_texts.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

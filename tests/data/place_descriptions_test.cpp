@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/data_dir.hpp"
-#include "data/place_descriptions.hpp"
 #include "service_host.hpp"
+#include "services/place_descriptions.hpp"
 #include "support/manual_clock.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/format.hpp"
-#include "data/neighborhood_download.hpp"
+#include "services/neighborhood_download.hpp"
 
 namespace vl::testing {
 

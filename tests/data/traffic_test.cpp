@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "data/traffic.hpp"
 #include "data_dir.hpp"
 #include "service_host.hpp"
+#include "services/traffic.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "data/weather.hpp"
 #include "service_host.hpp"
+#include "services/weather.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "common/format.hpp"
 #include "data/store.hpp"
-#include "data/worker.hpp"
 #include "data_dir.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

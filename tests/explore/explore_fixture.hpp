@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "audio/audio_engine.hpp"
-#include "data/channel.hpp"
-#include "data/messages.hpp"
+#include "common/channel.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
 #include "support/recording_audio.hpp"
 #include "ui/app_state.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::explore::testing {
 

@@ -13,13 +13,13 @@
 #include "common/failure_text.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
-#include "data/worker.hpp"
 #include "data/worker_context.hpp"
 #include "data_dir.hpp"
 #include "navigation/osrm_request.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
 #include "support/scripted_transport.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

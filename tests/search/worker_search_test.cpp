@@ -4,9 +4,9 @@
 
 #include "data/data_dir.hpp"
 #include "data/service_host.hpp"
-#include "data/worker.hpp"
 #include "search/photon.hpp"
 #include "search/search_support.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

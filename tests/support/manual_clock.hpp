@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "data/clock.hpp"
+#include "common/clock.hpp"
 
 namespace vl::testing {
 

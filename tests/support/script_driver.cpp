@@ -17,12 +17,10 @@
 #include <unistd.h>
 
 #include "audio/audio_engine.hpp"
+#include "common/channel.hpp"
 #include "common/format.hpp"
 #include "common/json.hpp"
-#include "data/channel.hpp"
 #include "data/http.hpp"
-#include "data/messages.hpp"
-#include "data/worker.hpp"
 #include "ev_audio/cabin_sound.hpp"
 #include "explore/drive_state.hpp"
 #include "explore/moving.hpp"
@@ -40,6 +38,8 @@
 #include "ui/key_routing.hpp"
 #include "ui/screens.hpp"
 #include "ui/speech.hpp"
+#include "worker/messages.hpp"
+#include "worker/worker.hpp"
 
 namespace vl::testing {
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/messages.hpp"
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
 #include "google/google_key.hpp"
@@ -17,6 +16,7 @@
 #include "ui/option_rows.hpp"
 #include "ui/requests.hpp"
 #include "ui/session.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::ui {
 namespace {

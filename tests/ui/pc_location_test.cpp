@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data/messages.hpp"
 #include "explore/explore_fixture.hpp"
 #include "support/scripted_pc_location.hpp"
 #include "ui/handlers.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::ui {
 namespace {

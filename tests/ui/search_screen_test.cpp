@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/worker.hpp"
 #include "map/make_place.hpp"
 #include "platform/native/memory_window.hpp"
 #include "ui/app_state.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

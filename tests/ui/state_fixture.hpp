@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "data/worker.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
 #include "ui/app_state.hpp"
+#include "worker/worker.hpp"
 
 namespace vl::ui::testing {
 

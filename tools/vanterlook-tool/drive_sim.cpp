@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "command.hpp"
+#include "common/channel.hpp"
 #include "common/format.hpp"
-#include "data/channel.hpp"
-#include "data/messages.hpp"
 #include "explore/drive.hpp"
 #include "explore/tick.hpp"
 #include "map/demo.hpp"
@@ -29,6 +28,7 @@
 #include "ui/driving_settings.hpp"
 #include "ui/handlers.hpp"
 #include "ui/speech.hpp"
+#include "worker/messages.hpp"
 
 namespace {
 

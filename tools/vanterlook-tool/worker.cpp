@@ -14,7 +14,7 @@
 
 #include "command.hpp"
 #include "data/system.hpp"
-#include "data/worker.hpp"
+#include "worker/worker.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/format.hpp"
-#include "data/utf8.hpp"
+#include "common/utf8.hpp"
 #include "platform/native/http_curl.hpp"
 #include "platform/native/system_posix.hpp"
 

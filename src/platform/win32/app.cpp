@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 
-#include "data/worker.hpp"
 #include "platform/win32/audio_wasapi.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
@@ -16,6 +15,7 @@
 #include "ui/commands.hpp"
 #include "ui/handlers.hpp"
 #include "ui/startup.hpp"
+#include "worker/worker.hpp"
 
 namespace vl::win32 {
 namespace {

@@ -1,13 +1,13 @@
-#include "data/place_descriptions.hpp"
+#include "services/place_descriptions.hpp"
 
 #include <utf8proc.h>
 
 #include <array>
 
 #include "common/failure_text.hpp"
+#include "common/unicode_text.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
-#include "search/unicode_text.hpp"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "data/payloads.hpp"
+#include "services/payloads.hpp"
 
 namespace vl {
 

@@ -15,9 +15,9 @@
 
 #include "common/json.hpp"
 #include "common/result.hpp"
-#include "data/payloads.hpp"
 #include "data/worker_context.hpp"
 #include "map/records.hpp"
+#include "services/payloads.hpp"
 
 namespace vl {
 

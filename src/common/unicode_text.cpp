@@ -1,4 +1,4 @@
-#include "search/unicode_text.hpp"
+#include "common/unicode_text.hpp"
 
 #include <utf8proc.h>
 

@@ -1,4 +1,4 @@
-#include "search/search_result.hpp"
+#include "map/search_result.hpp"
 
 namespace vl {
 

@@ -16,8 +16,8 @@
 #include "common/json.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
-#include "data/payloads.hpp"
 #include "data/worker_context.hpp"
+#include "services/payloads.hpp"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "data/neighborhood_download.hpp"
+#include "services/neighborhood_download.hpp"
 
 #include <algorithm>
 #include <charconv>

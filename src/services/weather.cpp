@@ -1,4 +1,4 @@
-#include "data/weather.hpp"
+#include "services/weather.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "data/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "data/valhalla.hpp"
+#include "navigation/valhalla.hpp"
 
 #include <utility>
 

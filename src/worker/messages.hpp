@@ -19,12 +19,12 @@
 #include "common/json.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
-#include "data/payloads.hpp"
-#include "data/route_preference.hpp"
-#include "data/weather.hpp"
 #include "map/records.hpp"
+#include "map/search_result.hpp"
 #include "navigation/route.hpp"
-#include "search/search_result.hpp"
+#include "navigation/route_preference.hpp"
+#include "services/payloads.hpp"
+#include "services/weather.hpp"
 
 namespace vl {
 

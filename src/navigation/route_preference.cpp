@@ -1,4 +1,4 @@
-#include "data/route_preference.hpp"
+#include "navigation/route_preference.hpp"
 
 #include <array>
 #include <string>

@@ -1,21 +1,21 @@
-#include "data/worker.hpp"
+#include "worker/worker.hpp"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/format.hpp"
-#include "data/neighborhood_download.hpp"
-#include "data/place_descriptions.hpp"
 #include "data/store.hpp"
-#include "data/traffic.hpp"
-#include "data/valhalla.hpp"
 #include "google/google_places.hpp"
 #include "google/google_routes.hpp"
 #include "map/demo.hpp"
 #include "navigation/osrm_request.hpp"
+#include "navigation/valhalla.hpp"
 #include "search/place_search.hpp"
 #include "search/reverse_lookup.hpp"
+#include "services/neighborhood_download.hpp"
+#include "services/place_descriptions.hpp"
+#include "services/traffic.hpp"
 
 namespace vl {
 

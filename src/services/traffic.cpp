@@ -1,4 +1,4 @@
-#include "data/traffic.hpp"
+#include "services/traffic.hpp"
 
 #include <algorithm>
 #include <cmath>

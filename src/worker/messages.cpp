@@ -1,4 +1,4 @@
-#include "data/messages.hpp"
+#include "worker/messages.hpp"
 
 #include <array>
 #include <functional>

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "data/channel.hpp"
-#include "data/clock.hpp"
+#include "common/channel.hpp"
+#include "common/clock.hpp"
 #include "data/http.hpp"
-#include "data/messages.hpp"
 #include "data/worker_context.hpp"
+#include "worker/messages.hpp"
 
 namespace vl {
 
