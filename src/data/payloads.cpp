@@ -1,5 +1,7 @@
 #include "data/payloads.hpp"
 
+#include "common/json_record.hpp"
+
 namespace vl {
 
 namespace {

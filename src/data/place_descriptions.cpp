@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/failure_text.hpp"
+#include "common/json_reader.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
 #include "search/unicode_text.hpp"

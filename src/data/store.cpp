@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "data/system.hpp"
 #include "data/utf8.hpp"
 #include "map/demo.hpp"

@@ -18,7 +18,7 @@
 
 #include "audio/audio_engine.hpp"
 #include "common/format.hpp"
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "data/channel.hpp"
 #include "data/http.hpp"
 #include "data/messages.hpp"

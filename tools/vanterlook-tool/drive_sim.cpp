@@ -17,6 +17,7 @@
 
 #include "command.hpp"
 #include "common/format.hpp"
+#include "common/json_record.hpp"
 #include "data/channel.hpp"
 #include "data/messages.hpp"
 #include "explore/drive.hpp"
