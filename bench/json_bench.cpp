@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
 #include "map/records.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/overpass.hpp"

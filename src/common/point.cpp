@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 
 namespace vl {
 

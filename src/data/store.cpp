@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/utf8.hpp"
 #include "data/system.hpp"
 #include "map/demo.hpp"

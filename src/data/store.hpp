@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"

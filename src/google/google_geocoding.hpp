@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "common/failure_text.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "navigation/osrm_request.hpp"
 
 namespace vl {

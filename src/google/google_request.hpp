@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/http.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/http.hpp"

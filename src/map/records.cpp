@@ -1,5 +1,7 @@
 #include "map/records.hpp"
 
+#include "common/json_record.hpp"
+
 namespace vl {
 
 namespace {

@@ -3,12 +3,12 @@
 // The neighbourhood records and their one JSON form, plus the read-only
 // records of an Overpass reply. Plain values with single owners.
 //
-// JSON form (json.hpp): writers append a compact object with every field in
-// declaration order (an absent optional as null) and cannot fail; readers take
-// a whole text, accept a record as an object or as an array of its fields,
-// apply the defaults below and give the record or one error text ending in
-// " at line {} column {}". Inside your own records use the read_value /
-// write_value overloads, e.g. a json::field<&Session::area>("area").
+// JSON form (json_record.hpp): writers append a compact object with every
+// field in declaration order (an absent optional as null) and cannot fail;
+// readers take a whole text, accept a record as an object or as an array of
+// its fields, apply the defaults below and give the record or one error text
+// ending in " at line {} column {}". Inside your own records use the
+// read_value / write_value overloads, e.g. a json::field<&Session::area>("area").
 
 #include <cstdint>
 #include <map>
@@ -17,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 

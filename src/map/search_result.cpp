@@ -1,5 +1,7 @@
 #include "map/search_result.hpp"
 
+#include "common/json_record.hpp"
+
 namespace vl {
 
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/point.hpp"
 
 namespace vl {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/numeric.hpp"
 #include "map/overpass.hpp"
 

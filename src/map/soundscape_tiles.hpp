@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"

@@ -5,7 +5,7 @@
 
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "navigation/osrm_reply.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/http.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/json_record.hpp"
 #include "map/geodesy.hpp"
 
 namespace vl {

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 

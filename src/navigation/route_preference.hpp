@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 
 namespace vl {
 

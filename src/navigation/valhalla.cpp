@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/format.hpp"
-#include "common/json.hpp"
+#include "common/json_writer.hpp"
 #include "data/system.hpp"
 #include "navigation/osrm_reply.hpp"
 #include "navigation/osrm_request.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/ascii.hpp"
+#include "common/json_reader.hpp"
 #include "common/unicode_text.hpp"
 #include "data/http.hpp"
 #include "google/google_search.hpp"

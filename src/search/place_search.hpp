@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
 #include "google/google_geocoding.hpp"

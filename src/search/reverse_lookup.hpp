@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"
 #include "map/records.hpp"

@@ -1,5 +1,6 @@
 #include "search/search_cache.hpp"
 
+#include "common/json_record.hpp"
 #include "data/store.hpp"
 
 namespace vl {

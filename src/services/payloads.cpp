@@ -1,5 +1,7 @@
 #include "services/payloads.hpp"
 
+#include "common/json_record.hpp"
+
 namespace vl {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/failure_text.hpp"
+#include "common/json_reader.hpp"
 #include "common/unicode_text.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_value.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"
 #include "map/records.hpp"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/format.hpp"
+#include "common/json_reader.hpp"
 #include "common/portable_math.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/format.hpp"
+#include "common/json_record.hpp"
 #include "common/numeric.hpp"
 #include "data/system.hpp"
 

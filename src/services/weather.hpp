@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"

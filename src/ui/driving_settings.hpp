@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"
 #include "navigation/route_preference.hpp"

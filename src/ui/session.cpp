@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/json_record.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "common/failure_text.hpp"
+#include "common/json_record.hpp"
 
 namespace vl {
 

@@ -16,7 +16,6 @@
 #include <variant>
 #include <vector>
 
-#include "common/json.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "data/store.hpp"
 #include "data_dir.hpp"
 

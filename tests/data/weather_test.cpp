@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/json_record.hpp"
 #include "service_host.hpp"
 #include "services/weather.hpp"
 #include "support/environment.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "map/records.hpp"
 
 namespace {

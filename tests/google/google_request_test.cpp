@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
 #include "google_support.hpp"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_reader.hpp"
 #include "google_support.hpp"
 #include "map/geodesy.hpp"
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "common/json_record.hpp"
+
 namespace {
 
 using vl::json::read_document;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/failure_text.hpp"
+#include "common/json_reader.hpp"
 #include "data/http.hpp"
 #include "data/store.hpp"
 #include "data/worker_context.hpp"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/json_reader.hpp"
 #include "data/data_dir.hpp"
 #include "data/service_host.hpp"
 #include "search/photon.hpp"

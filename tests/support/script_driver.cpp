@@ -19,7 +19,7 @@
 #include "audio/audio_engine.hpp"
 #include "common/channel.hpp"
 #include "common/format.hpp"
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "data/http.hpp"
 #include "ev_audio/cabin_sound.hpp"
 #include "explore/drive_state.hpp"

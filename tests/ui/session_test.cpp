@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/json.hpp"
+#include "common/json_record.hpp"
 #include "data_folder.hpp"
 #include "map/demo.hpp"
 #include "ui/session.hpp"

@@ -18,6 +18,7 @@
 #include "command.hpp"
 #include "common/channel.hpp"
 #include "common/format.hpp"
+#include "common/json_record.hpp"
 #include "explore/drive.hpp"
 #include "explore/tick.hpp"
 #include "map/demo.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "command.hpp"
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
 
 namespace {
 

@@ -1,11 +1,12 @@
-#include "common/json.hpp"
+#include "common/json_reader.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "common/failure_text.hpp"
+#include "common/json_writer.hpp"
 
 namespace vl::json {
 
@@ -100,218 +101,10 @@ std::string shortest_text(double d) {
   return s;
 }
 
+// "struct {name}", the record's name in an invalid-type text.
+std::string struct_text(std::string_view name) { return "struct " + std::string(name); }
+
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Value
-
-Value::Value(std::int64_t i) {
-  if (i >= 0) {
-    v_ = static_cast<std::uint64_t>(i);
-  } else {
-    v_ = i;
-  }
-}
-Value::Value(Array a) : v_(std::move(a)) {}
-Value::Value(Object o) : v_(std::move(o)) {}
-
-bool Value::is_number() const {
-  Type t = type();
-  return t == Type::integer || t == Type::unsigned_integer || t == Type::floating;
-}
-
-std::optional<bool> Value::to_bool() const {
-  if (const bool* b = std::get_if<bool>(&v_)) return *b;
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> Value::to_u64() const {
-  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) return *u;
-  return std::nullopt;  // negative integers never fit; doubles are not exact integers by kind
-}
-
-std::optional<std::int64_t> Value::to_i64() const {
-  if (const std::int64_t* i = std::get_if<std::int64_t>(&v_)) return *i;
-  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) {
-    if (*u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(*u);
-  }
-  return std::nullopt;
-}
-
-std::optional<double> Value::to_double() const {
-  if (const double* d = std::get_if<double>(&v_)) return *d;
-  if (const std::int64_t* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
-  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) return static_cast<double>(*u);
-  return std::nullopt;
-}
-
-const Array* Value::as_array() const { return std::get_if<Array>(&v_); }
-const Object* Value::as_object() const { return std::get_if<Object>(&v_); }
-Array* Value::as_array() { return std::get_if<Array>(&v_); }
-Object* Value::as_object() { return std::get_if<Object>(&v_); }
-
-const Value* Value::find(std::string_view key) const {
-  const Object* o = as_object();
-  if (!o) return nullptr;
-  for (auto it = o->rbegin(); it != o->rend(); ++it) {
-    if (it->key == key) return &it->value;
-  }
-  return nullptr;
-}
-
-bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
-
-// ---------------------------------------------------------------------------
-// Writer
-
-void Writer::number(double d) {
-  if (!std::isfinite(d)) {
-    null();
-    return;
-  }
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
-  out_.append(buf, res.ptr);
-  // Keep it a float on reading back: "1" would read as an integer.
-  if (std::memchr(buf, '.', res.ptr - buf) == nullptr && std::memchr(buf, 'e', res.ptr - buf) == nullptr) {
-    out_.append(".0");
-  }
-}
-
-void Writer::number(std::uint64_t u) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, u);
-  out_.append(buf, res.ptr);
-}
-
-void Writer::number(std::int64_t i) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, i);
-  out_.append(buf, res.ptr);
-}
-
-void Writer::string(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out_.push_back('"');
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out_.append("\\\"");
-        break;
-      case '\\':
-        out_.append("\\\\");
-        break;
-      case '\b':
-        out_.append("\\b");
-        break;
-      case '\f':
-        out_.append("\\f");
-        break;
-      case '\n':
-        out_.append("\\n");
-        break;
-      case '\r':
-        out_.append("\\r");
-        break;
-      case '\t':
-        out_.append("\\t");
-        break;
-      default: {
-        const char esc[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out_.append(esc, sizeof esc);
-      }
-    }
-  }
-  out_.append(s.data() + run, s.size() - run);
-  out_.push_back('"');
-}
-
-void Writer::key(std::string_view k, bool first) {
-  if (!first) out_.push_back(',');
-  string(k);
-  out_.push_back(':');
-}
-
-void write_value(Writer& w, const Value& v) {
-  switch (v.type()) {
-    case Type::null:
-      w.null();
-      break;
-    case Type::boolean:
-      w.boolean(*v.to_bool());
-      break;
-    case Type::integer:
-      w.number(*v.to_i64());
-      break;
-    case Type::unsigned_integer:
-      w.number(*v.to_u64());
-      break;
-    case Type::floating:
-      w.number(*v.to_double());
-      break;
-    case Type::string:
-      w.string(*v.as_string());
-      break;
-    case Type::array: {
-      w.raw('[');
-      bool first = true;
-      for (const Value& e : *v.as_array()) {
-        if (!first) w.raw(',');
-        first = false;
-        write_value(w, e);
-      }
-      w.raw(']');
-      break;
-    }
-    case Type::object: {
-      w.raw('{');
-      bool first = true;
-      for (const Member& m : *v.as_object()) {
-        w.key(m.key, first);
-        first = false;
-        write_value(w, m.value);
-      }
-      w.raw('}');
-      break;
-    }
-  }
-}
-
-void write_value(Writer& w, const std::map<std::string, std::string>& v) {
-  w.raw('{');
-  bool first = true;
-  for (const auto& [k, val] : v) {
-    w.key(k, first);
-    first = false;
-    w.string(val);
-  }
-  w.raw('}');
-}
-
-std::string to_string(const Value& value) {
-  std::string out;
-  Writer w(out);
-  write_value(w, value);
-  return out;
-}
-
-void sort_members(Value& value) {
-  if (Object* object = value.as_object()) {
-    std::stable_sort(object->begin(), object->end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
-    for (Member& member : *object) sort_members(member.value);
-  } else if (Array* array = value.as_array()) {
-    for (Value& element : *array) sort_members(element);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Reader
 
 struct Reader::Number {
   std::size_t begin = 0;
@@ -808,7 +601,7 @@ bool Reader::begin_object(std::string_view expected) {
 bool Reader::begin_record(std::string_view name, bool& is_array) {
   if (!skip_ws_expect_value("a value")) return false;
   char c = text_[pos_];
-  if (c != '{' && c != '[') return describe_and_fail(detail::struct_text(name));
+  if (c != '{' && c != '[') return describe_and_fail(struct_text(name));
   if (!push_depth()) return false;
   ++pos_;
   first_[depth_] = true;
@@ -1025,15 +818,5 @@ Result<Value> parse(std::string_view text) {
   if (!r.parse_value(v) || !r.finish()) return r.error();
   return v;
 }
-
-namespace detail {
-
-std::string struct_text(std::string_view name) { return "struct " + std::string(name); }
-
-std::string struct_length_text(std::string_view name, std::size_t n) {
-  return "struct " + std::string(name) + " with " + std::to_string(n) + " elements";
-}
-
-}  // namespace detail
 
 }  // namespace vl::json

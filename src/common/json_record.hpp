@@ -1,0 +1,183 @@
+#pragma once
+
+// The typed layer. Record<T> is a table of a record's fields, from which
+// read_record and write_record give the one JSON form of a stored record: an
+// object with the keys in declaration order, or on reading also an array of
+// the fields in that order.
+//
+// Making a record of your own (the field table lives in the .cpp):
+//
+//   // route.hpp
+//   bool read_value(json::Reader& r, Maneuver& out);          // inside a record
+//   void write_value(json::Writer& w, const Maneuver& value);
+//   // route.cpp
+//   constexpr auto kManeuver = json::record<Maneuver>("Maneuver",
+//       json::field<&Maneuver::at>("at"), json::field<&Maneuver::text>("text"),
+//       json::field<&Maneuver::bearing>("bearing"));
+//   bool read_value(json::Reader& r, Maneuver& out) { return json::read_record(r, kManeuver, out); }
+//   void write_value(json::Writer& w, const Maneuver& v) { json::write_record(w, kManeuver, v); }
+//   // a whole file:
+//   Result<Maneuver> m = json::read_document<Maneuver>(text);
+//   std::string text = json::write_document(m);
+//
+// Member types with built-in support: std::string, double, bool,
+// std::uint8_t, std::uint64_t, std::int64_t, std::optional<T> (null is
+// absent), std::vector<T> (a JSON array), std::pair<A, B> (an array of two),
+// std::map<std::string, std::string> (an object; a key given twice keeps the
+// later value), json::Value (any value), and every type with read_value /
+// write_value overloads found by argument-dependent lookup (Point, the map
+// records, ...).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
+#include "common/result.hpp"
+
+namespace vl::json {
+
+enum class Presence : std::uint8_t {
+  required,   // a missing key or a short array fails
+  defaulted,  // missing: the member keeps the default of a value-initialised record
+  optional,   // a std::optional member: a missing key reads as absent, but the
+              // array form must hold it (null or a value)
+};
+
+template <class T>
+struct Field {
+  std::string_view key;
+  Presence presence;
+  bool (*read)(Reader&, T&);
+  void (*write)(Writer&, const T&);
+};
+
+template <class T, std::size_t N>
+struct Record {
+  std::string_view name;  // "Area": the texts say "struct Area", "struct Area with 8 elements"
+  std::array<Field<T>, N> fields;
+};
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class C, class M>
+struct MemberOf<M C::*> {
+  using Class = C;
+  using Type = M;
+};
+}  // namespace detail
+
+// One field bound to a data member: json::field<&Area::name>("name").
+template <auto Member>
+constexpr auto field(std::string_view key, Presence presence = Presence::required) {
+  using C = typename detail::MemberOf<decltype(Member)>::Class;
+  return Field<C>{
+      key,
+      presence,
+      [](Reader& r, C& obj) -> bool { return read_value(r, obj.*Member); },
+      [](Writer& w, const C& obj) { write_value(w, obj.*Member); },
+  };
+}
+
+template <class T, class... F>
+constexpr Record<T, sizeof...(F)> record(std::string_view name, F... fields) {
+  return Record<T, sizeof...(F)>{name, {fields...}};
+}
+
+namespace detail {
+// "struct {name} with {n} elements", built on failure only.
+std::string struct_length_text(std::string_view name, std::size_t n);
+}  // namespace detail
+
+// Reads a record as an object or as an array of its fields (see Presence).
+// In the object form keys come in any order, keys the record does not define
+// are skipped whatever their value, and a defined key given twice fails at
+// its second occurrence. `out` is reset to a value-initialised T first.
+template <class T, std::size_t N>
+[[nodiscard]] bool read_record(Reader& r, const Record<T, N>& rec, T& out) {
+  static_assert(N <= 64, "a record of at most 64 fields");
+  out = T{};
+  bool is_array = false;
+  if (!r.begin_record(rec.name, is_array)) return false;
+  if (is_array) {
+    for (std::size_t i = 0; i < N; ++i) {
+      Step s = r.next_element();
+      if (s == Step::error) return false;
+      if (s == Step::end) {
+        for (std::size_t j = i; j < N; ++j) {
+          if (rec.fields[j].presence != Presence::defaulted) {
+            return r.fail_invalid_length(j, detail::struct_length_text(rec.name, N));
+          }
+        }
+        return true;
+      }
+      if (!rec.fields[i].read(r, out)) return false;
+    }
+    Step s = r.next_element();
+    if (s == Step::item) return r.fail_next("trailing characters");
+    return s == Step::end;
+  }
+  std::uint64_t seen = 0;
+  std::string_view key;
+  for (;;) {
+    Step s = r.next_member(key);
+    if (s == Step::error) return false;
+    if (s == Step::end) break;
+    std::size_t i = 0;
+    while (i < N && rec.fields[i].key != key) ++i;
+    if (i == N) {
+      if (!r.skip_value()) return false;
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (seen & bit) return r.fail_duplicate_field(key);
+    seen |= bit;
+    if (!rec.fields[i].read(r, out)) return false;
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!(seen & (std::uint64_t{1} << i)) && rec.fields[i].presence == Presence::required) {
+      return r.fail_missing_field(rec.fields[i].key);
+    }
+  }
+  return true;
+}
+
+// Writes the object form: every field in declaration order, absent optionals as null.
+template <class T, std::size_t N>
+void write_record(Writer& w, const Record<T, N>& rec, const T& value) {
+  w.raw('{');
+  for (std::size_t i = 0; i < N; ++i) {
+    w.key(rec.fields[i].key, i == 0);
+    rec.fields[i].write(w, value);
+  }
+  w.raw('}');
+}
+
+// A whole text holding one T (white space around it allowed). All or nothing.
+template <class T>
+Result<T> read_document(std::string_view text) {
+  Reader r(text);
+  T value{};
+  if (!read_value(r, value) || !r.finish()) return r.error();
+  return value;
+}
+
+// Appends the compact JSON of a T.
+template <class T>
+void write_document(const T& value, std::string& out) {
+  Writer w(out);
+  write_value(w, value);
+}
+
+template <class T>
+std::string write_document(const T& value) {
+  std::string out;
+  write_document(value, out);
+  return out;
+}
+
+}  // namespace vl::json
