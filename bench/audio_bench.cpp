@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
-#include "audio/audio_engine.hpp"
-#include "audio/clips.hpp"
 #include "audio/mixer.hpp"
 #include "audio/wav.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "audio_engine/clips.hpp"
 
 namespace {
 

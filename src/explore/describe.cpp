@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/unicode_text.hpp"
 #include "explore/moving.hpp"

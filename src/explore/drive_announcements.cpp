@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/portable_math.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"

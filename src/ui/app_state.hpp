@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/clock.hpp"
 #include "explore/walk_state.hpp"
 #include "map/records.hpp"

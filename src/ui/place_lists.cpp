@@ -1,7 +1,7 @@
 #include <array>
 #include <cmath>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "data/store.hpp"

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "audio/audio_engine.hpp"
-#include "ev_audio/cabin_sound.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "audio_engine/cabin_sound.hpp"
 #include "ui/app_state.hpp"
 #include "ui/handlers.hpp"
 #include "worker/worker.hpp"

@@ -1,4 +1,4 @@
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/audio_engine.hpp"
 #include "audio/signals.hpp"
+#include "audio_engine/audio_engine.hpp"
 
 namespace vl::audio {
 namespace {

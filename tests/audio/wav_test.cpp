@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/clips.hpp"
+#include "audio_engine/clips.hpp"
 
 namespace vl::audio {
 namespace {

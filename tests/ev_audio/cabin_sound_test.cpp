@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/audio_engine.hpp"
 #include "audio/output.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "audio_engine/cabin_sound.hpp"
 #include "ev_audio/cabin_fixture.hpp"
-#include "ev_audio/cabin_sound.hpp"
 
 namespace {
 

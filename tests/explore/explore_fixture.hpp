@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "common/channel.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"

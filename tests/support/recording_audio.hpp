@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 
 namespace vl::testing {
 

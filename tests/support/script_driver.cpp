@@ -16,12 +16,12 @@
 
 #include <unistd.h>
 
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "audio_engine/cabin_sound.hpp"
 #include "common/channel.hpp"
 #include "common/format.hpp"
 #include "common/json_record.hpp"
 #include "data/http.hpp"
-#include "ev_audio/cabin_sound.hpp"
 #include "explore/drive_state.hpp"
 #include "explore/moving.hpp"
 #include "map/demo.hpp"

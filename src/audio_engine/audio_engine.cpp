@@ -1,8 +1,8 @@
-#include "audio/audio_engine.hpp"
+#include "audio_engine/audio_engine.hpp"
 
 #include <cmath>
 
-#include "audio/clips.hpp"
+#include "audio_engine/clips.hpp"
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "audio/audio_engine.hpp"
 #include "audio/source.hpp"
+#include "audio_engine/audio_engine.hpp"
 #include "ev_audio/ev_source.hpp"
 
 namespace vl::audio {

@@ -1,4 +1,4 @@
-#include "ev_audio/cabin_sound.hpp"
+#include "audio_engine/cabin_sound.hpp"
 
 #include "ev_audio/cabin_controls.hpp"
 
