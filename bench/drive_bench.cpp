@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "bench_support.hpp"
 #include "common/clock.hpp"
 #include "common/format.hpp"
 #include "explore/drive.hpp"
-#include "explore/tick.hpp"
 #include "map/geodesy.hpp"
 #include "navigation/route.hpp"
 #include "platform/native/memory_window.hpp"
-#include "ui/app_state.hpp"
+#include "shell/tick.hpp"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/lists.hpp"
 #include "explore/street_preview.hpp"
 #include "map/nearest.hpp"
-#include "ui/lists.hpp"
+#include "screens/place_lists.hpp"
 
 namespace {
 

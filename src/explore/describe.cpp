@@ -4,19 +4,18 @@
 #include <cmath>
 #include <limits>
 
+#include "app/app_state.hpp"
+#include "app/lists.hpp"
+#include "app/requests.hpp"
+#include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/unicode_text.hpp"
 #include "explore/moving.hpp"
-#include "explore/walk_keys.hpp"
+#include "explore/walk.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
-#include "ui/app_state.hpp"
-#include "ui/handlers.hpp"
-#include "ui/lists.hpp"
-#include "ui/requests.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::explore {
 namespace {

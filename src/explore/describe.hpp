@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/controls.hpp"
+#include "app/controls.hpp"
 
 namespace vl::ui {
 struct AppState;
@@ -26,3 +26,17 @@ void request_full_address(AppState& state);
 std::optional<double> read_degrees(AppState& state, ui::Control edit, double min, double max);
 
 }  // namespace vl::explore
+
+namespace vl::ui {
+
+// Enter (or Return) on the walk view: where the position is, with its street
+// and the followed route's next instruction.
+void describe_location(AppState& state);
+// I: the description of the selected place, else of a notable place nearby.
+void request_place_info(AppState& state);
+// The Face button: turns to the heading typed into its field.
+void face_heading(AppState& state);
+// The Turn button: takes the turn step typed into its field.
+void apply_turn_increment(AppState& state);
+
+}  // namespace vl::ui

@@ -6,23 +6,24 @@
 #include <string>
 #include <utility>
 
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/lists.hpp"
+#include "app/requests.hpp"
+#include "app/screens.hpp"
+#include "app/session_files.hpp"
+#include "app/speech.hpp"
 #include "common/ascii.hpp"
 #include "common/format.hpp"
+#include "explore/drive_announcements.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/moving.hpp"
-#include "explore/tick.hpp"
+#include "explore/walking_route.hpp"
+#include "explore/weather_requests.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
-#include "ui/app_state.hpp"
-#include "ui/control_text.hpp"
-#include "ui/handlers.hpp"
-#include "ui/lists.hpp"
-#include "ui/requests.hpp"
-#include "ui/screens.hpp"
-#include "ui/speech.hpp"
-#include "ui/weather_requests.hpp"
 
 namespace vl::explore {
 

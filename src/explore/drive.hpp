@@ -8,7 +8,8 @@
 #include <limits>
 #include <string_view>
 
-#include "explore/drive_state.hpp"
+#include "app/drive_state.hpp"
+#include "navigation/route.hpp"
 
 namespace vl::ui {
 struct AppState;
@@ -79,6 +80,16 @@ void publish_drive_cabin_sound(AppState& state);
 
 // Step 15 of the drive step: the instructions, streets, addresses, traffic
 // reports and places, at most one a tick, after the car has moved.
-void run_drive_speech_stages(AppState& state, Instant now);
+// A driving route arrived for the drive tour: the drive starts along it.
+void begin_drive(AppState& state, Route route, Instant now);
+// One step of the drive, from the tick while the drive runs.
+void run_drive_step(AppState& state, Instant now);
 
 }  // namespace vl::explore
+
+namespace vl::ui {
+
+// The Drive tour button: asks for a driving route to the selected destination.
+void start_drive_tour(AppState& state);
+
+}  // namespace vl::ui

@@ -5,15 +5,14 @@
 #include <chrono>
 #include <utility>
 
+#include "app/app_state.hpp"
+#include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
-#include "explore/tick.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
-#include "ui/app_state.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::explore {
 

@@ -8,13 +8,13 @@
 #include <limits>
 #include <string_view>
 
+#include "app/app_state.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/portable_math.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "map/geodesy.hpp"
 #include "navigation/following.hpp"
-#include "ui/app_state.hpp"
 
 namespace vl::explore {
 

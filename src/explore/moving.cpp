@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
+#include "explore/walking_route.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
-#include "ui/app_state.hpp"
-#include "ui/control_text.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::explore {
 namespace {
@@ -292,3 +293,19 @@ void check_map_coverage(AppState& state, bool forced, Instant now) {
 }
 
 }  // namespace vl::explore
+
+namespace vl::ui {
+
+void reset_walk_announcer(AppState& state) {
+  explore::reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, state.clock->now());
+}
+
+bool map_needs_check(const AppState& state) {
+  return !explore::is_demo(state.area) && state.area.version < 9;
+}
+
+void check_map_coverage_forced(AppState& state) {
+  explore::check_map_coverage(state, true, state.clock->now());
+}
+
+}  // namespace vl::ui

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "explore/walk_state.hpp"
+#include "app/walk_state.hpp"
 #include "map/records.hpp"
 
 namespace vl::ui {
@@ -45,9 +45,6 @@ void check_map_coverage(AppState& state, bool forced, Instant now);
 // The great-circle point 350 m ahead along the heading, longitude in -180..180.
 Point point_ahead_350m(double lat, double lon, double heading);
 
-// The route-following text of a move, if any; filled in by route following.
-std::optional<std::string> route_progress_text(AppState& state);
-
 // A heading brought into [0, 360): -0, and a sum that rounds up to 360, are 0,
 // so no "-0" or "360" is ever shown or spoken.
 double normalized_heading(double degrees);
@@ -59,3 +56,14 @@ bool is_demo(const Area& area);
 bool main_window_in_foreground(const AppState& state);
 
 }  // namespace vl::explore
+
+namespace vl::ui {
+
+// Forgets what the walking speech said, as at a fresh start at the position.
+void reset_walk_announcer(AppState& state);
+// Whether start-up must check the map: a downloaded area older than version 9.
+bool map_needs_check(const AppState& state);
+// The map check without its distance and time conditions (R, start-up).
+void check_map_coverage_forced(AppState& state);
+
+}  // namespace vl::ui

@@ -4,15 +4,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/app_state.hpp"
+#include "app/lists.hpp"
+#include "app/speech.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "explore/moving.hpp"
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
-#include "ui/app_state.hpp"
-#include "ui/handlers.hpp"
-#include "ui/lists.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::explore {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/walk_state.hpp"
 #include "common/point.hpp"
-#include "explore/walk_state.hpp"
 #include "map/records.hpp"
 
 namespace vl::ui {
@@ -50,3 +50,10 @@ std::string road_choice_label(const RoadChoice& choice);
 void take_road_choice(AppState& state);
 
 }  // namespace vl::explore
+
+namespace vl::ui {
+
+// V: the roads leaving the nearest decision point, on the Street Preview list.
+void open_street_preview(AppState& state);
+
+}  // namespace vl::ui

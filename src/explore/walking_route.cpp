@@ -3,22 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/lists.hpp"
+#include "app/requests.hpp"
+#include "app/session.hpp"
+#include "app/session_files.hpp"
+#include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "explore/moving.hpp"
-#include "explore/tick.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
 #include "navigation/osrm_reply.hpp"
-#include "ui/app_state.hpp"
-#include "ui/control_text.hpp"
-#include "ui/handlers.hpp"
-#include "ui/lists.hpp"
-#include "ui/requests.hpp"
-#include "ui/session.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::explore {
 
@@ -130,12 +129,19 @@ void accept_walking_route(AppState& state, Route route) {
   ActiveRoute active = new_active_route(std::move(route));
   active.progress_m = project_onto_route(active.route, state.lat, state.lon, 0.0).along_m;
   state.route = std::move(active);
-  ui::open_route_screen(state);
+  show_route_directions(state);
   ui::announce(state, summary);
   ui::save_session(state);
 }
 
 void drop_walking_route(AppState& state) { state.route.reset(); }
+
+void show_route_directions(AppState& state) {
+  state.directions_page = 0;
+  ui::show_screen(state, ui::Screen::RouteDirections);
+  fill_directions(state);
+  state.window->set_focus(state.directions_list);
+}
 
 std::optional<std::string> route_progress_text(AppState& state) {
   // A route read back from a reply's JSON form is taken as written, and

@@ -40,5 +40,13 @@ std::size_t directions_count(const AppState& state);
 // The directions list and its label for `directions_page`, pulled back to
 // the last page when it lies beyond it; nothing without a route.
 void fill_directions(AppState& state);
+// A planned route replaces the followed one, and its directions show.
+void accept_walking_route(AppState& state, Route route);
+void drop_walking_route(AppState& state);
+// The directions screen of the followed route, from its first page.
+void show_route_directions(AppState& state);
+// What a move along the followed route adds to the walking speech: leaving
+// or rejoining it, the maneuvers reached and the arrival.
+std::optional<std::string> route_progress_text(AppState& state);
 
 }  // namespace vl::explore

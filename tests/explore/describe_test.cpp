@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/requests.hpp"
 #include "explore/describe.hpp"
-#include "explore/walk_keys.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
-#include "ui/handlers.hpp"
-#include "ui/requests.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::explore {
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "drive_fixture.hpp"
+#include "explore/drive_announcements.hpp"
 #include "explore/drive_speech.hpp"
 #include "navigation/following.hpp"
 

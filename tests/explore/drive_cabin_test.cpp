@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "drive_fixture.hpp"
-#include "explore/walk_keys.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::explore {
 namespace {

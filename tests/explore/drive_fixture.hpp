@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "explore/drive.hpp"
-#include "explore/tick.hpp"
 #include "explore_fixture.hpp"
 #include "map/geodesy.hpp"
 #include "navigation/route.hpp"
-#include "ui/handlers.hpp"
+#include "shell/tick.hpp"
 
 namespace vl::explore::testing {
 

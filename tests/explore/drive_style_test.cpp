@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "explore/drive_state.hpp"
+#include "app/drive_state.hpp"
 
 namespace vl::explore {
 namespace {

@@ -3,14 +3,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/lists.hpp"
+#include "app/requests.hpp"
+#include "app/session.hpp"
 #include "data/data_dir.hpp"
 #include "drive_fixture.hpp"
+#include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
-#include "explore/walk_keys.hpp"
 #include "map/demo.hpp"
-#include "ui/lists.hpp"
-#include "ui/requests.hpp"
-#include "ui/session.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::explore {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/channel.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
 #include "support/recording_audio.hpp"
-#include "ui/app_state.hpp"
 #include "worker/messages.hpp"
 
 namespace vl::explore::testing {

@@ -5,9 +5,9 @@
 #include "common/format.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
-#include "ui/commands.hpp"
-#include "ui/handlers.hpp"
-#include "ui/key_routing.hpp"
+#include "shell/commands.hpp"
+#include "shell/key_routing.hpp"
+#include "shell/list_actions.hpp"
 
 namespace vl::explore {
 namespace {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/requests.hpp"
 #include "explore/moving.hpp"
-#include "explore/tick.hpp"
+#include "explore/weather_requests.hpp"
 #include "explore_fixture.hpp"
 #include "map/geodesy.hpp"
-#include "ui/handlers.hpp"
-#include "ui/requests.hpp"
-#include "ui/weather_requests.hpp"
+#include "shell/tick.hpp"
 
 namespace vl::explore {
 namespace {

@@ -5,11 +5,12 @@
 #include "../ui/data_folder.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
-#include "explore/walk_keys.hpp"
+#include "explore/walk.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
-#include "ui/commands.hpp"
+#include "shell/commands.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::explore {
 namespace {

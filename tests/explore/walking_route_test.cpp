@@ -6,15 +6,16 @@
 #include <cmath>
 
 #include "../ui/data_folder.hpp"
+#include "app/session.hpp"
+#include "app/session_files.hpp"
 #include "explore/moving.hpp"
-#include "explore/tick.hpp"
-#include "explore/walk_keys.hpp"
 #include "explore/walking_route.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
-#include "ui/handlers.hpp"
-#include "ui/session.hpp"
+#include "screens/route_screen.hpp"
+#include "shell/tick.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::explore {
 namespace {

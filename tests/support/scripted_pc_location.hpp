@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/pc_location.hpp"
+#include "screens/pc_location.hpp"
 
 namespace vl::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_handlers.hpp"
-#include "ui/commands.hpp"
+#include "shell/commands.hpp"
 
 namespace vl::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/driving_settings.hpp"
 #include "data_folder.hpp"
-#include "ui/driving_settings.hpp"
 
 namespace {
 

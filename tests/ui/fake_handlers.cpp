@@ -1,8 +1,24 @@
 #include "fake_handlers.hpp"
 
+#include "app/lists.hpp"
+#include "app/session_files.hpp"
 #include "common/format.hpp"
+#include "explore/describe.hpp"
+#include "explore/drive.hpp"
+#include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
+#include "explore/weather_requests.hpp"
 #include "map/demo.hpp"
-#include "ui/handlers.hpp"
+#include "screens/guide.hpp"
+#include "screens/options.hpp"
+#include "screens/pc_location.hpp"
+#include "screens/place_lists.hpp"
+#include "screens/route_screen.hpp"
+#include "screens/search_screen.hpp"
+#include "shell/list_actions.hpp"
+#include "shell/startup_services.hpp"
+#include "shell/tick.hpp"
+#include "shell/walk_keys.hpp"
 
 namespace vl::ui {
 namespace testing {

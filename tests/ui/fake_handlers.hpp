@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "platform/native/memory_window.hpp"
-#include "ui/app_state.hpp"
 
 namespace vl::ui::testing {
 

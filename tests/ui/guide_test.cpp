@@ -1,4 +1,4 @@
-#include "ui/guide.hpp"
+#include "screens/guide.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 #include "data/system.hpp"
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
-#include "ui/handlers.hpp"
-#include "ui/markdown.hpp"
+#include "screens/markdown.hpp"
 
 namespace vl::ui {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/key_routing.hpp"
+#include "shell/key_routing.hpp"
 
 namespace vl::ui {
 namespace {

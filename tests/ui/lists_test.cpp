@@ -1,13 +1,15 @@
-#include "ui/lists.hpp"
+#include "app/lists.hpp"
 
 #include <gtest/gtest.h>
 
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
+#include "explore/street_preview.hpp"
 #include "map/categories.hpp"
-#include "ui/commands.hpp"
-#include "ui/handlers.hpp"
-#include "ui/key_routing.hpp"
+#include "screens/place_lists.hpp"
+#include "shell/commands.hpp"
+#include "shell/key_routing.hpp"
+#include "shell/list_actions.hpp"
 
 namespace vl::ui {
 namespace {

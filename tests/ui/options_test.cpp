@@ -1,21 +1,20 @@
-#include "ui/options.hpp"
+#include "screens/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/controls.hpp"
+#include "app/lists.hpp"
+#include "app/option_rows.hpp"
+#include "app/requests.hpp"
+#include "app/session.hpp"
 #include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
 #include "google/google_key.hpp"
 #include "map/demo.hpp"
 #include "support/environment.hpp"
-#include "ui/controls.hpp"
-#include "ui/handlers.hpp"
-#include "ui/lists.hpp"
-#include "ui/option_rows.hpp"
-#include "ui/requests.hpp"
-#include "ui/session.hpp"
 #include "worker/messages.hpp"
 
 namespace vl::ui {

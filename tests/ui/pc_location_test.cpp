@@ -1,4 +1,4 @@
-#include "ui/pc_location.hpp"
+#include "screens/pc_location.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include "explore/explore_fixture.hpp"
 #include "support/scripted_pc_location.hpp"
-#include "ui/handlers.hpp"
 #include "worker/messages.hpp"
 
 namespace vl::ui {

@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "app/control_text.hpp"
+#include "app/controls.hpp"
+#include "app/screens.hpp"
 #include "fake_handlers.hpp"
-#include "ui/control_text.hpp"
-#include "ui/controls.hpp"
-#include "ui/screens.hpp"
 
 namespace vl::ui {
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/search_screen.hpp"
+#include "screens/search_screen.hpp"
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.hpp"
 #include "map/make_place.hpp"
 #include "platform/native/memory_window.hpp"
-#include "ui/app_state.hpp"
 #include "worker/worker.hpp"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "app/app_state.hpp"
+#include "app/requests.hpp"
+#include "app/session.hpp"
+#include "app/session_files.hpp"
 #include "data_folder.hpp"
 #include "map/demo.hpp"
 #include "navigation/following.hpp"
 #include "state_fixture.hpp"
-#include "ui/app_state.hpp"
-#include "ui/handlers.hpp"
-#include "ui/requests.hpp"
-#include "ui/session.hpp"
 
 namespace {
 

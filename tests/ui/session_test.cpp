@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/session.hpp"
 #include "common/json_record.hpp"
 #include "data_folder.hpp"
 #include "map/demo.hpp"
-#include "ui/session.hpp"
 
 namespace {
 

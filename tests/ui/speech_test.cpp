@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/speech.hpp"
 #include "fake_handlers.hpp"
-#include "ui/speech.hpp"
 
 namespace vl::ui {
 namespace {

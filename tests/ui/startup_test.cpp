@@ -3,7 +3,7 @@
 #include "fake_handlers.hpp"
 #include "map/demo.hpp"
 #include "map/position_texts.hpp"
-#include "ui/startup.hpp"
+#include "shell/startup.hpp"
 
 namespace vl::ui {
 namespace {

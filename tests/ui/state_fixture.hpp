@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "platform/native/memory_window.hpp"
 #include "support/manual_clock.hpp"
-#include "ui/app_state.hpp"
 #include "worker/worker.hpp"
 
 namespace vl::ui::testing {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "explore/weather_requests.hpp"
 #include "state_fixture.hpp"
-#include "ui/handlers.hpp"
-#include "ui/weather_requests.hpp"
 
 namespace {
 

@@ -15,20 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
+#include "app/driving_settings.hpp"
+#include "app/speech.hpp"
 #include "command.hpp"
 #include "common/channel.hpp"
 #include "common/format.hpp"
 #include "common/json_record.hpp"
 #include "explore/drive.hpp"
-#include "explore/tick.hpp"
 #include "map/demo.hpp"
 #include "map/overpass.hpp"
 #include "platform/native/memory_window.hpp"
 #include "read_file.hpp"
-#include "ui/app_state.hpp"
-#include "ui/driving_settings.hpp"
-#include "ui/handlers.hpp"
-#include "ui/speech.hpp"
+#include "shell/tick.hpp"
 #include "worker/messages.hpp"
 
 namespace {

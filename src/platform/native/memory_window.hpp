@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/window.hpp"
+#include "app/window.hpp"
 
 namespace vl::native {
 

@@ -5,16 +5,16 @@
 #include <chrono>
 #include <memory>
 
+#include "app/app_state.hpp"
 #include "platform/win32/audio_wasapi.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
 #include "platform/win32/pc_location.hpp"
 #include "platform/win32/shell.hpp"
 #include "platform/win32/utf16.hpp"
-#include "ui/app_state.hpp"
-#include "ui/commands.hpp"
-#include "ui/handlers.hpp"
-#include "ui/startup.hpp"
+#include "shell/commands.hpp"
+#include "shell/startup.hpp"
+#include "shell/tick.hpp"
 #include "worker/worker.hpp"
 
 namespace vl::win32 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/win32/utf16.hpp"
-#include "ui/startup.hpp"
+#include "shell/startup.hpp"
 
 namespace vl::win32 {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/controls.hpp"
-#include "ui/window.hpp"
+#include "app/controls.hpp"
+#include "app/window.hpp"
 
 namespace vl::win32 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/window.hpp"
+#include "app/window.hpp"
 
 namespace vl::win32 {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pc_location.hpp"
+#include "screens/pc_location.hpp"
 
 namespace vl::win32 {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/window.hpp"
+#include "app/window.hpp"
 
 namespace vl::win32 {
 

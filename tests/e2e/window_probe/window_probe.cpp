@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
+#include "app/screens.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/utf16.hpp"
-#include "ui/app_state.hpp"
-#include "ui/screens.hpp"
 
 namespace {
 

@@ -1,0 +1,149 @@
+#pragma once
+
+// The whole user-interface state: built once at start-up, used only on the
+// user-interface thread, passed by mutable reference to every handler and
+// to the tick. Handlers keep no reference to it between messages.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/walk_state.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "common/clock.hpp"
+#include "map/records.hpp"
+#include "navigation/following.hpp"
+#include "services/payloads.hpp"
+#include "services/weather.hpp"
+#include "worker/worker.hpp"
+
+#include "app/controls.hpp"
+#include "app/driving_settings.hpp"
+#include "app/list_kind.hpp"
+#include "app/pc_location_service.hpp"
+#include "app/screens.hpp"
+#include "app/transcript.hpp"
+#include "app/window.hpp"
+
+namespace vl::ui {
+
+using Instant = MonotonicClock::time_point;
+
+// Where and when the last periodic request of one kind was made; the
+// instant is absent until the first one.
+struct CheckStamp {
+  double lat = 0.0;
+  double lon = 0.0;
+  std::optional<Instant> at;
+};
+
+struct AppState {
+  // Platform services; not owned, they outlive the state.
+  UiWindow* window = nullptr;
+  SpeechOutput* nvda = nullptr;
+  Shell* shell = nullptr;
+  PcLocationService* pc_location = nullptr;
+  // The default sound device; without one the program runs silently.
+  audio::AudioOutputOpener audio_output_opener;
+
+  // Speech
+  std::string nvda_status;
+  bool muted = false;
+  Transcript transcript;
+  // Until the main window first shows, announcements wait here to be spoken.
+  bool window_shown = false;
+  std::vector<std::string> deferred_speech;
+  explore::WalkAnnouncer walk_announcer;
+  // Without an output device the engine stays silent.
+  std::shared_ptr<audio::AudioEngine> audio = audio::make_silent_audio_engine();
+
+  // Position
+  double heading = 0.0;
+  double turn_increment = 15.0;
+  std::uint64_t step_index = 2;
+
+  // Map and position
+  Area area;
+  std::vector<Area> previous_areas;  // at most 8, newest last
+  double lat = 0.0;
+  double lon = 0.0;
+  std::vector<explore::UndoEntry> undo_history;  // at most 1000, oldest first
+  std::optional<ActiveRoute> route;              // the walking route being followed
+  // Counters that outdate replies: a reply echoing another value is dropped.
+  std::uint64_t area_generation = 0;
+  std::uint64_t route_generation = 0;
+  std::uint64_t drive_generation = 0;
+
+  // Channels to the worker, set when it starts. `reply_tx` is cloned into
+  // every PC-location thread.
+  std::optional<RequestSender> request_tx;
+  std::optional<ReplyReceiver> reply_rx;
+  std::optional<ReplySender> reply_tx;
+
+  // Drive, traffic and weather
+  std::optional<explore::DriveState> drive;
+  std::optional<TrafficFlowSegment> traffic_flow;
+  std::vector<TrafficIncident> traffic_incidents;
+  std::optional<std::string> pending_speech;  // queued by a drive address check
+  std::optional<WeatherReport> last_weather;
+  // Seeds each drive's driving style; tests fix it.
+  explore::WallClock* wall_clock = &explore::system_wall_clock();
+
+  // The monotonic clock of every spacing rule; tests inject their own.
+  MonotonicClock* clock = &steady_monotonic_clock();
+
+  // Screens and lists
+  Screen screen = Screen::Explore;
+  ListKind list_kind = ListKind::SearchResults;
+  std::vector<ListRow> list_rows;                 // all rows of all pages
+  std::vector<explore::RoadChoice> road_choices;  // row i belongs to choice i
+  std::vector<std::string> categories;            // the picker rows, category words
+  std::uint64_t list_page = 0;
+  std::uint64_t directions_page = 0;
+  bool destination_search = false;
+
+  // Flags
+  bool start_at_pc_location = false;
+  bool request_in_flight = false;
+  bool map_request_pending = false;
+  bool map_download_failed = false;
+  bool weather_pending = false;
+  bool flow_pending = false;
+  bool flow_failure_announced = false;
+  bool incidents_pending = false;
+  bool incidents_failure_announced = false;
+  bool drive_address_pending = false;
+  bool google_refresh_pending = false;
+
+  // Times of the last checks
+  std::optional<Instant> last_map_request;
+  std::optional<Instant> last_movement_cue;
+  CheckStamp last_flow_request;
+  CheckStamp last_incidents_request;
+  CheckStamp last_drive_address_request;
+  CheckStamp last_street_check;
+  CheckStamp last_weather_check;
+
+  // The driving settings in force; `driving.google_mode` is the map source.
+  DrivingSettings driving;
+
+  // Window: the controls handlers reach, and the layout groups.
+  Control title_label = Control::TitleLabel;
+  Control search_edit = Control::SearchEdit;
+  Control places_list = Control::PlacesList;
+  Control walk_button = Control::WalkButton;
+  Control transcript_edit = Control::TranscriptEdit;
+  Control map_credits_label = Control::MapCreditsLabel;
+  Control service_credits_label = Control::ServiceCreditsLabel;
+  Control route_label = Control::RouteLabel;
+  Control directions_list = Control::DirectionsList;
+  Control previous_page_button = Control::PreviousPageButton;
+  Control next_page_button = Control::NextPageButton;
+  Control heading_edit = Control::HeadingEdit;
+  Control turn_edit = Control::TurnEdit;
+  LayoutGroups groups = build_layout_groups();
+};
+
+}  // namespace vl::ui

@@ -1,0 +1,130 @@
+#include "app/lists.hpp"
+
+#include <algorithm>
+
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/option_rows.hpp"
+#include "app/speech.hpp"
+#include "common/format.hpp"
+#include "map/categories.hpp"
+#include "map/position_texts.hpp"
+
+namespace vl::ui {
+namespace {
+
+std::size_t category_count(const Area& area, std::string_view word) {
+  return static_cast<std::size_t>(std::count_if(area.places.begin(), area.places.end(),
+                                                [&](const Place& p) { return place_in_category(p, word); }));
+}
+
+// The text of row i of the current kind.
+std::string row_text(const AppState& state, const std::vector<std::string>& options, std::size_t i) {
+  switch (state.list_kind) {
+    case ListKind::Categories: {
+      const std::string& word = state.categories[i];
+      return word + " (" + format_uint(category_count(state.area, word)) + " places)";
+    }
+    case ListKind::Options:
+      return options[i];
+    default:
+      return state.list_rows[i].label;
+  }
+}
+
+}  // namespace
+
+bool is_place_list(ListKind kind) {
+  return kind == ListKind::CategoryPlaces || kind == ListKind::AllPois || kind == ListKind::DirectionalPlaces;
+}
+
+std::size_t page_count(std::size_t rows) {
+  return std::max<std::size_t>(1, (rows + kRowsPerPage - 1) / kRowsPerPage);
+}
+
+std::size_t list_row_count(const AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::Categories:
+      return state.categories.size();
+    case ListKind::Options:
+      return kOptionRowCount;
+    default:
+      return state.list_rows.size();
+  }
+}
+
+std::string_view list_title(const AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::SearchResults:
+      return state.screen == Screen::SavedPlaces ? "Saved places" : "Search results";
+    case ListKind::Categories:
+      return "Categories";
+    case ListKind::CategoryPlaces:
+      return "Nearby places";
+    case ListKind::AllPois:
+      return "All POIs";
+    case ListKind::DirectionalPlaces:
+      return "Directional places";
+    case ListKind::RoadChoices:
+      return "Road choices";
+    case ListKind::Options:
+      return "Map and driving options";
+  }
+  return "";
+}
+
+void fill_list(AppState& state) {
+  const std::size_t n = list_row_count(state);
+  const std::size_t pages = page_count(n);
+  state.list_page = std::min<std::uint64_t>(state.list_page, pages - 1);
+  const std::size_t first = static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+  const std::size_t end = std::min(n, first + kRowsPerPage);
+
+  set_control_text(state, Control::ListLabel,
+                   std::string(list_title(state)) + ": " + format_uint(n == 0 ? 0 : first + 1) + "\u2013" +
+                       format_uint(end) + " of " + format_uint(n) + ", page " +
+                       format_uint(state.list_page + 1) + " of " + format_uint(pages));
+
+  const std::vector<std::string> options =
+      state.list_kind == ListKind::Options ? option_rows(state.driving) : std::vector<std::string>{};
+  UiWindow& window = *state.window;
+  window.list_reset(state.places_list);
+  for (std::size_t i = first; i < end; ++i) window.list_add(state.places_list, row_text(state, options, i));
+  if (end > first) window.set_list_selection(state.places_list, 0);
+  window.set_enabled(state.previous_page_button, state.list_page > 0);
+  window.set_enabled(state.next_page_button, state.list_page + 1 < pages);
+}
+
+std::optional<std::size_t> selected_row_index(const AppState& state) {
+  const int r = state.window->list_selection(state.places_list);
+  if (r < 0 || r >= static_cast<int>(kRowsPerPage)) return std::nullopt;
+  const std::size_t i =
+      static_cast<std::size_t>(r) + static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+  if (i >= list_row_count(state)) return std::nullopt;
+  return i;
+}
+
+bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
+
+std::optional<ListRow> selected_destination_row(const AppState& state) {
+  // Street Preview rows are road ends with a position too.
+  if (!list_holds_destinations(state.list_kind) && state.list_kind != ListKind::RoadChoices)
+    return std::nullopt;
+  const std::optional<std::size_t> i = selected_row_index(state);
+  if (!i) return std::nullopt;
+  return state.list_rows[*i];
+}
+
+std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
+                                double lon, double heading) {
+  std::vector<ListRow> rows;
+  rows.reserve(indices.size());
+  for (std::size_t index : indices) {
+    const Place& place = area.places[index];
+    if (place.kind == "address") continue;
+    rows.push_back({place_label(area, index, lat, lon, heading), place.point.lat, place.point.lon});
+  }
+  return rows;
+}
+
+}  // namespace vl::ui

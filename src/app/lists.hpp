@@ -1,0 +1,63 @@
+#pragma once
+
+// The places list: one list box that shows one kind of rows at a time, ten
+// rows a page, with its label and page buttons, and the selected row. What
+// Enter does with a row is the shell's (shell/list_actions.hpp); the lists
+// that fill it are the features'.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/list_kind.hpp"
+#include "map/records.hpp"
+
+namespace vl::ui {
+
+struct AppState;
+
+inline constexpr std::size_t kRowsPerPage = 10;
+
+inline constexpr std::string_view kChooseResultFirst = "Choose a result first.";
+inline constexpr std::string_view kChooseRoadFirst = "Choose a road first.";
+
+// max(1, ceil(rows / 10)).
+std::size_t page_count(std::size_t rows);
+
+// The rows of the list kind in force: the picker rows, the ten option rows,
+// or `list_rows`.
+std::size_t list_row_count(const AppState& state);
+
+// "Search results" (or "Saved places" on that screen), "Categories", ...
+std::string_view list_title(const AppState& state);
+
+// Category places, All POIs and the directional places.
+bool is_place_list(ListKind kind);
+
+// Whether the list holds destinations: search results, saved places or
+// places. The picker and the options list do not, and their rows must never
+// be taken for places (`list_rows` may still hold the previous list there).
+bool list_holds_destinations(ListKind kind);
+
+// The selected row as a destination, for every handler that takes one from
+// the list (jump, route, drive tour, place description): none on the picker
+// or the options list, and none without a selection. A Street Preview row
+// is its road end.
+std::optional<ListRow> selected_destination_row(const AppState& state);
+
+// Shows the page in force of the list kind in force: the label, the rows,
+// the first row selected and the page buttons (the page is clamped).
+void fill_list(AppState& state);
+
+// The selected row of the places list over all pages, none without one.
+std::optional<std::size_t> selected_row_index(const AppState& state);
+
+// One row per index, in the given order, labelled as seen from the
+// position; address points are skipped.
+std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
+                                double lon, double heading);
+
+}  // namespace vl::ui

@@ -1,0 +1,39 @@
+#include "app/requests.hpp"
+
+#include "app/app_state.hpp"
+#include "app/speech.hpp"
+
+namespace vl::ui {
+
+void submit_request(AppState& state, WorkerRequest request) {
+  if (state.request_in_flight) {
+    announce(state, kRequestRunning);
+    return;
+  }
+  state.request_in_flight = true;
+  if (std::holds_alternative<request::LoadNeighborhood>(request)) {
+    ++state.area_generation;
+    ++state.route_generation;
+  }
+  const bool sent = state.request_tx && !state.request_tx->send(std::move(request));
+  if (sent) {
+    announce(state, kRequestSent);
+  } else {
+    state.request_in_flight = false;
+    announce(state, kWorkerStopped);
+  }
+}
+
+bool ends_request_in_flight(const WorkerReply& reply) {
+  if (const auto* description = std::get_if<reply::PlaceDescription>(&reply)) return !description->automatic;
+  return std::holds_alternative<reply::SearchResults>(reply) ||
+         std::holds_alternative<reply::NeighborhoodLoaded>(reply) ||
+         std::holds_alternative<reply::WalkingRoute>(reply) ||
+         std::holds_alternative<reply::DrivingRoute>(reply);
+}
+
+void note_reply(AppState& state, const WorkerReply& reply) {
+  if (ends_request_in_flight(reply)) state.request_in_flight = false;
+}
+
+}  // namespace vl::ui

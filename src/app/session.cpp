@@ -1,0 +1,112 @@
+#include "app/session.hpp"
+
+#include <cmath>
+
+#include "common/json_record.hpp"
+#include "data/store.hpp"
+#include "map/demo.hpp"
+
+namespace vl::ui {
+
+namespace {
+
+using json::field;
+using json::Presence;
+
+constexpr auto kSession = json::record<Session>(         //
+    "Session",                                           //
+    field<&Session::area>("area"),                       //
+    field<&Session::point>("point"),                     //
+    field<&Session::heading>("heading"),                 //
+    field<&Session::step>("step"),                       //
+    field<&Session::turn>("turn", Presence::defaulted),  //
+    field<&Session::route>("route", Presence::optional));
+
+constexpr auto kPreferences = json::record<Preferences>(  //
+    "Preferences",                                        //
+    field<&Preferences::start_at_pc_location>("start_at_pc_location"));
+
+}  // namespace
+
+bool is_valid(const Session& session) {
+  return is_valid(session.point) && session.step < kStepLengthsM.size() && std::isfinite(session.heading) &&
+         std::isfinite(session.turn) && session.turn >= 1.0 && session.turn <= 180.0;
+}
+
+Result<Session> parse_session(std::string_view text) { return json::read_document<Session>(text); }
+Result<Preferences> parse_preferences(std::string_view text) {
+  return json::read_document<Preferences>(text);
+}
+std::string write_session(const Session& session) { return json::write_document(session); }
+std::string write_preferences(const Preferences& preferences) { return json::write_document(preferences); }
+
+RestoredSession demo_session() {
+  RestoredSession s;
+  s.area = demo_area();
+  s.point = s.area.center;
+  return s;
+}
+
+RestoredSession restore_session(std::string_view text) {
+  Result<Session> parsed = parse_session(text);
+  if (!parsed || !is_valid(*parsed)) return demo_session();
+  Session& session = *parsed;
+  RestoredSession s;
+  s.area = normalize_area_places(std::move(session.area));
+  s.point = session.point;
+  s.heading = session.heading;
+  s.step_index = session.step;
+  s.turn_increment = session.turn;
+  if (session.route) {
+    Result<Route> rebuilt = rebuild_route(std::move(*session.route));
+    if (rebuilt) s.route = std::move(rebuilt).value();
+  }
+  s.from_file = true;
+  return s;
+}
+
+RestoredSession read_session() {
+  Result<std::string> text = read_data_file(kSessionFile);
+  if (!text) return demo_session();
+  return restore_session(*text);
+}
+
+std::optional<bool> read_preferences() {
+  Result<std::string> text = read_data_file(kPreferencesFile);
+  if (!text) return std::nullopt;
+  Result<Preferences> parsed = parse_preferences(*text);
+  if (!parsed) return std::nullopt;
+  return parsed->start_at_pc_location;
+}
+
+Area google_placeholder_area(const Point& center) {
+  Area area;
+  area.name = kGooglePlaceholderName;
+  area.version = 10;
+  area.center = center;
+  area.radius = kGooglePlaceholderRadiusM;
+  return area;
+}
+
+Session session_to_save(const Area& area, const Point& position, double heading, std::uint64_t step_index,
+                        double turn_increment, const Route* followed_route, bool google_mode) {
+  Session session;
+  session.point = position;
+  session.heading = heading;
+  session.step = step_index;
+  session.turn = turn_increment;
+  if (google_mode) {
+    session.area = google_placeholder_area(position);
+  } else {
+    session.area = area;
+    if (followed_route) session.route = *followed_route;
+  }
+  return session;
+}
+
+bool read_value(json::Reader& r, Session& out) { return json::read_record(r, kSession, out); }
+bool read_value(json::Reader& r, Preferences& out) { return json::read_record(r, kPreferences, out); }
+void write_value(json::Writer& w, const Session& v) { json::write_record(w, kSession, v); }
+void write_value(json::Writer& w, const Preferences& v) { json::write_record(w, kPreferences, v); }
+
+}  // namespace vl::ui

@@ -1,0 +1,60 @@
+// Start-up's reading of the saved session, settings and preference, and the
+// writers that follow the state.
+
+#include "app/session_files.hpp"
+
+#include "app/app_state.hpp"
+#include "app/driving_settings.hpp"
+#include "app/requests.hpp"
+#include "app/session.hpp"
+#include "data/store.hpp"
+#include "google/google_key.hpp"
+
+namespace vl::ui {
+
+void restore_session(AppState& state) {
+  RestoredSession restored = read_session();
+  state.area = std::move(restored.area);
+  state.lat = restored.point.lat;
+  state.lon = restored.point.lon;
+  state.heading = restored.heading;
+  state.step_index = restored.step_index;
+  state.turn_increment = restored.turn_increment;
+  // Followed from its start; start-up projects the position onto it.
+  if (restored.route) state.route = new_active_route(std::move(*restored.route));
+}
+
+bool restore_driving_settings(AppState& state) {
+  state.driving = read_driving_settings();
+  // Only whether a key exists matters here: each Google request loads it again.
+  return state.driving.google_mode && load_google_key().ok();
+}
+
+void start_google_mode(AppState& state) {
+  // Google neighbourhoods are never stored: an empty one stands in until the
+  // first arrives. A saved route belongs to the map it was planned on.
+  state.area = google_placeholder_area({state.lat, state.lon});
+  state.route.reset();
+  request_source_neighborhood(state, true);
+}
+
+void request_source_neighborhood(AppState& state, bool google_mode) {
+  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{google_mode});
+  submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
+}
+
+std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }
+
+void save_start_location_preference(AppState&, bool start_at_pc_location) {
+  (void)save_preferences(start_at_pc_location);
+}
+
+void save_session(AppState& state) {
+  const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
+                                          state.turn_increment, state.route ? &state.route->route : nullptr,
+                                          state.driving.google_mode);
+  // Nothing is announced and nothing changes when the write fails.
+  (void)write_data_file(kSessionFile, write_session(session));
+}
+
+}  // namespace vl::ui

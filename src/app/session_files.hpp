@@ -1,0 +1,29 @@
+#pragma once
+
+// The state and its files: the session saved at exit and after the changes
+// that matter, the driving settings and the start-location preference read
+// at start-up, and the switch of the map source.
+
+#include <optional>
+
+namespace vl::ui {
+
+struct AppState;
+
+void save_session(AppState& state);
+void restore_session(AppState& state);
+// Reads the driving settings; in Google mode also looks for the key.
+// Returns whether a Google key was found.
+bool restore_driving_settings(AppState& state);
+// The Google-mode placeholder neighbourhood and its first request.
+void start_google_mode(AppState& state);
+// Tells the worker the map source (a failed send is ignored) and asks for
+// the neighbourhood at the position through submit_request.
+void request_source_neighborhood(AppState& state, bool google_mode);
+// The stored start-location answer, none when preferences.json is missing
+// or unusable.
+std::optional<bool> read_start_location_preference(AppState& state);
+// Writes preferences.json; a failure is ignored.
+void save_start_location_preference(AppState& state, bool start_at_pc_location);
+
+}  // namespace vl::ui

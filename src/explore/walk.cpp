@@ -1,0 +1,248 @@
+#include "explore/walk.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/lists.hpp"
+#include "app/session_files.hpp"
+#include "app/speech.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "common/failure_text.hpp"
+#include "common/format.hpp"
+#include "common/portable_math.hpp"
+#include "data/store.hpp"
+#include "explore/moving.hpp"
+#include "explore/walking_route.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+
+namespace vl::explore {
+namespace {
+
+constexpr double kEarthRadiusM = 6371000.0;
+constexpr double kSnapLimitM = 100.0;
+constexpr std::size_t kNearestPlacesCount = 10;
+
+std::string step_text(const AppState& state) {
+  return "Step " + format_int(step_length_m(state.step_index)) + " metres";
+}
+
+struct BeaconTarget {
+  std::string name;
+  Point position;
+};
+
+// The selected row of a list of places or road choices while its screen
+// shows, else the followed route's destination.
+std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
+  using ui::ListKind;
+  const bool list_screen =
+      state.screen == ui::Screen::NearbyPlaces || state.screen == ui::Screen::StreetPreview;
+  const bool place_list =
+      state.list_kind == ListKind::CategoryPlaces || state.list_kind == ListKind::AllPois ||
+      state.list_kind == ListKind::DirectionalPlaces || state.list_kind == ListKind::RoadChoices;
+  if (list_screen && place_list) {
+    const std::optional<std::size_t> row = ui::selected_row_index(state);
+    if (row && *row < state.list_rows.size()) {
+      const ui::ListRow& selected = state.list_rows[*row];
+      return BeaconTarget{selected.label, {selected.lat, selected.lon}};
+    }
+  }
+  if (state.route) return BeaconTarget{state.route->route.name, state.route->route.destination};
+  return std::nullopt;
+}
+
+}  // namespace
+
+int step_length_m(std::uint64_t step_index) {
+  return kStepLengthsM[std::min<std::uint64_t>(step_index, kStepLengthsM.size() - 1)];
+}
+
+Point step_destination(double lat, double lon, double direction_deg, double length_m) {
+  const double delta = length_m / kEarthRadiusM;
+  return destination_point(lat, lon, direction_deg, pmath::sin(delta), pmath::cos(delta));
+}
+
+void change_step_length(AppState& state, int delta) {
+  if (delta > 0) {
+    state.step_index = std::min<std::uint64_t>(state.step_index + 1, kStepLengthsM.size() - 1);
+  } else {
+    state.step_index = state.step_index == 0 ? 0 : std::min<std::uint64_t>(state.step_index - 1, 5);
+  }
+  ui::announce(state, step_text(state));
+}
+
+void step(AppState& state, double direction_deg, double new_heading, Instant now) {
+  play_movement_cue(state, now);
+  const Point to = step_destination(state.lat, state.lon, direction_deg, step_length_m(state.step_index));
+  move_to(state, to.lat, to.lon, new_heading, now);
+}
+
+void turn(AppState& state, double degrees) {
+  const double heading = normalized_heading(state.heading + degrees);
+  state.heading = heading;
+  state.audio->update_listener(state.lat, state.lon, heading, main_window_in_foreground(state));
+  show_heading(state);
+  ui::announce(state, std::string(degrees < 0.0 ? "Left " : "Right ") + format_fixed(std::fabs(degrees), 0) +
+                          " degrees. Facing " + std::string(compass_name(heading)) + " at " +
+                          format_fixed(heading, 0) + " degrees");
+}
+
+void snap_to_street(AppState& state, Instant now) {
+  const std::optional<NearestRoadPoint> nearest = nearest_road_point(state.area.roads, state.lat, state.lon);
+  if (!nearest) {
+    ui::announce(state, "No mapped streets in this neighborhood.");
+    return;
+  }
+  if (!(nearest->distance_m <= kSnapLimitM)) {
+    ui::announce(state, "No mapped street within 100 metres.");
+    return;
+  }
+  move_to(state, nearest->lat, nearest->lon, state.heading, now);
+}
+
+void save_bookmark(AppState& state) {
+  BookmarksFile file = load_bookmarks();
+  if (!file.places && !file.missing) {
+    // Writing now would replace the saved places that could not be read.
+    ui::announce(state, failure_sentence("Your saved places could not be read, so nothing was saved: ",
+                                         file.places.error(), "."));
+    return;
+  }
+  std::vector<SearchResult> places;
+  if (file.places) places = std::move(file.places).value();
+  const Point here{state.lat, state.lon};
+  places.push_back(
+      {state.area.name + ": " + format_fixed(here.lat, 5) + ", " + format_fixed(here.lon, 5), here});
+  if (Status saved = save_area_cache(area_cache_name("v9", here), state.area); !saved) {
+    ui::announce(state, saved.error());
+    return;
+  }
+  if (Status saved = save_bookmarks(places); !saved) {
+    ui::announce(state, saved.error());
+    return;
+  }
+  ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
+}
+
+void toggle_mute(AppState& state) {
+  state.muted = !state.muted;
+  if (state.muted) {
+    ui::nvda_cancel(state.nvda);
+    state.audio->stop_cues();
+    ui::announce(state, "Automatic speech and spatial cues off.");
+  } else {
+    ui::announce(state, "Automatic speech and spatial cues on.");
+  }
+}
+
+void undo_move(AppState& state, Instant now) {
+  if (state.undo_history.empty()) {
+    ui::announce(state, "No earlier position.");
+    return;
+  }
+  // The next drive step would otherwise carry the restored position away.
+  if (state.drive) {
+    state.drive.reset();
+    ui::announce(state, "Virtual drive ended. Exploring from this position.");
+  }
+  const UndoEntry entry = state.undo_history.back();
+  state.undo_history.pop_back();
+  state.lat = entry.lat;
+  state.lon = entry.lon;
+  state.heading = entry.heading;
+  // Progress and notices start again from the restored position.
+  if (state.route) state.route = new_active_route(state.route->route);
+  // Face would otherwise turn back to the heading that was undone.
+  show_heading(state);
+  update_after_move(state, now);
+  check_map_coverage(state, false, now);
+}
+
+void end_or_cancel(AppState& state) {
+  if (state.drive) {
+    state.drive.reset();
+    ui::save_session(state);
+    ui::announce(state, "Virtual drive ended. You can explore from here.");
+    return;
+  }
+  const std::optional<Point> beacon = state.audio->beacon_position();
+  if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
+  drop_walking_route(state);
+  ++state.route_generation;
+  ui::show_screen(state, ui::Screen::Explore);
+  state.window->set_focus(state.walk_button);
+  ui::announce(state, "Route cancelled.");
+}
+
+void follow_route(AppState& state, Instant now) {
+  if (!state.route) {
+    ui::announce(state, "No active route. Ctrl+D finds a destination.");
+    return;
+  }
+  const RoutePose pose =
+      follow_route_step(*state.route, state.lat, state.lon, step_length_m(state.step_index));
+  play_movement_cue(state, now);
+  move_to(state, pose.lat, pose.lon, pose.bearing, now);
+}
+
+void pause_drive(AppState& state, Instant now) {
+  if (!state.drive) {
+    ui::announce(state, "Select a destination in a place or search list, then choose Drive tour.");
+    return;
+  }
+  state.drive->paused = !state.drive->paused;
+  state.drive->tick_clock = now;
+  ui::announce(state, state.drive->paused ? "Virtual drive paused." : "Virtual drive resumed.");
+}
+
+// The labels of the ten nearest places, address points left out.
+std::string nearest_places_text(const AppState& state) {
+  // Only the ten spoken are labelled: a label asks for the nearest road.
+  std::vector<std::size_t> nearest;
+  for (std::size_t i : places_by_distance(state.area, state.lat, state.lon)) {
+    if (state.area.places[i].kind == "address") continue;
+    nearest.push_back(i);
+    if (nearest.size() == kNearestPlacesCount) break;
+  }
+  const std::vector<ui::ListRow> rows =
+      ui::place_rows(nearest, state.area, state.lat, state.lon, state.heading);
+  if (rows.empty()) return "No nearby places.";
+  std::string text;
+  for (std::size_t i = 0; i < rows.size() && i < kNearestPlacesCount; ++i) {
+    if (!text.empty()) text += ". ";
+    text += rows[i].label;
+  }
+  return text + ".";
+}
+
+void toggle_beacon(AppState& state) {
+  if (state.muted) {
+    ui::announce(state, "Sound is muted. Press M to turn speech and spatial cues on.");
+    return;
+  }
+  const std::optional<BeaconTarget> target = beacon_target_of(state);
+  if (!target) {
+    if (state.audio->beacon_position()) {
+      state.audio->stop_cues();
+      ui::announce(state, "Audio beacon off.");
+    } else {
+      ui::announce(state, "Choose a nearby place or start a route, then press K for its audio beacon.");
+    }
+    return;
+  }
+  if (!state.audio->has_output()) {
+    ui::announce(state, "No audio output device available for a beacon.");
+    return;
+  }
+  if (state.audio->toggle_beacon(target->position, {state.lat, state.lon}, state.heading)) {
+    ui::announce(state, "Audio beacon on: " + target->name + ". Press K again to stop.");
+  } else {
+    ui::announce(state, "Audio beacon off.");
+  }
+}
+
+}  // namespace vl::explore

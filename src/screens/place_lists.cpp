@@ -1,0 +1,177 @@
+#include "screens/place_lists.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "app/app_state.hpp"
+#include "app/lists.hpp"
+#include "app/speech.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "common/format.hpp"
+#include "common/numeric.hpp"
+#include "data/store.hpp"
+#include "map/categories.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+
+namespace vl::ui {
+namespace {
+
+constexpr std::size_t kAheadCount = 5;
+
+bool crossing_at(const Area& area, double lat, double lon) {
+  for (const Place& p : area.places) {
+    if (p.kind == "crossing" && p.point.lat == lat && p.point.lon == lon) return true;
+  }
+  return false;
+}
+
+void show_rows(AppState& state, ListKind kind, std::vector<ListRow> rows) {
+  state.list_kind = kind;
+  state.list_rows = std::move(rows);
+  state.list_page = 0;
+  fill_list(state);
+}
+
+std::string count_text(std::size_t n) { return format_uint(n); }
+
+}  // namespace
+
+std::size_t compass_quadrant(double bearing) {
+  return saturating_cast<std::size_t>(std::floor(std::fmod(bearing + 45.0, 360.0) / 90.0)) % 4;
+}
+
+std::vector<std::size_t> directional_place_indices(const Area& area, double lat, double lon, double heading,
+                                                   bool ahead) {
+  std::vector<std::size_t> kept;
+  if (ahead) {
+    for (std::size_t index : places_by_distance(area, lat, lon)) {
+      if (kept.size() == kAheadCount) break;
+      if (filter_nearby_place(area, lat, lon, heading, true, index)) kept.push_back(index);
+    }
+    return kept;
+  }
+  // North, east, south, west: a bearing of exactly 45 is east.
+  std::array<std::optional<std::size_t>, 4> quadrants;
+  std::size_t filled = 0;
+  for (std::size_t index : places_by_distance(area, lat, lon)) {
+    if (filled == quadrants.size()) break;
+    if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
+    const Point& p = area.places[index].point;
+    const std::size_t q = compass_quadrant(initial_bearing(lat, lon, p.lat, p.lon));
+    if (quadrants[q]) continue;
+    quadrants[q] = index;
+    ++filled;
+  }
+  for (const std::optional<std::size_t>& q : quadrants) {
+    if (q) kept.push_back(*q);
+  }
+  return kept;
+}
+
+void preview_selected_place(AppState& state, double lat, double lon) {
+  if (crossing_at(state.area, lat, lon)) {
+    audio::play_crossing_cue_toward(*state.audio, lat, lon, state.lat, state.lon, state.heading);
+  } else {
+    audio::play_poi_cue_toward(*state.audio, lat, lon, state.lat, state.lon, state.heading);
+  }
+}
+
+void show_saved_places(AppState& state) {
+  state.destination_search = false;
+  state.list_kind = ListKind::SearchResults;
+  std::vector<ListRow> rows;
+  // A missing or unreadable file shows an empty list, said as such.
+  if (BookmarksFile file = load_bookmarks(); file.places) {
+    for (SearchResult& place : *file.places) {
+      rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
+    }
+  }
+  state.list_rows = std::move(rows);
+  state.list_page = 0;
+  show_screen(state, Screen::SavedPlaces);
+  fill_list(state);
+  state.window->set_focus(state.places_list);
+  announce(state,
+           count_text(state.list_rows.size()) +
+               " saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
+               "your current position.");
+}
+
+void show_categories(AppState& state) {
+  show_screen(state, Screen::NearbyPlaces);
+  state.categories.clear();
+  for (const CategoryRow& row : category_rows(state.area)) state.categories.emplace_back(row.word);
+  state.list_kind = ListKind::Categories;
+  state.list_rows.clear();
+  state.list_page = 0;
+  fill_list(state);
+  state.window->set_focus(state.places_list);
+  announce(state, "Categories. Use Up and Down across pages, then Enter to open a list of places.");
+}
+
+void show_category_places(AppState& state) {
+  if (state.list_kind != ListKind::Categories) return;
+  const std::optional<std::size_t> selected = selected_row_index(state);
+  if (!selected) return;
+  const std::string word = state.categories[*selected];
+  show_screen(state, Screen::NearbyPlaces);
+
+  const Area& area = state.area;
+  std::vector<ListRow> rows;
+  for (std::size_t index : places_by_distance(area, state.lat, state.lon)) {
+    const Place& place = area.places[index];
+    if (!place_in_category(place, word)) continue;
+    rows.push_back(
+        {place_label(area, index, state.lat, state.lon, state.heading), place.point.lat, place.point.lon});
+  }
+  show_rows(state, ListKind::CategoryPlaces, std::move(rows));
+  state.window->set_focus(state.places_list);
+  announce(state,
+           word + ": " + count_text(state.list_rows.size()) +
+               " places, nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes.");
+  if (!state.muted && state.window->is_foreground() && !state.list_rows.empty()) {
+    preview_selected_place(state, state.list_rows.front().lat, state.list_rows.front().lon);
+  }
+}
+
+void show_all_pois(AppState& state) {
+  const std::vector<std::size_t> order = places_by_distance(state.area, state.lat, state.lon);
+  state.list_kind = ListKind::AllPois;
+  state.list_rows = place_rows(order, state.area, state.lat, state.lon, state.heading);
+  state.list_page = 0;
+  show_screen(state, Screen::NearbyPlaces);
+  fill_list(state);
+  state.window->set_focus(state.places_list);
+  announce(state, "All POIs: " + count_text(state.list_rows.size()) +
+                      " places, nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter or G "
+                      "routes. Backspace returns to walking.");
+}
+
+void show_directional_places(AppState& state, bool ahead) {
+  show_screen(state, Screen::NearbyPlaces);
+  const std::vector<std::size_t> kept =
+      directional_place_indices(state.area, state.lat, state.lon, state.heading, ahead);
+  show_rows(state, ListKind::DirectionalPlaces,
+            place_rows(kept, state.area, state.lat, state.lon, state.heading));
+  const std::string title = ahead ? "Ahead of me" : "Around me";
+  if (state.list_rows.empty()) {
+    announce(state, title + ": no named places in the downloaded map. Try Nearby for all mapped features.");
+    return;
+  }
+  state.window->set_focus(state.places_list);
+  announce(state, title + ": " + count_text(state.list_rows.size()) +
+                      " places. Use Up and Down to explore across pages; Enter jumps; Ctrl+Enter routes. "
+                      "Backspace returns to walking.");
+}
+
+void preview_selected_row(AppState& state) {
+  if (!is_place_list(state.list_kind) || state.muted) return;
+  if (const std::optional<std::size_t> i = selected_row_index(state)) {
+    const ListRow& row = state.list_rows[*i];
+    preview_selected_place(state, row.lat, row.lon);
+  }
+}
+
+}  // namespace vl::ui

@@ -1,0 +1,54 @@
+// The route handlers of the message loop and start-up: the Route button and
+// screen, Ctrl+Enter (G) on a list row, and the first projection of a
+// restored route.
+
+#include "screens/route_screen.hpp"
+
+#include "app/app_state.hpp"
+#include "app/lists.hpp"
+#include "app/screens.hpp"
+#include "app/speech.hpp"
+#include "explore/street_preview.hpp"
+#include "explore/walking_route.hpp"
+#include "navigation/following.hpp"
+#include "screens/place_lists.hpp"
+#include "screens/search_screen.hpp"
+
+namespace vl::ui {
+
+void open_route_screen(AppState& state) {
+  if (!state.route) {
+    open_search(state, true);
+    announce(state, "Search for a route destination.");
+    return;
+  }
+  explore::show_route_directions(state);
+}
+
+void route_to_selection(AppState& state) {
+  if (state.list_kind == ListKind::Categories) {
+    show_category_places(state);
+    return;
+  }
+  std::optional<SearchResult> destination;
+  const std::optional<std::size_t> index = selected_row_index(state);
+  if (state.list_kind == ListKind::RoadChoices && index && *index < state.road_choices.size()) {
+    const explore::RoadChoice& choice = state.road_choices[*index];
+    destination = SearchResult{explore::road_choice_label(choice) + " road end",
+                               Point{choice.target_lat, choice.target_lon}};
+  } else if (const std::optional<ListRow> row = selected_destination_row(state)) {
+    destination = SearchResult{row->label, Point{row->lat, row->lon}};
+  }
+  if (!destination) {
+    announce(state, "Select a destination first. Ctrl+D searches for a destination.");
+    return;
+  }
+  explore::plan_walking_route(state, std::move(*destination));
+}
+
+void project_route_progress(AppState& state) {
+  if (!state.route) return;
+  state.route->progress_m = project_onto_route(state.route->route, state.lat, state.lon, 0.0).along_m;
+}
+
+}  // namespace vl::ui

@@ -1,0 +1,76 @@
+#include "shell/list_actions.hpp"
+
+#include <algorithm>
+
+#include "app/app_state.hpp"
+#include "app/lists.hpp"
+#include "app/requests.hpp"
+#include "app/speech.hpp"
+#include "common/format.hpp"
+#include "explore/describe.hpp"
+#include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
+#include "explore/walking_route.hpp"
+#include "screens/options.hpp"
+#include "screens/place_lists.hpp"
+
+namespace vl::ui {
+
+void change_page(AppState& state, int delta, bool select_last) {
+  const bool directions = state.screen == Screen::RouteDirections;
+  const std::size_t n = directions ? explore::directions_count(state) : list_row_count(state);
+  std::uint64_t& page = directions ? state.directions_page : state.list_page;
+  const std::int64_t last = static_cast<std::int64_t>(page_count(n)) - 1;
+  const std::int64_t wanted = std::clamp(static_cast<std::int64_t>(page) + delta, std::int64_t{0}, last);
+  if (static_cast<std::uint64_t>(wanted) == page) return;
+
+  page = static_cast<std::uint64_t>(wanted);
+  const Control list = directions ? state.directions_list : state.places_list;
+  if (directions) {
+    explore::fill_directions(state);
+  } else {
+    fill_list(state);
+  }
+  if (select_last) state.window->set_list_selection(list, state.window->list_count(list) - 1);
+  state.window->set_focus(list);
+
+  const std::uint64_t first = page * kRowsPerPage;
+  announce(state, "Page " + format_uint(page + 1) + " of " + format_int(last + 1) + ". " +
+                      format_uint(first + 1) + " to " +
+                      format_uint(std::min<std::uint64_t>(n, first + kRowsPerPage)) + " of " +
+                      format_uint(n) + ".");
+}
+
+void activate_selection(AppState& state) {
+  switch (state.list_kind) {
+    case ListKind::Categories:
+      show_category_places(state);
+      return;
+    case ListKind::RoadChoices:
+      explore::take_road_choice(state);
+      return;
+    case ListKind::Options:
+      change_option(state, +1);
+      return;
+    case ListKind::CategoryPlaces:
+    case ListKind::AllPois:
+    case ListKind::DirectionalPlaces:
+    case ListKind::SearchResults:
+      break;
+  }
+  const std::optional<ListRow> row = selected_destination_row(state);
+  if (!row) {
+    announce(state, kChooseResultFirst);
+    return;
+  }
+  if (state.list_kind == ListKind::SearchResults) {
+    submit_request(state, request::LoadNeighborhood{SearchResult{row->label, Point{row->lat, row->lon}}});
+    return;
+  }
+  explore::move_to(state, row->lat, row->lon, state.heading);
+  show_screen(state, Screen::Explore);
+  state.window->set_focus(state.walk_button);
+  describe_location(state);
+}
+
+}  // namespace vl::ui

@@ -1,0 +1,85 @@
+#include "shell/startup.hpp"
+
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/session_files.hpp"
+#include "app/speech.hpp"
+#include "common/format.hpp"
+#include "explore/moving.hpp"
+#include "map/nearest.hpp"
+#include "map/position_texts.hpp"
+#include "screens/pc_location.hpp"
+#include "screens/route_screen.hpp"
+#include "shell/startup_services.hpp"
+
+namespace vl::ui {
+
+std::string welcome_location_text(const AppState& state) {
+  if (!area_covers(state.area, state.lat, state.lon)) return std::string(kCoverageLoading);
+  std::string text = current_street_text(state.area, state.lat, state.lon);
+  text += ", facing ";
+  text += compass_name(state.heading);
+  text += '.';
+  return text;
+}
+
+std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
+                         std::string_view location_text) {
+  std::string text = "Vanterlook. ";
+  text += area_name;
+  text += ". ";
+  text += nvda_status;
+  text +=
+      ". Explore with the top-row actions, or press Escape for virtual walking. F1 opens the README in your "
+      "browser. ";
+  text += location_text;
+  return text;
+}
+
+void start_up(AppState& state, const std::function<void(AppState&)>& load_speech) {
+  start_worker(state);
+  restore_session(state);
+  const bool google_key_found = restore_driving_settings(state);
+  load_speech(state);
+  open_audio_output(state);
+
+  show_screen(state, Screen::Explore);
+  if (state.driving.google_mode && !google_key_found) {
+    // For this run only; the settings file keeps its choice.
+    state.driving.google_mode = false;
+    announce(state, kGoogleKeyMissing);
+  }
+  set_control_text(state, state.map_credits_label,
+                   state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+  set_control_text(state, state.service_credits_label,
+                   state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (state.driving.google_mode) start_google_mode(state);
+
+  reset_walk_announcer(state);
+  const bool needs_check = map_needs_check(state);
+  project_route_progress(state);
+  set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  set_control_text(state, state.turn_edit, format_fixed(state.turn_increment, 0));
+
+  state.window->show_main_window();
+  state.window->set_focus(state.walk_button);
+  state.window->start_tick_timer();
+  speak_deferred(state);
+
+  announce(state, welcome_text(state.area.name, state.nvda_status, welcome_location_text(state)));
+
+  if (std::optional<bool> stored = read_start_location_preference(state)) {
+    state.start_at_pc_location = *stored;
+    if (*stored) request_pc_location(state);
+  } else {
+    const bool yes = state.window->ask_yes_no(kStartLocationQuestion, kStartLocationCaption);
+    state.start_at_pc_location = yes;
+    save_start_location_preference(state, yes);
+    if (yes) request_pc_location(state);
+  }
+  if (needs_check) check_map_coverage_forced(state);
+}
+
+void shut_down(AppState& state) { save_session(state); }
+
+}  // namespace vl::ui

@@ -1,0 +1,319 @@
+#include "shell/tick.hpp"
+
+#include <cmath>
+#include <type_traits>
+
+#include "app/app_state.hpp"
+#include "app/control_text.hpp"
+#include "app/requests.hpp"
+#include "app/screens.hpp"
+#include "app/session_files.hpp"
+#include "app/speech.hpp"
+#include "audio_engine/audio_engine.hpp"
+#include "explore/describe.hpp"
+#include "explore/drive.hpp"
+#include "explore/drive_announcements.hpp"
+#include "explore/moving.hpp"
+#include "explore/walking_route.hpp"
+#include "explore/weather_requests.hpp"
+#include "map/demo.hpp"
+#include "map/geodesy.hpp"
+#include "map/position_texts.hpp"
+#include "screens/search_screen.hpp"
+
+namespace vl::explore {
+
+namespace {
+
+constexpr double kAddressLimitM = 5.0;
+constexpr double kRouteOriginLimitM = 25.0;
+constexpr double kPcLocationLimitM = 2.0;
+constexpr double kWeatherLimitM = 5000.0;
+constexpr double kStreetLimitM = 200.0;
+constexpr double kTrafficFlowLimitM = 2000.0;
+constexpr double kDriveAddressLimitM = 600.0;
+constexpr std::string_view kWikipediaPrefix = "https://en.wikipedia.org/";
+
+// Strictly beyond the limit; a reply exactly at it still applies.
+bool beyond(const AppState& state, const Point& p, double limit_m) {
+  return haversine_m(p.lat, p.lon, state.lat, state.lon) > limit_m;
+}
+
+// A reply of the drive's kinds belongs to the drive that runs now. Whatever
+// it carries, it ends the request in flight: a drive that keeps running
+// after a new drive tour failed would otherwise wait for it for good.
+bool for_running_drive(const AppState& state, std::uint64_t drive_generation) {
+  return state.drive && drive_generation == state.drive_generation;
+}
+
+bool valid_position(double lat, double lon) {
+  return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
+}
+
+double centre_distance(const Area& area, double lat, double lon) {
+  return haversine_m(area.center.lat, area.center.lon, lat, lon);
+}
+
+bool reaches(const Area& area, double lat, double lon) {
+  return centre_distance(area, lat, lon) <= area.radius - 30.0;
+}
+
+void append_source_line(AppState& state, const std::string& source) {
+  if (source.starts_with(kWikipediaPrefix)) {
+    ui::append_transcript(state, "Source: " + source + ". Wikipedia text, CC BY-SA 4.0.");
+  } else if (!source.empty()) {
+    ui::append_transcript(state, "Source: " + source);
+  }
+}
+
+int weather_kind(std::uint8_t code) {
+  if (code <= 1) return 0;
+  if (code == 2 || code == 3) return code;
+  if (code == 45 || code == 48) return 4;
+  if (code >= 51 && code <= 57) return 5;
+  if ((code >= 61 && code <= 67) || (code >= 80 && code <= 82)) return 6;
+  if ((code >= 71 && code <= 77) || code == 85 || code == 86) return 7;
+  if (code >= 95 && code <= 99) return 8;
+  return 9;
+}
+
+void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
+  if (!r.area) {
+    ui::announce_failure(state, r.area.error());
+    return;
+  }
+  ui::show_screen(state, ui::Screen::Explore);
+  state.audio->stop_cues();
+  const Point point = r.point.value_or(r.area->center);
+  state.lat = point.lat;
+  state.lon = point.lon;
+  state.area = normalize_area_places(std::move(r.area).value());
+  state.heading = 0.0;
+  show_heading(state);
+  state.undo_history.clear();
+  drop_walking_route(state);
+  state.drive.reset();
+  state.last_weather.reset();
+  state.last_weather_check.at.reset();
+  state.previous_areas.clear();
+  state.map_download_failed = false;
+  state.last_map_request.reset();
+  reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now);
+  ui::save_session(state);
+  if (state.window) state.window->set_focus(state.walk_button);
+  ui::describe_location(state);
+}
+
+void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
+  state.map_request_pending = false;
+  if (r.area_generation != state.area_generation) return;
+  if (!r.area) {
+    if (!state.map_download_failed) {
+      ui::announce(
+          state,
+          "Map download unavailable. Cached maps and route following still work; automatic retry in a "
+          "minute.");
+    }
+    state.map_download_failed = true;
+    state.last_map_request = now;
+    return;
+  }
+  state.map_download_failed = false;
+  Area area = std::move(r.area).value();
+  if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
+    keep_previous_area(state, std::move(area));
+    return;
+  }
+  const bool becomes_current =
+      !reaches(state.area, state.lat, state.lon) || state.area.version < area.version ||
+      centre_distance(area, state.lat, state.lon) < centre_distance(state.area, state.lat, state.lon);
+  if (!becomes_current) {
+    keep_previous_area(state, std::move(area));
+    return;
+  }
+  replace_area(state, std::move(area));
+  if (!state.drive) update_after_move(state, now);
+}
+
+void walking_route(AppState& state, reply::WalkingRoute r) {
+  if (r.route_generation != state.route_generation) return;
+  if (beyond(state, r.origin, kRouteOriginLimitM)) {
+    ui::announce(state,
+                 "You moved while the route was calculated. Request the route again from your new position.");
+    return;
+  }
+  if (!r.route) {
+    ui::announce_failure(state, r.route.error());
+    return;
+  }
+  accept_walking_route(state, std::move(r.route).value());
+}
+
+void pc_location(AppState& state, reply::PcLocation r) {
+  if (!state.start_at_pc_location) return;
+  if (!r.location) {
+    ui::announce_failure(state, r.location.error());
+    return;
+  }
+  if (beyond(state, r.requested_at, kPcLocationLimitM)) {
+    ui::announce(state,
+                 "PC location is ready, but you moved in the virtual map. Press Ctrl+L to request it again.");
+  } else if (state.request_in_flight) {
+    ui::announce(state,
+                 "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");
+  } else {
+    ui::announce(state, "PC location found. Loading its neighborhood.");
+    ui::submit_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
+  }
+}
+
+void address(AppState& state, reply::Address r) {
+  if (beyond(state, r.point, kAddressLimitM)) return;
+  const AddressContext context = r.address ? *r.address : AddressContext{};
+  ui::announce(state, location_summary(state.area, r.point.lat, r.point.lon, r.heading, context));
+}
+
+void place_description(AppState& state, reply::PlaceDescription r) {
+  if (!r.automatic) {
+    if (!r.description) {
+      ui::announce_failure(state, r.description.error());
+      return;
+    }
+    ui::announce(state, r.place_name + ": " + r.description->text);
+  } else {
+    if (!r.description || !state.drive) return;
+    ui::announce(state, r.description->text);
+  }
+  append_source_line(state, r.description->source);
+}
+
+void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
+  if (r.drive_generation != state.drive_generation) return;
+  if (beyond(state, r.origin, kRouteOriginLimitM)) {
+    ui::announce(state, "Your position changed while the drive route was calculated. Request it again.");
+    return;
+  }
+  if (!r.route) {
+    ui::announce_failure(state, r.route.error());
+    return;
+  }
+  begin_drive(state, std::move(r.route).value(), now);
+}
+
+void weather(AppState& state, reply::Weather r) {
+  state.weather_pending = false;
+  if (beyond(state, r.point, kWeatherLimitM)) return;
+  if (!r.report) {
+    if (r.explicit_) ui::announce_failure(state, r.report.error());
+    return;
+  }
+  const WeatherReport& report = *r.report;
+  const bool changed = weather_changed(state.last_weather, report);
+  std::string_view label;
+  if (r.explicit_) {
+    label = ui::kWeatherLabel;
+  } else if (state.drive && changed) {
+    label = "Weather along the route";
+  }
+  if (!label.empty()) ui::announce_weather(state, label, report);
+  state.last_weather = report;
+}
+
+void street(AppState& state, reply::Street r) {
+  state.google_refresh_pending = false;
+  if (r.area_generation != state.area_generation) return;
+  if (!state.driving.google_mode || state.drive || beyond(state, r.point, kStreetLimitM)) return;
+  if (!r.address) return;
+  const std::string& name = r.address->street;
+  if (name.empty() || name == state.area.google_street) return;
+  state.area.google_street = name;
+  ui::announce(state, "On " + name + ".");
+}
+
+}  // namespace
+
+bool weather_changed(const std::optional<WeatherReport>& stored, const WeatherReport& report) {
+  if (!stored) return true;
+  return weather_kind(stored->weather_code) != weather_kind(report.weather_code) ||
+         std::fabs(report.temperature_c - stored->temperature_c) >= 4.0 ||
+         std::fabs(report.wind_speed_kmh - stored->wind_speed_kmh) >= 15.0 ||
+         std::fabs(report.precipitation_mm - stored->precipitation_mm) >= 2.0;
+}
+
+void apply_reply(AppState& state, WorkerReply reply, Instant now) {
+  ui::note_reply(state, reply);
+  std::visit(
+      [&](auto&& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, reply::SearchResults>) {
+          if (r.results) {
+            ui::show_search_results(state, std::move(r.results).value());
+          } else {
+            ui::announce_failure(state, r.results.error());
+          }
+        } else if constexpr (std::is_same_v<R, reply::NeighborhoodLoaded>) {
+          neighborhood_loaded(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::CoverageLoaded>) {
+          coverage_loaded(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::WalkingRoute>) {
+          walking_route(state, std::move(r));
+        } else if constexpr (std::is_same_v<R, reply::PcLocation>) {
+          pc_location(state, std::move(r));
+        } else if constexpr (std::is_same_v<R, reply::Address>) {
+          address(state, std::move(r));
+        } else if constexpr (std::is_same_v<R, reply::PlaceDescription>) {
+          place_description(state, std::move(r));
+        } else if constexpr (std::is_same_v<R, reply::DrivingRoute>) {
+          driving_route(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::Weather>) {
+          weather(state, std::move(r));
+        } else if constexpr (std::is_same_v<R, reply::TrafficFlow>) {
+          state.flow_pending = false;
+          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kTrafficFlowLimitM))
+            return;
+          apply_drive_traffic_flow(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::TrafficIncidents>) {
+          state.incidents_pending = false;
+          if (!for_running_drive(state, r.drive_generation)) return;
+          apply_drive_traffic_incidents(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::DriveAddress>) {
+          state.drive_address_pending = false;
+          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kDriveAddressLimitM))
+            return;
+          apply_drive_address(state, std::move(r), now);
+        } else if constexpr (std::is_same_v<R, reply::Street>) {
+          street(state, std::move(r));
+        }
+      },
+      std::move(reply));
+}
+
+}  // namespace vl::explore
+
+namespace vl::ui {
+
+void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
+  const bool foreground = explore::main_window_in_foreground(state);
+  if (state.drive) {
+    if (state.drive->paused || state.screen != Screen::Explore || !foreground) {
+      if (state.driving.ev_audio) {
+        audio::CabinAudioParams params;
+        params.speed_kmh = static_cast<float>(state.drive->speed_kmh);
+        state.audio->update_cabin_audio(params);
+      }
+      state.drive->tick_clock = now;
+    } else {
+      explore::run_drive_step(state, now);
+    }
+  }
+  if (!state.drive && state.audio->cabin_playing()) state.audio->stop_cabin();
+  state.audio->update_listener(state.lat, state.lon, state.heading, foreground);
+  if (state.reply_rx) {
+    while (std::optional<WorkerReply> reply = state.reply_rx->try_receive()) {
+      explore::apply_reply(state, std::move(*reply), now);
+    }
+  }
+  explore::check_map_coverage(state, false, now);
+}
+
+}  // namespace vl::ui

@@ -1,0 +1,269 @@
+#include "shell/walk_keys.hpp"
+
+#include "app/app_state.hpp"
+#include "app/speech.hpp"
+#include "common/format.hpp"
+#include "explore/describe.hpp"
+#include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
+#include "explore/walk.hpp"
+#include "explore/walking_route.hpp"
+#include "explore/weather_requests.hpp"
+#include "navigation/following.hpp"
+#include "screens/guide.hpp"
+#include "screens/place_lists.hpp"
+#include "shell/commands.hpp"
+#include "shell/key_routing.hpp"
+
+namespace vl::explore {
+namespace {
+
+constexpr int kAdd = 107;
+constexpr int kSubtract = 109;
+constexpr int kOemPlus = 187;
+constexpr int kOemMinus = 189;
+constexpr int kOemOpenBracket = 219;
+constexpr int kOemCloseBracket = 221;
+constexpr int kSpace = 32;
+
+struct NamedCommand {
+  WalkCommand command;
+  std::string_view name;
+};
+
+constexpr NamedCommand kNames[] = {
+    {WalkCommand::None, "none"},
+    {WalkCommand::StepWest, "step west"},
+    {WalkCommand::StepNorth, "step north"},
+    {WalkCommand::StepEast, "step east"},
+    {WalkCommand::StepSouth, "step south"},
+    {WalkCommand::StepForward, "step forward"},
+    {WalkCommand::StepBack, "step back"},
+    {WalkCommand::TurnLeft, "turn left"},
+    {WalkCommand::TurnRight, "turn right"},
+    {WalkCommand::TurnLeftOneDegree, "turn left one degree"},
+    {WalkCommand::TurnRightOneDegree, "turn right one degree"},
+    {WalkCommand::LongerStep, "longer step"},
+    {WalkCommand::ShorterStep, "shorter step"},
+    {WalkCommand::AllPlaces, "all places"},
+    {WalkCommand::Describe, "describe"},
+    {WalkCommand::FullAddress, "full address"},
+    {WalkCommand::AroundMe, "around me"},
+    {WalkCommand::AheadOfMe, "ahead of me"},
+    {WalkCommand::Categories, "categories"},
+    {WalkCommand::NearestPlaces, "nearest places"},
+    {WalkCommand::PlaceInfo, "place info"},
+    {WalkCommand::Beacon, "beacon"},
+    {WalkCommand::StreetPreview, "street preview"},
+    {WalkCommand::Snap, "snap"},
+    {WalkCommand::Bookmark, "bookmark"},
+    {WalkCommand::SavedPlaces, "saved places"},
+    {WalkCommand::CheckMap, "check map"},
+    {WalkCommand::Mute, "mute"},
+    {WalkCommand::Coordinates, "coordinates"},
+    {WalkCommand::Centre, "centre"},
+    {WalkCommand::Undo, "undo"},
+    {WalkCommand::Follow, "follow"},
+    {WalkCommand::NextInstruction, "next instruction"},
+    {WalkCommand::RouteSummary, "route summary"},
+    {WalkCommand::RoutePrompt, "route prompt"},
+    {WalkCommand::Recalculate, "recalculate"},
+    {WalkCommand::EndOrCancel, "end or cancel"},
+    {WalkCommand::PauseDrive, "pause drive"},
+    {WalkCommand::Weather, "weather"},
+    {WalkCommand::Options, "options"},
+    {WalkCommand::Help, "help"},
+};
+
+}  // namespace
+
+WalkCommand walk_command(int key, bool shift) {
+  switch (key & 0xFFFF) {
+    case ui::VK_LEFT_KEY:
+      return WalkCommand::StepWest;
+    case ui::VK_UP_KEY:
+      return WalkCommand::StepNorth;
+    case ui::VK_RIGHT_KEY:
+      return WalkCommand::StepEast;
+    case ui::VK_DOWN_KEY:
+      return WalkCommand::StepSouth;
+    case 'W':
+      return WalkCommand::StepForward;
+    case 'X':
+      return WalkCommand::StepBack;
+    case 'Q':
+      return shift ? WalkCommand::TurnLeftOneDegree : WalkCommand::TurnLeft;
+    case 'E':
+      return shift ? WalkCommand::TurnRightOneDegree : WalkCommand::TurnRight;
+    case kAdd:
+    case kOemPlus:
+    case kOemCloseBracket:
+      return WalkCommand::LongerStep;
+    case kSubtract:
+    case kOemMinus:
+    case kOemOpenBracket:
+      return WalkCommand::ShorterStep;
+    case ui::VK_ENTER:
+    case 'P':
+      return WalkCommand::AllPlaces;
+    case kSpace:
+      return shift ? WalkCommand::FullAddress : WalkCommand::Describe;
+    case 'O':
+      return WalkCommand::AroundMe;
+    case 'A':
+      return WalkCommand::AheadOfMe;
+    case 'N':
+      return WalkCommand::Categories;
+    case 'L':
+      return WalkCommand::NearestPlaces;
+    case 'I':
+      return WalkCommand::PlaceInfo;
+    case 'K':
+      return WalkCommand::Beacon;
+    case 'V':
+      return WalkCommand::StreetPreview;
+    case 'S':
+      return WalkCommand::Snap;
+    case 'B':
+      return WalkCommand::Bookmark;
+    case 'J':
+      return WalkCommand::SavedPlaces;
+    case 'R':
+      return WalkCommand::CheckMap;
+    case 'M':
+      return WalkCommand::Mute;
+    case 'C':
+      return WalkCommand::Coordinates;
+    case 'H':
+      return WalkCommand::Centre;
+    case ui::VK_BACKSPACE:
+      return WalkCommand::Undo;
+    case 'F':
+      return WalkCommand::Follow;
+    case 'T':
+      return shift ? WalkCommand::RouteSummary : WalkCommand::NextInstruction;
+    case 'G':
+      return shift ? WalkCommand::Recalculate : WalkCommand::RoutePrompt;
+    case 'U':
+      return WalkCommand::EndOrCancel;
+    case 'D':
+      return WalkCommand::PauseDrive;
+    case 'Y':
+      return WalkCommand::Weather;
+    case 'Z':
+      return WalkCommand::Options;
+    case ui::VK_F1_KEY:
+      return WalkCommand::Help;
+    default:
+      return WalkCommand::None;
+  }
+}
+
+std::string_view walk_command_name(WalkCommand command) {
+  for (const NamedCommand& named : kNames) {
+    if (named.command == command) return named.name;
+  }
+  return "none";
+}
+
+void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
+  switch (walk_command(key, shift)) {
+    case WalkCommand::None:
+      return;
+    case WalkCommand::StepWest:
+      return step(state, 270.0, 270.0, now);
+    case WalkCommand::StepNorth:
+      return step(state, 0.0, 0.0, now);
+    case WalkCommand::StepEast:
+      return step(state, 90.0, 90.0, now);
+    case WalkCommand::StepSouth:
+      return step(state, 180.0, 180.0, now);
+    case WalkCommand::StepForward:
+      return step(state, state.heading, state.heading, now);
+    case WalkCommand::StepBack:
+      return step(state, state.heading + 180.0, state.heading, now);
+    case WalkCommand::TurnLeft:
+      return turn(state, -state.turn_increment);
+    case WalkCommand::TurnRight:
+      return turn(state, state.turn_increment);
+    case WalkCommand::TurnLeftOneDegree:
+      return turn(state, -1.0);
+    case WalkCommand::TurnRightOneDegree:
+      return turn(state, 1.0);
+    case WalkCommand::LongerStep:
+      return change_step_length(state, +1);
+    case WalkCommand::ShorterStep:
+      return change_step_length(state, -1);
+    case WalkCommand::AllPlaces:
+      return ui::show_all_pois(state);
+    case WalkCommand::Describe:
+      return ui::describe_location(state);
+    case WalkCommand::FullAddress:
+      return request_full_address(state);
+    case WalkCommand::AroundMe:
+      return ui::show_directional_places(state, false);
+    case WalkCommand::AheadOfMe:
+      return ui::show_directional_places(state, true);
+    case WalkCommand::Categories:
+      return ui::show_categories(state);
+    case WalkCommand::NearestPlaces:
+      return ui::announce(state, nearest_places_text(state));
+    case WalkCommand::PlaceInfo:
+      return ui::request_place_info(state);
+    case WalkCommand::Beacon:
+      return toggle_beacon(state);
+    case WalkCommand::StreetPreview:
+      return ui::open_street_preview(state);
+    case WalkCommand::Snap:
+      return snap_to_street(state, now);
+    case WalkCommand::Bookmark:
+      return save_bookmark(state);
+    case WalkCommand::SavedPlaces:
+      return ui::show_saved_places(state);
+    case WalkCommand::CheckMap:
+      return check_map_coverage(state, true, now);
+    case WalkCommand::Mute:
+      return toggle_mute(state);
+    case WalkCommand::Coordinates:
+      return ui::announce(
+          state, "Latitude " + format_fixed(state.lat, 6) + ", longitude " + format_fixed(state.lon, 6));
+    case WalkCommand::Centre:
+      return move_to(state, state.area.center.lat, state.area.center.lon, state.heading, now);
+    case WalkCommand::Undo:
+      return undo_move(state, now);
+    case WalkCommand::Follow:
+      return follow_route(state, now);
+    case WalkCommand::NextInstruction:
+      return ui::announce(state, state.route ? next_instruction(*state.route) : "No active route.");
+    case WalkCommand::RouteSummary:
+      return ui::announce(state, state.route ? route_summary(state.route->route) : "No active route.");
+    case WalkCommand::RoutePrompt:
+      ui::show_all_pois(state);
+      return ui::announce(state, "Select a POI, then press G or Ctrl+Enter to route there.");
+    case WalkCommand::Recalculate:
+      if (!state.route) return ui::announce(state, "No route to recalculate.");
+      return plan_walking_route(state, {state.route->route.name, state.route->route.destination});
+    case WalkCommand::EndOrCancel:
+      return end_or_cancel(state);
+    case WalkCommand::PauseDrive:
+      return pause_drive(state, now);
+    case WalkCommand::Weather:
+      return ui::request_weather(state, true);
+    case WalkCommand::Options:
+      // The same as the Options button.
+      ui::run_action(state, ui::Action{ui::ActionKind::OpenOptions});
+      return;
+    case WalkCommand::Help:
+      return ui::open_help(state);
+  }
+}
+
+}  // namespace vl::explore
+
+namespace vl::ui {
+
+void handle_walk_key(AppState& state, int key, bool shift) {
+  explore::handle_walk_key(state, key, shift, state.clock->now());
+}
+
+}  // namespace vl::ui
