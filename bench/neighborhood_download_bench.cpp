@@ -7,10 +7,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "data/data_dir.hpp"
-#include "data/tile_texts.hpp"
 #include "map/soundscape_tiles.hpp"
 #include "services/neighborhood_download.hpp"
+#include "services/tile_texts.hpp"
+#include "support/data_dir.hpp"
 #include "support/fake_services.hpp"
 
 namespace {

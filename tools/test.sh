@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test:
-#   format check, native tests, the same tests with AddressSanitizer and
-#   UndefinedBehaviorSanitizer, the Windows tests under Wine and the
+#   format check, the layer check of src/LAYERS, native tests, the same
+#   tests with AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+#   tests under Wine and the
 #   end-to-end scenarios of vanterlook.exe under Wine on a private Xvfb,
 #   and the zip of tools/package.sh: its contents and its program under Wine.
 set -euo pipefail
@@ -103,6 +104,7 @@ package() {
 
 stage "set-up" "$root/tools/setup.sh"
 stage "format check" "$root/tools/format.sh" --check
+stage "layer check" bash "$root/tools/check-layers.sh"
 stage "native build and tests" native
 stage "sanitizer build and tests" sanitizers
 stage "JSON fuzzing (60 s)" fuzz

@@ -2,7 +2,6 @@
 
 // The virtual drive: starting it from a driving route, the step of every
 // 100 ms tick that moves the simulated car along the route, and its end.
-// begin_drive and run_drive_step are declared with the tick (tick.hpp).
 
 #include <cstddef>
 #include <limits>

@@ -2,11 +2,8 @@
 
 // Planning, accepting and following a walking route: the request to the
 // worker (or the demo's own local route), the route screen's directions
-// list, and what a move says about its progress along the route.
-//
-// accept_walking_route and drop_walking_route are declared in tick.hpp,
-// route_progress_text in moving.hpp; the handlers of the route screen and
-// of Ctrl+Enter in ui/handlers.hpp.
+// list, and what a move says about its progress along the route. The route
+// screen's buttons and Ctrl+Enter are the screens' (screens/route_screen.hpp).
 
 #include <cstddef>
 #include <optional>

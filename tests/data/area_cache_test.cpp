@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/store.hpp"
-#include "data_dir.hpp"
 #include "map/geodesy.hpp"
+#include "support/data_dir.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "data/http.hpp"
-#include "service_host.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

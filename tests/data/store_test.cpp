@@ -8,7 +8,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "data/store.hpp"
-#include "data_dir.hpp"
+#include "support/data_dir.hpp"
 
 namespace {
 

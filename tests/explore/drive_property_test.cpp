@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/data_dir.hpp"
 #include "drive_fixture.hpp"
 #include "explore/drive_roads.hpp"
+#include "support/data_dir.hpp"
 
 namespace vl::explore {
 namespace {

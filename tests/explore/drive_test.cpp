@@ -6,12 +6,12 @@
 #include "app/lists.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
-#include "data/data_dir.hpp"
 #include "drive_fixture.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "map/demo.hpp"
 #include "shell/walk_keys.hpp"
+#include "support/data_dir.hpp"
 
 namespace vl::explore {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "../ui/data_folder.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
 #include "explore/walk.hpp"
@@ -11,6 +10,7 @@
 #include "map/geodesy.hpp"
 #include "shell/commands.hpp"
 #include "shell/walk_keys.hpp"
+#include "support/data_folder.hpp"
 
 namespace vl::explore {
 namespace {

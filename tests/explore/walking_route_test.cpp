@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "../ui/data_folder.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "explore/moving.hpp"
@@ -16,6 +15,7 @@
 #include "screens/route_screen.hpp"
 #include "shell/tick.hpp"
 #include "shell/walk_keys.hpp"
+#include "support/data_folder.hpp"
 
 namespace vl::explore {
 namespace {

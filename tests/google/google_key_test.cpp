@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data_dir.hpp"
+#include "support/data_dir.hpp"
 #include "support/environment.hpp"
 
 namespace {

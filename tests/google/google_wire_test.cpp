@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data/service_host.hpp"
 #include "google/google_geocoding.hpp"
 #include "google/google_places.hpp"
 #include "google/google_routes.hpp"
 #include "google_support.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "common/json_reader.hpp"
-#include "data/data_dir.hpp"
-#include "data/service_host.hpp"
 #include "search/photon.hpp"
 #include "search/search_support.hpp"
+#include "support/data_dir.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/json_reader.hpp"
-#include "data/data_dir.hpp"
 #include "data/store.hpp"
 #include "search/search_cache.hpp"
+#include "support/data_dir.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/data_dir.hpp"
-#include "data/service_host.hpp"
 #include "search/photon.hpp"
 #include "search/search_support.hpp"
+#include "support/data_dir.hpp"
+#include "support/service_host.hpp"
 #include "worker/worker.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/data_dir.hpp"
 #include "data/store.hpp"
+#include "support/data_dir.hpp"
 #include "support/environment.hpp"
 #include "support/fake_services.hpp"
 

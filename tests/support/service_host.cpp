@@ -1,4 +1,4 @@
-#include "service_host.hpp"
+#include "support/service_host.hpp"
 
 #ifndef _WIN32
 #include "support/fake_services_faults.hpp"

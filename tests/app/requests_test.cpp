@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/requests.hpp"
-#include "state_fixture.hpp"
+#include "support/state_fixture.hpp"
 
 namespace {
 

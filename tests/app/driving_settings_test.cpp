@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/driving_settings.hpp"
-#include "data_folder.hpp"
+#include "support/data_folder.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "app/option_rows.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
-#include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
 #include "google/google_key.hpp"
 #include "map/demo.hpp"
+#include "support/data_folder.hpp"
 #include "support/environment.hpp"
 #include "worker/messages.hpp"
 

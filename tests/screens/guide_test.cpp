@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/system.hpp"
-#include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
 #include "screens/markdown.hpp"
+#include "support/data_folder.hpp"
 
 namespace vl::ui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/format.hpp"
 #include "data/store.hpp"
-#include "data_dir.hpp"
+#include "support/data_dir.hpp"
 #include "worker/worker.hpp"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "data_dir.hpp"
-#include "service_host.hpp"
 #include "services/traffic.hpp"
+#include "support/data_dir.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

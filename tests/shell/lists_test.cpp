@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "data_folder.hpp"
 #include "explore/explore_fixture.hpp"
 #include "explore/street_preview.hpp"
 #include "map/categories.hpp"
@@ -10,6 +9,7 @@
 #include "shell/commands.hpp"
 #include "shell/key_routing.hpp"
 #include "shell/list_actions.hpp"
+#include "support/data_folder.hpp"
 
 namespace vl::ui {
 namespace {

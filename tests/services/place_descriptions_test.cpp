@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "data/data_dir.hpp"
-#include "service_host.hpp"
 #include "services/place_descriptions.hpp"
+#include "support/data_dir.hpp"
 #include "support/manual_clock.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

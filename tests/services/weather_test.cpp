@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "common/json_record.hpp"
-#include "service_host.hpp"
 #include "services/weather.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
+#include "support/service_host.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
-#include "data_dir.hpp"
 #include "navigation/osrm_request.hpp"
 #include "navigation/valhalla.hpp"
+#include "support/data_dir.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
 #include "support/scripted_transport.hpp"

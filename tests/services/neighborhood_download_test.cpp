@@ -15,9 +15,9 @@
 
 #include "common/format.hpp"
 #include "data/store.hpp"
-#include "data_dir.hpp"
 #include "map/demo.hpp"
-#include "service_host.hpp"
+#include "support/data_dir.hpp"
+#include "support/service_host.hpp"
 #include "tile_texts.hpp"
 #include "worker/worker.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "app/session.hpp"
 #include "common/json_record.hpp"
-#include "data_folder.hpp"
 #include "map/demo.hpp"
+#include "support/data_folder.hpp"
 
 namespace {
 

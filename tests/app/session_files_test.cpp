@@ -4,10 +4,10 @@
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
-#include "data_folder.hpp"
 #include "map/demo.hpp"
 #include "navigation/following.hpp"
-#include "state_fixture.hpp"
+#include "support/data_folder.hpp"
+#include "support/state_fixture.hpp"
 
 namespace {
 
