@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_handlers.hpp"
+#include "feature_recorders.hpp"
 #include "shell/commands.hpp"
 
 namespace vl::ui {

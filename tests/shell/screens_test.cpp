@@ -5,7 +5,7 @@
 #include "app/control_text.hpp"
 #include "app/controls.hpp"
 #include "app/screens.hpp"
-#include "fake_handlers.hpp"
+#include "feature_recorders.hpp"
 
 namespace vl::ui {
 namespace {

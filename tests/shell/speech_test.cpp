@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/speech.hpp"
-#include "fake_handlers.hpp"
+#include "feature_recorders.hpp"
 
 namespace vl::ui {
 namespace {

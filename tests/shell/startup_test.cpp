@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_handlers.hpp"
+#include "feature_recorders.hpp"
 #include "map/demo.hpp"
 #include "map/position_texts.hpp"
 #include "shell/startup.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The handlers of other parts, replaced for these tests by recorders: each
+// The features the shell calls, replaced for these tests by recorders: each
 // call appends its name (and arguments) to `calls`, and the start-up steps
 // give what `script` says.
 

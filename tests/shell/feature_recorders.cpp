@@ -1,4 +1,4 @@
-#include "fake_handlers.hpp"
+#include "feature_recorders.hpp"
 
 #include "app/lists.hpp"
 #include "app/session_files.hpp"
