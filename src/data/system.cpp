@@ -7,14 +7,14 @@
 namespace vl {
 namespace {
 
-std::atomic<SystemServices*> installed{nullptr};
+std::atomic<const SystemServices*> installed{nullptr};
 
 }  // namespace
 
-void install_system_services(SystemServices& services) { installed.store(&services); }
+void install_system_services(const SystemServices& services) { installed.store(&services); }
 
-SystemServices& system_services() {
-  SystemServices* services = installed.load();
+const SystemServices& system_services() {
+  const SystemServices* services = installed.load();
   if (services == nullptr) {
     // A program that forgot its platform would otherwise fail far from the cause.
     std::fputs("Vanterlook: no system services are installed.\n", stderr);

@@ -17,25 +17,23 @@
 
 namespace vl {
 
-class SystemServices {
- public:
-  virtual ~SystemServices() = default;
-
-  virtual unsigned long current_process_id() = 0;
-  virtual std::optional<std::filesystem::path> executable_path() = 0;
-  virtual Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  virtual Status create_folders(const std::filesystem::path& folder) = 0;
-  virtual Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) = 0;
-  virtual Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) = 0;
-  virtual std::optional<std::string> environment_text(const char* name) = 0;
+// A platform's implementation of each service below.
+struct SystemServices {
+  unsigned long (*current_process_id)() = nullptr;
+  std::optional<std::filesystem::path> (*executable_path)() = nullptr;
+  Status (*replace_file)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
+  Status (*create_folders)(const std::filesystem::path& folder) = nullptr;
+  Result<std::string> (*read_file_bytes)(const std::filesystem::path& path, bool* missing) = nullptr;
+  Status (*write_file_bytes)(const std::filesystem::path& path, std::string_view bytes) = nullptr;
+  std::optional<std::string> (*environment_text)(const char* name) = nullptr;
   // The transport, or the platform's description of why it could not be built.
-  virtual Result<std::shared_ptr<HttpTransport>> http_transport(const HttpClientSettings& settings) = 0;
+  Result<std::shared_ptr<HttpTransport>> (*http_transport)(const HttpClientSettings& settings) = nullptr;
 };
 
 // The services stay installed for the rest of the process.
-void install_system_services(SystemServices& services);
+void install_system_services(const SystemServices& services);
 // The installed services; ends the process with a message when none are.
-SystemServices& system_services();
+const SystemServices& system_services();
 
 // The id of the running process, in decimal in temporary file names.
 unsigned long current_process_id();

@@ -6,6 +6,6 @@
 
 namespace vl::native {
 
-SystemServices& posix_system();
+const SystemServices& posix_system();
 
 }  // namespace vl::native

@@ -194,34 +194,19 @@ std::optional<std::string> system_environment_text(const char* name) {
   return out;
 }
 
-class Win32System final : public SystemServices {
- public:
-  unsigned long current_process_id() override { return system_current_process_id(); }
-  std::optional<std::filesystem::path> executable_path() override { return system_executable_path(); }
-  Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return system_replace_file(from, to);
-  }
-  Status create_folders(const std::filesystem::path& folder) override {
-    return system_create_folders(folder);
-  }
-  Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing) override {
-    return system_read_file_bytes(path, missing);
-  }
-  Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) override {
-    return system_write_file_bytes(path, bytes);
-  }
-  std::optional<std::string> environment_text(const char* name) override {
-    return system_environment_text(name);
-  }
-  Result<std::shared_ptr<HttpTransport>> http_transport(const HttpClientSettings& settings) override {
-    return make_winhttp_transport(settings);
-  }
-};
-
 }  // namespace
 
-SystemServices& win32_system() {
-  static Win32System services;
+const SystemServices& win32_system() {
+  static const SystemServices services{
+      .current_process_id = system_current_process_id,
+      .executable_path = system_executable_path,
+      .replace_file = system_replace_file,
+      .create_folders = system_create_folders,
+      .read_file_bytes = system_read_file_bytes,
+      .write_file_bytes = system_write_file_bytes,
+      .environment_text = system_environment_text,
+      .http_transport = make_winhttp_transport,
+  };
   return services;
 }
 

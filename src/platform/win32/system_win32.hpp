@@ -6,6 +6,6 @@
 
 namespace vl::win32 {
 
-SystemServices& win32_system();
+const SystemServices& win32_system();
 
 }  // namespace vl::win32
