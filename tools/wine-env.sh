@@ -8,16 +8,33 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win64
 
 vl_wine_prefix() {
-  [ -f "$WINEPREFIX/.vanterlook-ready" ] && return 0
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # Tests start in parallel: one of them creates the prefix, the others wait.
+  if [ ! -f "$WINEPREFIX/.vanterlook-ready" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # Tests start in parallel: one of them creates the prefix, the others wait.
+    (
+      flock 9
+      if [ ! -f "$WINEPREFIX/.vanterlook-ready" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 9>&- || true
+        wineserver -w 9>&- || true
+        touch "$WINEPREFIX/.vanterlook-ready"
+      fi
+    ) 9>"$WINEPREFIX.lock"
+  fi
+  vl_wine_server
+}
+
+# The Wine program that finds no wine server starts it and the prefix's
+# services, and they keep that program's standard error open for as long as
+# they run: CTest would wait for them before it saw that test end. So the
+# server and the services are started here, on /dev/null, and outlast short
+# pauses between tests.
+vl_wine_server() {
   (
-    flock 9
-    if [ ! -f "$WINEPREFIX/.vanterlook-ready" ]; then
-      mkdir -p "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w || true
-      touch "$WINEPREFIX/.vanterlook-ready"
+    flock 8
+    # Exits with 2, doing nothing, while a server for the prefix runs.
+    if wineserver -p30 </dev/null >/dev/null 2>&1 8>&-; then
+      wine wineboot </dev/null >/dev/null 2>&1 8>&- || true
     fi
-  ) 9>"$WINEPREFIX.lock"
+  ) 8>"$WINEPREFIX.server.lock"
 }
