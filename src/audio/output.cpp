@@ -172,6 +172,7 @@ class StreamingOutput final : public AudioOutput {
     }
   }
 
+  // Closes the device on this thread, outside the lock.
   void close_device() {
     std::unique_ptr<RenderEndpoint> closing;
     {
