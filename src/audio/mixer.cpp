@@ -56,11 +56,13 @@ struct PlayerNode {
   std::atomic<float> volume{1.0f};
   std::atomic<bool> paused{false};
   std::atomic<std::uint64_t> stopped_through{0};
+  std::atomic<bool> dropped{false};
   EmitterCell emitter;
   std::atomic<PlayerNode*> next{nullptr};
   // Written by the audio thread.
   std::atomic<std::uint64_t> finished_through{0};
   std::atomic<SourceNode*> playing{nullptr};
+  std::atomic<bool> faded{false};  // dropped and silent for good
   // UI thread only.
   PlayerNode* prev = nullptr;
   SourceNode* oldest = nullptr;
@@ -69,7 +71,8 @@ struct PlayerNode {
   // Audio thread only.
   SourceNode* cursor = nullptr;
   std::uint32_t bus_channels = 2;
-  float gain = -1.0f;  // below 0 while nothing sounds
+  Glide gain;
+  bool sounding = false;  // false while nothing has been heard since the last silence
   bool ringing = false;
   std::uint32_t emitter_seen = 0;
   std::optional<SpatialRenderer> renderer;
@@ -178,7 +181,7 @@ Player& Player::operator=(Player&& other) noexcept {
 Player::~Player() { release(); }
 
 void Player::release() {
-  if (node_ != nullptr) mixer_->detach(node_);
+  if (node_ != nullptr) mixer_->release(node_);
   node_ = nullptr;
   mixer_.reset();
 }
@@ -236,6 +239,7 @@ std::shared_ptr<Mixer> Mixer::create(std::uint32_t sample_rate, std::uint32_t ch
 Mixer::Mixer(std::uint32_t sample_rate, std::uint32_t channels)
     : rate_(sample_rate),
       channels_(channels),
+      fade_(sample_rate),
       bus_(2 * kBlockFrames),
       player_out_(2 * kBlockFrames),
       spatial_out_(2 * kBlockFrames),
@@ -281,7 +285,15 @@ PlayerNode* Mixer::attach(PlayerNode* node) {
   return node;
 }
 
-void Mixer::detach(PlayerNode* node) {
+void Mixer::release(PlayerNode* node) {
+  node->stopped_through.store(node->appended, std::memory_order_release);
+  node->dropped.store(true, std::memory_order_release);
+  --players_;
+  fading_.push_back(node);
+  reclaim();
+}
+
+void Mixer::unlink(PlayerNode* node) {
   // The node keeps its own link, so a render() standing on it walks on.
   PlayerNode* next = node->next.load();
   if (node->prev != nullptr) {
@@ -290,12 +302,15 @@ void Mixer::detach(PlayerNode* node) {
     head_.store(next);
   }
   if (next != nullptr) next->prev = node->prev;
-  --players_;
   retired_.push_back({node, epoch_.load()});
-  reclaim();
 }
 
 void Mixer::reclaim() {
+  std::erase_if(fading_, [this](PlayerNode* node) {
+    if (!node->faded.load(std::memory_order_acquire)) return false;
+    unlink(node);
+    return true;
+  });
   const std::uint64_t now = epoch_.load();
   std::erase_if(retired_, [now](const Retired& r) {
     if ((r.epoch & 1u) != 0 && r.epoch == now) return false;
@@ -304,26 +319,30 @@ void Mixer::reclaim() {
   });
 }
 
-void Mixer::render(float* out, std::size_t frames) {
+void write_channels(const float* b, std::size_t frames, std::uint32_t channels, float* out) {
+  if (channels == 1) {
+    for (std::size_t f = 0; f < frames; ++f) out[f] = full_scale(0.5f * (b[2 * f] + b[2 * f + 1]));
+  } else if (channels == 2) {
+    for (std::size_t f = 0; f < 2 * frames; ++f) out[f] = full_scale(b[f]);
+  } else {
+    for (std::size_t f = 0; f < frames; ++f) {
+      float* o = out + f * channels;
+      o[0] = full_scale(b[2 * f]);
+      o[1] = full_scale(b[2 * f + 1]);
+      std::fill(o + 2, o + channels, 0.0f);
+    }
+  }
+}
+
+void Mixer::render(float* out, std::size_t frames, std::uint32_t channels) {
+  channels = std::max<std::uint32_t>(1, channels);
   epoch_.fetch_add(1);
   while (frames > 0) {
     const std::size_t n = std::min(frames, kBlockFrames);
     std::fill_n(bus_.data(), 2 * n, 0.0f);
     for (PlayerNode* p = head_.load(); p != nullptr; p = p->next.load()) mix(*p, n);
-    const float* b = bus_.data();
-    if (channels_ == 1) {
-      for (std::size_t f = 0; f < n; ++f) out[f] = full_scale(0.5f * (b[2 * f] + b[2 * f + 1]));
-    } else if (channels_ == 2) {
-      for (std::size_t f = 0; f < 2 * n; ++f) out[f] = full_scale(b[f]);
-    } else {
-      for (std::size_t f = 0; f < n; ++f) {
-        float* o = out + f * channels_;
-        o[0] = full_scale(b[2 * f]);
-        o[1] = full_scale(b[2 * f + 1]);
-        std::fill(o + 2, o + channels_, 0.0f);
-      }
-    }
-    out += n * channels_;
+    write_channels(bus_.data(), n, channels, out);
+    out += n * channels;
     frames -= n;
   }
   epoch_.fetch_add(1);
@@ -355,32 +374,55 @@ std::size_t Mixer::produce(PlayerNode& p, float* out, std::size_t frames, std::u
       if (current_only) break;
     }
   }
-  std::fill(out + done * ch, out + frames * ch, 0.0f);
   return done;
 }
 
 void Mixer::mix(PlayerNode& p, std::size_t n) {
+  if (p.faded.load(std::memory_order_relaxed)) return;
+  const bool dropped = p.dropped.load(std::memory_order_acquire);
   const bool paused = p.paused.load(std::memory_order_relaxed);
   const std::uint64_t stopped = p.stopped_through.load(std::memory_order_acquire);
-  float target = paused ? 0.0f : p.volume.load(std::memory_order_relaxed);
-  if (p.gain < 0.0f) p.gain = target;
   SourceNode* cur = p.cursor;
-  // A sound stopped mid-play fades out over this block instead of clicking.
+  // A sound stopped while heard fades out before it ends; so does all of a
+  // dropped player and, until it is held, a paused one.
   const bool cut = !cur->finished && cur->started && cur->sequence <= stopped;
-  if (cut) target = 0.0f;
-  if (paused && p.gain == 0.0f) {
-    // Held where it is; a stop while paused ends the sound silently.
+  const bool ending = cut || dropped || paused;
+  const float target = ending ? 0.0f : p.volume.load(std::memory_order_relaxed);
+  if (!p.sounding) {
+    // A sound starts at the volume of its own time, with no glide from a
+    // volume it was never heard at.
+    if (dropped) {
+      p.faded.store(true, std::memory_order_release);
+      return;
+    }
+    p.gain.jump(target);
+  }
+  p.gain.aim(target, fade_);
+  if (ending && p.gain.left() == 0) {
+    // Faded out: a dropped player is done, a stopped sound ends, a paused
+    // one is held where it is.
+    if (dropped) {
+      p.faded.store(true, std::memory_order_release);
+      return;
+    }
     if (cut) finish(p, *cur);
     return;
   }
-  const std::size_t made = produce(p, player_out_.data(), n, stopped, cut);
-  if (cut) finish(p, *cur);
+  const std::uint32_t ch = p.bus_channels;
+  // An ending sound plays only to the end of its fade, so a paused one
+  // resumes from there.
+  const std::size_t frames = ending ? std::min(n, p.gain.left()) : n;
+  const std::size_t made = produce(p, player_out_.data(), frames, stopped, cut);
+  std::fill(player_out_.data() + made * ch, player_out_.data() + n * ch, 0.0f);
+  if (cut && frames == p.gain.left()) finish(p, *cur);
   if (made == 0 && !p.ringing) {
-    // Silent: the next sound starts at the volume of its own time, with no
-    // glide from a volume it was never heard at.
-    p.gain = -1.0f;
+    p.sounding = false;
     return;
   }
+  // What still rings after the sound (the spatial renderer's delays) keeps
+  // its level or fades: it never swells.
+  if (made == 0) p.gain.no_louder();
+  p.sounding = true;
   p.ringing = made > 0;
   const float* signal = player_out_.data();
   if (p.renderer) {
@@ -390,18 +432,17 @@ void Mixer::mix(PlayerNode& p, std::size_t n) {
     signal = spatial_out_.data();
   }
   float* bus = bus_.data();
-  if (p.gain == target) {
-    const float g = target;
+  if (p.gain.left() == 0) {
+    const float g = p.gain.gain();
+    if (g == 0.0f) return;
     for (std::size_t i = 0; i < 2 * n; ++i) bus[i] += g * signal[i];
-  } else {
-    const float g0 = p.gain, step = (target - g0) / static_cast<float>(n);
-    for (std::size_t f = 0; f < n; ++f) {
-      const float g = g0 + step * static_cast<float>(f + 1);
-      bus[2 * f] += g * signal[2 * f];
-      bus[2 * f + 1] += g * signal[2 * f + 1];
-    }
+    return;
   }
-  p.gain = target;
+  for (std::size_t f = 0; f < n; ++f) {
+    const float g = p.gain.next(fade_);
+    bus[2 * f] += g * signal[2 * f];
+    bus[2 * f + 1] += g * signal[2 * f + 1];
+  }
 }
 
 }  // namespace vl::audio

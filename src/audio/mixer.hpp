@@ -6,6 +6,11 @@
 // atomics only: neither ever waits for the other, and render() allocates
 // nothing. source.hpp shows how to plug in a source of one's own.
 //
+// No sound ever starts or ends with a jump: every change of volume, a pause,
+// a stop and a dropped player glide over a few milliseconds (fade.hpp) on
+// the device's thread. A dropped player stays on the mixer until its fade
+// has been mixed; the UI thread frees it after that.
+//
 // Every source is converted to the device rate by a band-limited resampler
 // (none when the rates are equal). A plain player plays a source's first two
 // channels as left and right (a mono source on both); a spatial player mixes
@@ -17,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/fade.hpp"
 #include "audio/source.hpp"
 #include "audio/spatial.hpp"
 
@@ -28,8 +34,8 @@ namespace detail {
 struct PlayerNode;
 }
 
-// A player on a mixer, for the UI thread. Dropping it stops its sound and
-// takes it off the mixer.
+// A player on a mixer, for the UI thread. Dropping it fades its sound out;
+// the mixer frees it once the fade is over.
 class Player {
  public:
   Player() = default;
@@ -46,8 +52,8 @@ class Player {
   void set_volume(float linear);
   void pause();
   void resume();
-  // Every queued sound ends at once; the player is empty and can be given
-  // new sounds.
+  // Every queued sound ends at once (the one playing fades out over a few
+  // milliseconds); the player is empty and can be given new sounds.
   void stop();
   // Whether every sound appended so far has finished or was stopped.
   bool empty() const;
@@ -97,17 +103,24 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // UI thread.
   Player add_player();
   SpatialPlayer add_spatial_player(const Vec3& emitter, const Vec3& left_ear, const Vec3& right_ear);
+  // The players not dropped.
   std::size_t player_count() const { return players_; }
+  // Frees the dropped players whose fade is over. Making and dropping
+  // players does it too; an owner that may go on without either calls it
+  // now and then.
+  void reclaim();
 
   // The device's thread: `frames` interleaved frames of the device's
   // channels, every sample within -1..1.
-  void render(float* out, std::size_t frames);
+  void render(float* out, std::size_t frames) { render(out, frames, channels_); }
+  // The same for a device of `channels` channels.
+  void render(float* out, std::size_t frames, std::uint32_t channels);
 
  private:
   Mixer(std::uint32_t sample_rate, std::uint32_t channels);
   detail::PlayerNode* attach(detail::PlayerNode* node);
-  void detach(detail::PlayerNode* node);
-  void reclaim();
+  void release(detail::PlayerNode* node);
+  void unlink(detail::PlayerNode* node);
   std::shared_ptr<const ResampleKernel> kernel_from(std::uint32_t rate);
   void mix(detail::PlayerNode& player, std::size_t frames);
   std::size_t produce(detail::PlayerNode& player, float* out, std::size_t frames, std::uint64_t stopped,
@@ -123,10 +136,18 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     detail::PlayerNode* node;
     std::uint64_t epoch;
   };
-  std::vector<Retired> retired_;                                // UI thread
+  // UI thread: dropped players still fading, then those off the list.
+  std::vector<detail::PlayerNode*> fading_;
+  std::vector<Retired> retired_;
   std::vector<std::shared_ptr<const ResampleKernel>> kernels_;  // UI thread, one per source rate
+  FadeShape fade_;
   // Audio thread only.
   std::vector<float> bus_, player_out_, spatial_out_, scratch_;
 };
+
+// Writes stereo frames onto `channels` device channels: a single channel
+// gets their average, channels past the second silence; every sample is
+// clamped to -1..1.
+void write_channels(const float* stereo, std::size_t frames, std::uint32_t channels, float* out);
 
 }  // namespace vl::audio

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "audio/resampler.hpp"
 
 namespace vl::audio {
 namespace {
@@ -25,14 +29,57 @@ void write_integers(const float* in, std::size_t samples, double scale, unsigned
   }
 }
 
+// The mixer's sound in a device's format: as it is when the device has the
+// mixer's rate (the mixer writes any number of channels), else through a
+// resampler.
+class DeviceFeed {
+ public:
+  DeviceFeed(Mixer& mixer, const DeviceFormat& format, std::uint32_t max_frames)
+      : mixer_(mixer), channels_(format.channels) {
+    if (format.sample_rate != mixer.sample_rate()) {
+      resampler_.emplace(ResampleKernel::make(mixer.sample_rate(), format.sample_rate), 2, max_frames);
+      stereo_.resize(2 * std::size_t{max_frames});
+    }
+  }
+
+  void render(float* out, std::size_t frames) {
+    if (resampler_) {
+      MixerReader reader(mixer_);
+      const std::size_t made = resampler_->process(reader, stereo_.data(), frames);
+      write_channels(stereo_.data(), made, channels_, out);
+    } else {
+      mixer_.render(out, frames, channels_);
+    }
+  }
+
+ private:
+  class MixerReader final : public FrameReader {
+   public:
+    explicit MixerReader(Mixer& mixer) : mixer_(mixer) {}
+    std::size_t read(float* out, std::size_t frames) override {
+      mixer_.render(out, frames, 2);
+      return frames;
+    }
+
+   private:
+    Mixer& mixer_;
+  };
+
+  Mixer& mixer_;
+  std::uint32_t channels_;
+  std::optional<StreamResampler> resampler_;
+  std::vector<float> stereo_;
+};
+
 class StreamingOutput final : public AudioOutput {
  public:
   ~StreamingOutput() override {
-    quit_.store(true);
     {
-      const std::lock_guard lock(endpoint_mutex_);
+      const std::lock_guard lock(mutex_);
+      quit_.store(true);
       if (endpoint_ != nullptr) endpoint_->wake();
     }
+    quit_signal_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
   Mixer& mixer() override { return *mixer_; }
@@ -49,56 +96,149 @@ class StreamingOutput final : public AudioOutput {
   }
 
  private:
+  enum class End : std::uint8_t { Quit, Lost, Moved };
+
   void run(const EndpointOpener& open, std::promise<Status>& opened) {
-    Result<std::unique_ptr<RenderEndpoint>> endpoint = open();
-    if (!endpoint) {
-      opened.set_value(make_error(endpoint.error()));
-      return;
+    Status first = open_device(open);
+    opened.set_value(first);
+    if (!first) return;
+    for (;;) {
+      const End end = play();
+      // A device that still plays is faded out; a lost one is past hearing.
+      if (end != End::Lost) leave();
+      close_device();
+      if (end == End::Quit) return;
+      lost_.store(true);
+      if (!reopen(open)) return;
+      lost_.store(false);
     }
+  }
+
+  // Opens the default device, the mixer with the first one, and starts it
+  // with the sound fading in.
+  Status open_device(const EndpointOpener& open) {
+    Result<std::unique_ptr<RenderEndpoint>> endpoint = open();
+    if (!endpoint) return make_error(endpoint.error());
     RenderEndpoint& device = **endpoint;
     const DeviceFormat format = device.format();
     if (format.sample_rate == 0 || format.channels == 0 || device.buffer_frames() == 0) {
-      opened.set_value(make_error("The audio device reported no usable format."));
-      return;
+      return make_error("The audio device reported no usable format.");
     }
-    mixer_ = Mixer::create(format.sample_rate, format.channels);
+    if (mixer_ == nullptr) {
+      mixer_ = Mixer::create(format.sample_rate, format.channels);
+      fade_.emplace(format.sample_rate);
+    }
+    format_ = format;
+    feed_.emplace(*mixer_, format, device.buffer_frames());
     mix_.resize(std::size_t{device.buffer_frames()} * format.channels);
-    // Silence first, so the stream starts with a full buffer.
-    if (pump(device, format) != RenderEndpoint::Status::Ok || device.start() != RenderEndpoint::Status::Ok) {
-      opened.set_value(make_error("The audio device could not start."));
-      return;
+    level_.jump(0.0f);
+    level_.aim(1.0f, *fade_);
+    // A first buffer before the start, so the stream starts with it full.
+    std::uint32_t written = 0;
+    if (pump(device, written) != RenderEndpoint::Status::Ok || device.start() != RenderEndpoint::Status::Ok) {
+      return make_error("The audio device could not start.");
     }
-    {
-      const std::lock_guard lock(endpoint_mutex_);
-      endpoint_ = &device;
-    }
-    opened.set_value(ok_status());
-    while (!quit_.load()) {
-      device.wait();
-      if (quit_.load() || lost_.load()) continue;
-      if (pump(device, format) != RenderEndpoint::Status::Ok) lost_.store(true);
-    }
-    const std::lock_guard lock(endpoint_mutex_);
-    endpoint_ = nullptr;
+    const std::lock_guard lock(mutex_);
+    device_ = std::move(*endpoint);
+    endpoint_ = device_.get();
+    return ok_status();
   }
 
-  RenderEndpoint::Status pump(RenderEndpoint& device, const DeviceFormat& format) {
+  End play() {
+    RenderEndpoint& device = *device_;
+    std::uint32_t written = 0;
+    while (!quit_.load()) {
+      device.wait();
+      if (quit_.load()) break;
+      if (device.moved()) return End::Moved;
+      if (pump(device, written) != RenderEndpoint::Status::Ok) return End::Lost;
+    }
+    return End::Quit;
+  }
+
+  // Fades the sound out, then gives the device a buffer of silence, so that
+  // it plays the whole fade before it is closed; within a bounded time.
+  void leave() {
+    RenderEndpoint& device = *device_;
+    level_.aim(0.0f, *fade_);
+    const auto give_up = std::chrono::steady_clock::now() + 4 * kReopenInterval;
+    std::size_t silent = 0;
+    while (silent < device.buffer_frames() && std::chrono::steady_clock::now() < give_up) {
+      device.wait();
+      const bool faded = level_.left() == 0;
+      std::uint32_t written = 0;
+      if (pump(device, written) != RenderEndpoint::Status::Ok) return;
+      if (faded) silent += written;
+    }
+  }
+
+  // Closes the device on this thread, outside the lock.
+  void close_device() {
+    std::unique_ptr<RenderEndpoint> closing;
+    {
+      const std::lock_guard lock(mutex_);
+      endpoint_ = nullptr;
+      closing = std::move(device_);
+    }
+  }
+
+  // Opens the default device again, trying every kReopenInterval until one
+  // opens; the mixer keeps its time meanwhile. False when the output ends
+  // first.
+  bool reopen(const EndpointOpener& open) {
+    auto kept = std::chrono::steady_clock::now();
+    while (!quit_.load()) {
+      if (open_device(open).ok()) return true;
+      {
+        std::unique_lock lock(mutex_);
+        quit_signal_.wait_for(lock, kReopenInterval, [this] { return quit_.load(); });
+      }
+      const auto now = std::chrono::steady_clock::now();
+      auto frames =
+          static_cast<std::size_t>(std::chrono::duration<double>(now - kept).count() * mixer_->sample_rate());
+      kept = now;
+      float unheard[2 * Mixer::kBlockFrames];
+      for (; frames > 0; frames -= std::min(frames, Mixer::kBlockFrames)) {
+        mixer_->render(unheard, std::min(frames, Mixer::kBlockFrames), 2);
+      }
+    }
+    return false;
+  }
+
+  RenderEndpoint::Status pump(RenderEndpoint& device, std::uint32_t& written) {
+    written = 0;
     std::uint32_t frames = 0;
     if (device.writable(frames) != RenderEndpoint::Status::Ok) return RenderEndpoint::Status::Lost;
     frames = std::min(frames, device.buffer_frames());
     if (frames == 0) return RenderEndpoint::Status::Ok;
     unsigned char* data = nullptr;
     if (device.buffer(frames, data) != RenderEndpoint::Status::Ok) return RenderEndpoint::Status::Lost;
-    mixer_->render(mix_.data(), frames);
-    to_device_samples(mix_.data(), std::size_t{frames} * format.channels, format.type, data);
+    feed_->render(mix_.data(), frames);
+    const std::uint32_t ch = format_.channels;
+    if (level_.left() > 0 || level_.gain() != 1.0f) {
+      for (std::size_t f = 0; f < frames; ++f) {
+        const float g = level_.next(*fade_);
+        for (std::uint32_t c = 0; c < ch; ++c) mix_[f * ch + c] *= g;
+      }
+    }
+    to_device_samples(mix_.data(), std::size_t{frames} * ch, format_.type, data);
+    written = frames;
     return device.commit(frames);
   }
 
   std::thread thread_;
   std::shared_ptr<Mixer> mixer_;
+  // The output's thread only.
+  std::unique_ptr<RenderEndpoint> device_;
+  DeviceFormat format_;
+  std::optional<DeviceFeed> feed_;
+  std::optional<FadeShape> fade_;
+  Glide level_;
   std::vector<float> mix_;
   std::atomic<bool> quit_{false}, lost_{false};
-  std::mutex endpoint_mutex_;  // only for wake() against the endpoint's end
+  // For wake() against the endpoint's end, and the wait between reopenings.
+  std::mutex mutex_;
+  std::condition_variable quit_signal_;
   RenderEndpoint* endpoint_ = nullptr;
 };
 
@@ -140,7 +280,8 @@ OfflineOutput::OfflineOutput(std::uint32_t sample_rate, std::uint32_t channels)
 
 std::vector<float> OfflineOutput::render(std::size_t frames) {
   std::vector<float> out(frames * mixer_->channels());
-  if (!lost_) mixer_->render(out.data(), frames);
+  mixer_->render(out.data(), frames);
+  if (lost_) std::fill(out.begin(), out.end(), 0.0f);
   return out;
 }
 

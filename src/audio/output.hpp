@@ -1,8 +1,11 @@
 #pragma once
 
 // An output device with its mixer, and the device formats the mixer's floats
-// are written in.
+// are written in. The output follows the system's default device: when its
+// device goes away or another becomes the default, it goes on on the new
+// one with the same mixer, every sound playing on.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +21,9 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual Mixer& mixer() = 0;
-  // True once the device has gone away (unplugged, disabled, its stream
-  // invalidated); nothing is heard from it after that.
+  // True while no device plays the mixer: the device went away (unplugged,
+  // disabled, its stream invalidated) and no default device has opened
+  // since. The mixer keeps its time meanwhile: its sounds go on unheard.
   virtual bool lost() const = 0;
 };
 
@@ -46,10 +50,12 @@ class OfflineOutput final : public AudioOutput {
   Mixer& mixer() override { return *mixer_; }
   bool lost() const override { return lost_; }
 
-  // The next `frames` frames, interleaved, as the device's thread would mix them.
+  // The next `frames` frames, interleaved, as the device's thread would mix
+  // them; silence while lost, though the mixer goes on.
   std::vector<float> render(std::size_t frames);
-  // As if the device had been unplugged.
+  // As if the device had been unplugged, and as if one had come back.
   void lose() { lost_ = true; }
+  void regain() { lost_ = false; }
 
  private:
   std::shared_ptr<Mixer> mixer_;
@@ -76,13 +82,20 @@ class RenderEndpoint {
   // The device's memory for the next `frames` frames, then handing them over.
   virtual Status buffer(std::uint32_t frames, unsigned char*& data) = 0;
   virtual Status commit(std::uint32_t frames) = 0;
+  // True once another device has become the default output; this one still
+  // plays.
+  virtual bool moved() { return false; }
 };
 
 using EndpointOpener = std::function<Result<std::unique_ptr<RenderEndpoint>>()>;
 
 // Opens the endpoint on a thread of its own, which then keeps it fed; waits
-// until it is open. An endpoint that reports itself lost ends the stream and
-// marks the output lost.
+// until it is open. When the endpoint reports itself lost or moved, the
+// thread closes it (a moved one after fading the sound out on it) and opens
+// the default device again, every kReopenInterval while none opens, the output lost
+// meanwhile. The sound fades in on each device; on one of another format
+// than the first it is converted.
 Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open);
+inline constexpr std::chrono::milliseconds kReopenInterval{250};
 
 }  // namespace vl::audio

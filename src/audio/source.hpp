@@ -22,8 +22,8 @@
 //   player.set_volume(1.0f);
 //   player.append(std::make_unique<CabinSource>(controls));
 //
-// The mixer owns the source from then on and destroys it on the UI thread when
-// the player is dropped. fill() runs on the audio thread: it must not lock,
+// The mixer owns the source from then on and destroys it on the UI thread
+// once the dropped player has faded out. fill() runs on the audio thread: it must not lock,
 // allocate, or wait; whatever the UI thread changes while it plays goes
 // through atomics that the source reads.
 

@@ -32,15 +32,6 @@ void play_crossing_cue_toward(AudioEngine& audio, double target_lat, double targ
                           relative_angle(listener_lat, listener_lon, heading, target_lat, target_lon));
 }
 
-bool SilentAudioEngine::toggle_beacon(const Point& target, const Point&, double) {
-  if (beacon_ && beacon_->lat == target.lat && beacon_->lon == target.lon) {
-    beacon_.reset();
-    return false;
-  }
-  beacon_ = target;
-  return true;
-}
-
 std::shared_ptr<AudioEngine> make_silent_audio_engine() { return std::make_shared<SilentAudioEngine>(); }
 
 Vec3 emitter_at(double angle_deg) {
@@ -58,18 +49,6 @@ DeviceAudioEngine::DeviceAudioEngine(std::unique_ptr<AudioOutput> output, ClipFi
                                      CabinSoundMaker cabin)
     : output_(std::move(output)), files_(clips), make_cabin_(std::move(cabin)) {}
 
-bool DeviceAudioEngine::output_ready() {
-  if (output_ != nullptr && output_->lost()) {
-    // The device went away: drop every player with it and go on silently.
-    beacon_.reset();
-    cabin_.reset();
-    cues_.clear();
-    beacon_position_.reset();
-    output_.reset();
-  }
-  return output_ != nullptr;
-}
-
 std::shared_ptr<const PcmClip> DeviceAudioEngine::decoded(Clip clip) {
   std::shared_ptr<const PcmClip>& slot = clips_[static_cast<std::size_t>(clip)];
   if (slot == nullptr) {
@@ -85,7 +64,7 @@ bool DeviceAudioEngine::toggle_beacon(const Point& target, const Point& listener
     return false;
   }
   stop_cues();
-  if (!output_ready()) return false;
+  if (!has_output()) return false;
   std::shared_ptr<const PcmClip> clip = decoded(Clip::Beacon);
   if (clip == nullptr) return false;
   const double angle = relative_angle(listener.lat, listener.lon, heading, target.lat, target.lon);
@@ -111,7 +90,7 @@ void DeviceAudioEngine::stop_cues() {
 }
 
 void DeviceAudioEngine::play_cue_at_angle(Clip clip, double angle_deg) {
-  if (!output_ready()) return;
+  if (!has_output()) return;
   std::shared_ptr<const PcmClip> pcm = decoded(clip);
   if (pcm == nullptr || !finite(angle_deg)) return;
   std::erase_if(cues_, [](const SpatialPlayer& cue) { return cue.empty(); });
@@ -122,7 +101,9 @@ void DeviceAudioEngine::play_cue_at_angle(Clip clip, double angle_deg) {
 }
 
 void DeviceAudioEngine::update_listener(double lat, double lon, double heading, bool foreground) {
-  if (!output_ready()) return;
+  if (output_ == nullptr) return;
+  // Called every tick: frees the players that have faded out since.
+  output_->mixer().reclaim();
   if (beacon_position_ && beacon_) {
     const double angle = relative_angle(lat, lon, heading, beacon_position_->lat, beacon_position_->lon);
     // A NaN or an infinity leaves the beacon where it last pointed.
@@ -142,8 +123,7 @@ void DeviceAudioEngine::update_listener(double lat, double lon, double heading, 
 }
 
 void DeviceAudioEngine::update_cabin_audio(const CabinAudioParams& params) {
-  if (!output_ready()) return;
-  if (!cabin_ && make_cabin_) {
+  if (!cabin_ && make_cabin_ && has_output()) {
     CabinSound sound = make_cabin_();
     if (sound.source == nullptr) return;
     Player player = output_->mixer().add_player();

@@ -55,22 +55,18 @@ void play_poi_cue_toward(AudioEngine& audio, double target_lat, double target_lo
 void play_crossing_cue_toward(AudioEngine& audio, double target_lat, double target_lon, double listener_lat,
                               double listener_lon, double heading);
 
-// An engine without an output device: silent, yet it keeps the beacon target
-// so that toggling behaves the same.
+// An engine without an output device: silent, and a beacon never starts.
 class SilentAudioEngine final : public AudioEngine {
  public:
   bool has_output() const override { return false; }
-  std::optional<Point> beacon_position() const override { return beacon_; }
+  std::optional<Point> beacon_position() const override { return std::nullopt; }
   void play_cue_at_angle(Clip, double) override {}
-  bool toggle_beacon(const Point& target, const Point& listener, double heading) override;
-  void stop_cues() override { beacon_.reset(); }
+  bool toggle_beacon(const Point&, const Point&, double) override { return false; }
+  void stop_cues() override {}
   void update_listener(double, double, double, bool) override {}
   void update_cabin_audio(const CabinAudioParams&) override {}
   bool cabin_playing() const override { return false; }
   void stop_cabin() override {}
-
- private:
-  std::optional<Point> beacon_;
 };
 
 std::shared_ptr<AudioEngine> make_silent_audio_engine();
@@ -96,8 +92,9 @@ using ClipFiles = std::array<std::span<const unsigned char>, 4>;
 ClipFiles embedded_clips();
 std::span<const unsigned char> clip_bytes(Clip clip);
 
-// The engine on an output device. Once the device is lost, the engine drops
-// it with every player and goes on silently.
+// The engine on an output device. While the output has lost its device and
+// found no other, no beacon, cue or cabin sound starts; those playing go on
+// unheard and are heard again on the next device.
 class DeviceAudioEngine final : public AudioEngine {
  public:
   explicit DeviceAudioEngine(std::unique_ptr<AudioOutput> output, ClipFiles clips = embedded_clips(),
@@ -121,8 +118,6 @@ class DeviceAudioEngine final : public AudioEngine {
     Player player;
     std::function<void(const CabinAudioParams&)> publish;
   };
-  // False (after dropping a lost device) when there is no output.
-  bool output_ready();
   std::shared_ptr<const PcmClip> decoded(Clip clip);
 
   std::optional<Point> beacon_position_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -104,17 +105,46 @@ TEST(Mixer, StopEndsEveryQueuedSoundAtOnceAndThePlayerStaysUsable) {
   EXPECT_EQ(out.render(2000).back(), 0.5f);
 }
 
-TEST(Mixer, DroppingAPlayerSilencesItAndVolumeScalesIt) {
+// A source that tells when it is freed.
+class WatchedSource final : public audio::Source {
+ public:
+  explicit WatchedSource(bool& freed) : freed_(freed) {}
+  ~WatchedSource() override { freed_ = true; }
+  std::uint32_t sample_rate() const override { return 48000; }
+  std::uint32_t channels() const override { return 1; }
+  std::size_t fill(float* out, std::size_t frames) override {
+    std::fill_n(out, frames, 0.1f);
+    return frames;
+  }
+
+ private:
+  bool& freed_;
+};
+
+// A dropped player fades out on the device's thread; the UI thread frees
+// it only after that.
+TEST(Mixer, DroppingAPlayerFadesItOutAndFreesItAfterwards) {
   OfflineOutput out(48000, 2);
   Player a = out.mixer().add_player();
   a.set_volume(0.5f);
   a.append(std::make_unique<ConstantSource>(48000, std::vector<float>{0.4f}, 100000));
+  bool freed = false;
   Player b = out.mixer().add_player();
-  b.append(std::make_unique<ConstantSource>(48000, std::vector<float>{0.1f}, 100000));
+  b.append(std::make_unique<WatchedSource>(freed));
   EXPECT_FLOAT_EQ(out.render(10).back(), 0.3f);
   EXPECT_EQ(out.mixer().player_count(), 2u);
   b = Player();
   EXPECT_EQ(out.mixer().player_count(), 1u);
+  out.mixer().reclaim();
+  EXPECT_FALSE(freed);  // not yet faded
+  const std::vector<float> fade = channel(out.render(480), 2, 0);
+  for (std::size_t i = 1; i < fade.size(); ++i) ASSERT_LE(fade[i], fade[i - 1]) << i;
+  EXPECT_GT(fade[0], 0.29f);
+  EXPECT_FLOAT_EQ(fade[240], 0.2f);  // 5 ms
+  EXPECT_FALSE(freed);
+  out.render(Mixer::kBlockFrames);
+  out.mixer().reclaim();
+  EXPECT_TRUE(freed);
   EXPECT_FLOAT_EQ(out.render(10).back(), 0.2f);
 }
 

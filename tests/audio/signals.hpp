@@ -2,6 +2,7 @@
 
 // Test signals and measurements for the audio tests.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,28 @@ class ConstantSource final : public audio::Source {
   std::uint32_t rate_;
   std::vector<float> frame_;
   std::size_t left_;
+};
+
+// Interleaved samples, `channels` to a frame, played once.
+class RecordedSource final : public audio::Source {
+ public:
+  RecordedSource(std::uint32_t rate, std::uint32_t channels,
+                 std::shared_ptr<const std::vector<float>> samples)
+      : rate_(rate), channels_(channels), samples_(std::move(samples)) {}
+  std::uint32_t sample_rate() const override { return rate_; }
+  std::uint32_t channels() const override { return channels_; }
+  std::size_t fill(float* out, std::size_t frames) override {
+    const std::size_t left = samples_->size() / channels_ - at_;
+    const std::size_t n = frames < left ? frames : left;
+    std::copy_n(samples_->data() + at_ * channels_, n * channels_, out);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::uint32_t rate_, channels_;
+  std::shared_ptr<const std::vector<float>> samples_;
+  std::size_t at_ = 0;
 };
 
 // One channel of interleaved frames.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "audio/signals.hpp"
+#include "audio_engine/cabin_sound.hpp"
+#include "ev_audio/cabin_fixture.hpp"
 #include "map/demo.hpp"
 
 namespace vl::audio {
@@ -24,13 +28,15 @@ const Point kWest{kLat, kLon - 0.0066};
 
 // An engine on an offline device; the test mixes what the device would.
 struct Engine {
-  Engine() : Engine(std::make_unique<OfflineOutput>(48000, 2)) {}
-  explicit Engine(std::unique_ptr<OfflineOutput> out)
-      : device(out.get()), mixer(out->mixer().shared_from_this()), engine(std::move(out)) {}
+  explicit Engine(CabinSoundMaker cabin = make_cabin_sound)
+      : Engine(std::make_unique<OfflineOutput>(48000, 2), std::move(cabin)) {}
+  Engine(std::unique_ptr<OfflineOutput> out, CabinSoundMaker cabin)
+      : device(out.get()),
+        mixer(out->mixer().shared_from_this()),
+        engine(std::move(out), embedded_clips(), std::move(cabin)) {}
 
-  std::vector<float> render(double seconds) {
-    return device->render(static_cast<std::size_t>(seconds * 48000));
-  }
+  std::vector<float> render(double seconds) { return device->render(frames(seconds)); }
+  static std::size_t frames(double seconds) { return static_cast<std::size_t>(seconds * 48000); }
   std::vector<float> left(const std::vector<float>& mix) { return channel(mix, 2, 0); }
   std::vector<float> right(const std::vector<float>& mix) { return channel(mix, 2, 1); }
 
@@ -267,23 +273,44 @@ TEST(AudioEngine, IsQuietWithoutADevice) {
   none.stop_cues();
   EXPECT_EQ(none.cue_count(), 0u);
   EXPECT_FALSE(none.cabin_playing());
+
+  SilentAudioEngine silent;
+  for (int press = 0; press < 2; ++press) {
+    EXPECT_FALSE(silent.toggle_beacon(kEast, {kLat, kLon}, 0.0));
+    EXPECT_FALSE(silent.beacon_position());
+  }
 }
 
-// A device that goes away while playing is dropped with every player; the
-// program goes on without sound.
-TEST(AudioEngine, DropsALostDeviceAndGoesOnSilently) {
-  Engine e;
-  ASSERT_TRUE(e.engine.toggle_beacon(kEast, {kLat, kLon}, 0.0));
-  e.engine.play_cue_at_angle(Clip::PoiCue, 10.0);
-  EXPECT_EQ(e.mixer->player_count(), 2u);
-  e.device->lose();
-  EXPECT_FALSE(e.engine.has_output());
-  e.engine.update_listener(kLat, kLon, 0.0, true);
-  EXPECT_EQ(e.mixer->player_count(), 0u);
-  EXPECT_FALSE(e.engine.beacon_position());
-  EXPECT_FALSE(e.engine.toggle_beacon(kWest, {kLat, kLon}, 0.0));
-  e.engine.play_cue_at_angle(Clip::PoiCue, 10.0);
-  EXPECT_EQ(e.engine.cue_count(), 0u);
+// While the device is away nothing new starts, and what plays goes on
+// unheard: back on a device, the sound is what it would have been had the
+// device stayed, the beacon from where its target now lies.
+TEST(AudioEngine, KeepsItsSoundsGoingWhileTheDeviceIsAway) {
+  Engine away, stayed;
+  for (Engine* e : {&away, &stayed}) {
+    ASSERT_TRUE(e->engine.toggle_beacon(kEast, {kLat, kLon}, 0.0));
+    e->engine.play_cue_at_angle(Clip::ResumeCue, 0.0);
+    e->render(0.1);
+  }
+  away.device->lose();
+  EXPECT_FALSE(away.engine.has_output());
+  away.engine.play_cue_at_angle(Clip::PoiCue, 10.0);
+  away.engine.update_cabin_audio(vl::testing::cruise(50.0f));
+  EXPECT_EQ(away.engine.cue_count(), 1u);
+  EXPECT_FALSE(away.engine.cabin_playing());
+  for (Engine* e : {&away, &stayed}) {
+    e->engine.update_listener(kLat, kLon, 180.0, true);
+    EXPECT_TRUE(e->engine.beacon_position());
+  }
+  EXPECT_EQ(peak(away.render(0.2)), 0.0f);
+  stayed.render(0.2);
+
+  away.device->regain();
+  EXPECT_TRUE(away.engine.has_output());
+  const std::vector<float> back = away.render(2.5);
+  EXPECT_EQ(back, stayed.render(2.5));
+  // Facing south, east is on the left (once the cue has ended).
+  const std::size_t cue_ended = Engine::frames(0.4);
+  EXPECT_GT(energy(away.left(back), cue_ended), 2.0 * energy(away.right(back), cue_ended));
 }
 
 TEST(AudioEngine, SkipsAClipThatDoesNotDecode) {
@@ -326,7 +353,77 @@ TEST(AudioEngine, PlaysTheCabinSoundOnAPlayerOfItsOwn) {
   EXPECT_NEAR(mix[2 * 4000 + 1], 0.3f, 1e-4);
   engine.stop_cabin();
   EXPECT_FALSE(engine.cabin_playing());
+  device->render(240);  // the fade
   EXPECT_EQ(peak(device->render(4800)), 0.0f);
+}
+
+// The largest sample-to-sample step of either channel of stereo frames.
+float largest_step(const std::vector<float>& mix) {
+  float step = 0.0f;
+  for (std::size_t i = 2; i < mix.size(); ++i) step = std::fmax(step, std::fabs(mix[i] - mix[i - 2]));
+  return step;
+}
+
+// The cabin sound of a drive at `kmh`, as a fresh cabin plays it: recorded
+// once and played back as the cabin, hundreds of drives cost one.
+CabinSoundMaker recorded_cabin(float kmh, double seconds) {
+  CabinSound live = make_cabin_sound();
+  live.publish(vl::testing::cruise(kmh));
+  auto samples = std::make_shared<std::vector<float>>(2 * static_cast<std::size_t>(seconds * 44100));
+  for (std::size_t at = 0; at < samples->size(); at += 2 * kMaxFillFrames) {
+    live.source->fill(samples->data() + at, std::min(kMaxFillFrames, (samples->size() - at) / 2));
+  }
+  return [samples] { return CabinSound{std::make_unique<testing::RecordedSource>(44100, 2, samples), {}}; };
+}
+
+// Every way a sound is stopped, at hundreds of moments of it: the step at
+// the stop and after it is never larger than the largest step of the sound
+// while it plays on unstopped.
+TEST(AudioEngine, StopsEverySoundWithoutAClick) {
+  const auto cabin = [](DeviceAudioEngine& e) { e.update_cabin_audio({}); };
+  const auto cue = [](Clip clip) {
+    return [clip](DeviceAudioEngine& e) { e.play_cue_at_angle(clip, 60.0); };
+  };
+  const auto beacon = [](DeviceAudioEngine& e) { e.toggle_beacon(kEast, {kLat, kLon}, 20.0); };
+  const auto stop_cues = [](DeviceAudioEngine& e) { e.stop_cues(); };
+  const auto background = [](DeviceAudioEngine& e) { e.update_listener(kLat, kLon, 20.0, false); };
+  const auto stop_cabin = [](DeviceAudioEngine& e) { e.stop_cabin(); };
+  struct Kind {
+    const char* what;
+    std::function<void(DeviceAudioEngine&)> start, stop;
+    double first, last;  // seconds into the sound: the stop moments' range
+    int moments;
+    CabinSoundMaker cabin = make_cabin_sound;
+  } kinds[] = {
+      {"the beacon by stop_cues (K, M, a new map, a route)", beacon, stop_cues, 0.0, 2.42, 300},
+      {"the place cue in the background", cue(Clip::PoiCue), background, 0.0, 0.34, 200},
+      {"the crossing cue in the background", cue(Clip::CrossingCue), background, 0.0, 0.30, 200},
+      {"the resume cue in the background", cue(Clip::ResumeCue), background, 0.0, 0.60, 200},
+      {"the place cue by stop_cues", cue(Clip::PoiCue), stop_cues, 0.0, 0.34, 200},
+      {"the cabin at 100 km/h by stop_cabin (U, M, the option)", cabin, stop_cabin, 0.5, 0.8, 200,
+       recorded_cabin(100.0f, 0.9)},
+      {"the cabin at 130 km/h by stop_cabin", cabin, stop_cabin, 0.5, 0.8, 200, recorded_cabin(130.0f, 0.9)},
+  };
+  const std::size_t after = Engine::frames(0.03);
+  for (const Kind& k : kinds) {
+    Engine whole(k.cabin);
+    k.start(whole.engine);
+    const float playing = largest_step(whole.device->render(Engine::frames(k.last) + after));
+    float worst = 0.0f;
+    const std::size_t first = Engine::frames(k.first), last = Engine::frames(k.last);
+    for (int m = 0; m < k.moments; ++m) {
+      Engine e(k.cabin);
+      k.start(e.engine);
+      const std::vector<float> before = e.device->render(first + (last - first) * m / k.moments);
+      k.stop(e.engine);
+      std::vector<float> stopped = e.device->render(after);
+      if (!before.empty()) stopped.insert(stopped.begin(), before.end() - 2, before.end());
+      worst = std::fmax(worst, largest_step(stopped));
+    }
+    std::printf("%s: largest step at the stop %.4f, while playing %.4f\n", k.what, worst, playing);
+    EXPECT_GT(playing, 0.0f) << k.what;
+    EXPECT_LE(worst, playing) << k.what;
+  }
 }
 
 }  // namespace

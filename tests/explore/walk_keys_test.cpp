@@ -331,25 +331,6 @@ TEST(WalkKeys, PauseResumeAndEndTheDrive) {
   EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
 }
 
-TEST(WalkKeys, BeaconWithoutATargetAsksForOneOrSwitchesThePlayingBeaconOff) {
-  Fixture f;
-  f.place(demo_area(), kCentre);
-  f.state.muted = true;
-  press(f, 'K');
-  f.state.muted = false;
-  press(f, 'K');
-  EXPECT_EQ(f.said(),
-            (Strings{"Sound is muted. Press M to turn speech and spatial cues on.",
-                     "Choose a nearby place or start a route, then press K for its audio beacon."}));
-
-  auto playing = std::make_shared<audio::SilentAudioEngine>();
-  playing->toggle_beacon({47.601, -122.331}, kCentre, 0.0);
-  f.state.audio = playing;
-  press(f, 'K');
-  EXPECT_EQ(f.said(), Strings{"Audio beacon off."});
-  EXPECT_FALSE(f.state.audio->beacon_position());
-}
-
 // An engine with an output whose beacon remembers its target.
 class BeaconAudio final : public audio::AudioEngine {
  public:
@@ -369,6 +350,25 @@ class BeaconAudio final : public audio::AudioEngine {
   void stop_cabin() override {}
   std::optional<Point> beacon;
 };
+
+TEST(WalkKeys, BeaconWithoutATargetAsksForOneOrSwitchesThePlayingBeaconOff) {
+  Fixture f;
+  f.place(demo_area(), kCentre);
+  f.state.muted = true;
+  press(f, 'K');
+  f.state.muted = false;
+  press(f, 'K');
+  EXPECT_EQ(f.said(),
+            (Strings{"Sound is muted. Press M to turn speech and spatial cues on.",
+                     "Choose a nearby place or start a route, then press K for its audio beacon."}));
+
+  auto playing = std::make_shared<BeaconAudio>();
+  playing->toggle_beacon({47.601, -122.331}, kCentre, 0.0);
+  f.state.audio = playing;
+  press(f, 'K');
+  EXPECT_EQ(f.said(), Strings{"Audio beacon off."});
+  EXPECT_FALSE(f.state.audio->beacon_position());
+}
 
 TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAPlaceOrRoadListOnItsScreen) {
   struct Case {

@@ -1,12 +1,17 @@
 // The default output device through WASAPI: shared mode on the default render
 // endpoint in the endpoint's own mix format, fed from the mixer by the
-// output's thread whenever the endpoint signals that it wants more.
+// output's thread whenever the endpoint signals that it wants more. Windows
+// tells the endpoint when another device becomes the default, and the
+// output then moves to it.
 
 #include <windows.h>
 // After windows.h.
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
+
+#include <atomic>
+#include <string>
 
 #include "platform/win32/audio_wasapi.hpp"
 
@@ -23,6 +28,9 @@ constexpr GUID kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0
 constexpr DWORD kEventCallback = 0x00040000;        // AUDCLNT_STREAMFLAGS_EVENTCALLBACK
 constexpr REFERENCE_TIME kBufferDuration = 400000;  // 40 ms, in 100 ns units
 constexpr DWORD kWaitMs = 200;
+// How often the default device is compared with ours when Windows does not
+// tell of changes.
+constexpr ULONGLONG kDefaultCheckMs = 1000;
 
 template <typename T>
 class Com {
@@ -72,6 +80,71 @@ class Event {
 
 bool same_guid(const GUID& a, const GUID& b) { return IsEqualGUID(a, b) != 0; }
 
+// The endpoint ID of a device, empty when it has none.
+std::wstring device_id(IMMDevice& device) {
+  LPWSTR id = nullptr;
+  if (FAILED(device.GetId(&id)) || id == nullptr) return {};
+  std::wstring copy(id);
+  CoTaskMemFree(id);
+  return copy;
+}
+
+// Told by Windows, on a thread of its own, when the default output changes:
+// once it is another device than ours, it says so and wakes our thread. It
+// keeps its own handle of the wake event, so a late call finds it open.
+class DefaultDeviceWatch final : public IMMNotificationClient {
+ public:
+  DefaultDeviceWatch(std::wstring ours, HANDLE wake) : ours_(std::move(ours)) {
+    if (!DuplicateHandle(GetCurrentProcess(), wake, GetCurrentProcess(), &wake_, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      wake_ = nullptr;
+    }
+  }
+  DefaultDeviceWatch(const DefaultDeviceWatch&) = delete;
+  DefaultDeviceWatch& operator=(const DefaultDeviceWatch&) = delete;
+
+  bool moved() const { return moved_.load(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (same_guid(iid, __uuidof(IUnknown)) || same_guid(iid, __uuidof(IMMNotificationClient))) {
+      *out = static_cast<IMMNotificationClient*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) override {
+    // NULL: no device is the default any more.
+    if (flow == eRender && role == eConsole && (id == nullptr || ours_ != id) && !moved_.exchange(true) &&
+        wake_ != nullptr) {
+      SetEvent(wake_);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+ private:
+  ~DefaultDeviceWatch() {
+    if (wake_ != nullptr) CloseHandle(wake_);
+  }
+
+  const std::wstring ours_;
+  HANDLE wake_ = nullptr;
+  std::atomic<ULONG> references_{1};
+  std::atomic<bool> moved_{false};
+};
+
 Result<DeviceFormat> device_format(const WAVEFORMATEX& f) {
   GUID subtype = f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? kSubtypeFloat : kSubtypePcm;
   if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE && f.cbSize >= 22) {
@@ -105,20 +178,31 @@ class WasapiEndpoint final : public RenderEndpoint {
  public:
   ~WasapiEndpoint() override {
     if (started_) client_->Stop();
+    if (watch_ != nullptr) {
+      devices_->UnregisterEndpointNotificationCallback(watch_);
+      watch_->Release();
+    }
   }
 
   vl::Status open() {
     if (ready_.get() == nullptr || wake_.get() == nullptr) {
       return make_error("The audio output device could not be opened.");
     }
-    Com<IMMDeviceEnumerator> devices;
     if (FAILED(CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                devices.out()))) {
+                                devices_.out()))) {
       return make_error("Windows audio is not available.");
     }
     Com<IMMDevice> device;
-    if (FAILED(devices->GetDefaultAudioEndpoint(eRender, eConsole, device.typed_out()))) {
+    if (FAILED(devices_->GetDefaultAudioEndpoint(eRender, eConsole, device.typed_out()))) {
       return make_error("There is no default audio output device.");
+    }
+    id_ = device_id(*device.get());
+    watch_ = new DefaultDeviceWatch(id_, wake_.get());
+    if (FAILED(devices_->RegisterEndpointNotificationCallback(watch_))) {
+      // Then our thread compares the default with ours now and then.
+      watch_->Release();
+      watch_ = nullptr;
+      checked_at_ = GetTickCount64();
     }
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.out()))) {
       return make_error("The audio output device could not be opened.");
@@ -164,6 +248,16 @@ class WasapiEndpoint final : public RenderEndpoint {
     frames = queued < buffer_frames_ ? buffer_frames_ - queued : 0;
     return Status::Ok;
   }
+  bool moved() override {
+    if (watch_ != nullptr) return watch_->moved();
+    const ULONGLONG now = GetTickCount64();
+    if (moved_ || now - checked_at_ < kDefaultCheckMs) return moved_;
+    checked_at_ = now;
+    Com<IMMDevice> device;
+    moved_ = FAILED(devices_->GetDefaultAudioEndpoint(eRender, eConsole, device.typed_out())) ||
+             device_id(*device.get()) != id_;
+    return moved_;
+  }
   Status buffer(std::uint32_t frames, unsigned char*& data) override {
     BYTE* p = nullptr;
     if (FAILED(render_->GetBuffer(frames, &p)) || p == nullptr) return Status::Lost;
@@ -178,6 +272,11 @@ class WasapiEndpoint final : public RenderEndpoint {
   // Declared in the order they are needed, so they go in the reverse one.
   Apartment com_;
   Event ready_, wake_;
+  Com<IMMDeviceEnumerator> devices_;
+  std::wstring id_;
+  DefaultDeviceWatch* watch_ = nullptr;  // one reference, while registered
+  ULONGLONG checked_at_ = 0;
+  bool moved_ = false;
   bool started_ = false;
   Com<IAudioClient> client_;
   Com<IAudioRenderClient> render_;
