@@ -221,10 +221,17 @@ void SpatialRenderer::render(const float* mono, float* stereo, std::size_t frame
 }
 
 void SpatialRenderer::render_chunk(const float* mono, float* stereo, std::size_t frames) {
-  constexpr std::size_t in = kMaxTaps;  // where the chunk starts in input_
+  if (at_ + frames > kRun) {
+    // The lines are full: their last frames become the history at the front.
+    std::copy_n(input_.data() + at_, kMaxTaps, input_.data());
+    std::copy_n(ear_left_.data() + kHistory + at_ - keep_, keep_, ear_left_.data() + kHistory - keep_);
+    std::copy_n(ear_right_.data() + kHistory + at_ - keep_, keep_, ear_right_.data() + kHistory - keep_);
+    at_ = 0;
+  }
+  const std::size_t in = kMaxTaps + at_;  // where the chunk starts in input_
   std::copy_n(mono, frames, input_.data() + in);
-  float* el = ear_left_.data() + kHistory;
-  float* er = ear_right_.data() + kHistory;
+  float* el = ear_left_.data() + kHistory + at_;
+  float* er = ear_right_.data() + kHistory + at_;
   filter_(input_.data() + in, left_.data(), right_.data(), taps_, frames, el, er);
   float delay_left = target_.delay_left, delay_right = target_.delay_right;
   float from_left = delay_left, from_right = delay_right;
@@ -246,15 +253,13 @@ void SpatialRenderer::render_chunk(const float* mono, float* stereo, std::size_t
     delay_left = mix(from_.delay_left, target_.delay_left, w1);
     delay_right = mix(from_.delay_right, target_.delay_right, w1);
   }
-  read_delayed(ear_left_.data(), from_left, delay_left, frames, out_left_.data());
-  read_delayed(ear_right_.data(), from_right, delay_right, frames, out_right_.data());
+  read_delayed(ear_left_.data() + at_, from_left, delay_left, frames, out_left_.data());
+  read_delayed(ear_right_.data() + at_, from_right, delay_right, frames, out_right_.data());
   for (std::size_t t = 0; t < frames; ++t) {
     stereo[2 * t] = out_left_[t];
     stereo[2 * t + 1] = out_right_[t];
   }
-  std::copy_n(input_.data() + frames, in, input_.data());
-  std::copy_n(ear_left_.data() + kHistory + frames - keep_, keep_, ear_left_.data() + kHistory - keep_);
-  std::copy_n(ear_right_.data() + kHistory + frames - keep_, keep_, ear_right_.data() + kHistory - keep_);
+  at_ += frames;
 }
 
 }  // namespace vl::audio

@@ -79,11 +79,15 @@ class SpatialRenderer {
   EarCues from_, target_;
   std::size_t moved_ = kMoveFrames;
   Kernel from_left_{}, from_right_{}, left_{}, right_{};
-  // The input: the last taps - 1 frames, then the chunk (and room to read a
+  // Chunks follow one another along the lines for kRun frames before the
+  // lines shift back, so that history is copied only now and then.
+  static constexpr std::size_t kRun = 8 * kChunk;
+  std::size_t at_ = 0;  // frames of the run written so far
+  // The input: kMaxTaps frames of history, then the run (and room to read a
   // whole group of 32 frames past it).
-  std::array<float, kMaxTaps + kChunk + 32> input_{};
-  // Each ear's filtered signal: the history, then the chunk.
-  std::array<float, kHistory + kChunk + 32> ear_left_{}, ear_right_{};
+  std::array<float, kMaxTaps + kRun + 32> input_{};
+  // Each ear's filtered signal: the history, then the run.
+  std::array<float, kHistory + kRun + 32> ear_left_{}, ear_right_{};
   std::array<float, kChunk + 32> scratch_left_{}, scratch_right_{}, out_left_{}, out_right_{};
 };
 
