@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "audio/hrtf.hpp"
 #include "common/portable_math.hpp"
 
@@ -45,8 +46,9 @@ namespace {
 using Complex = std::complex<double>;
 using vl::audio::kHrtfAzimuths;
 using vl::audio::kHrtfTaps;
+using vl::audio::generator::fft;
 
-constexpr double kPi = 3.14159265358979323846;
+using vl::audio::generator::kPi;
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLn10 = 2.30258509299404568402;
 constexpr double kSetRate = 44100.0;
@@ -76,32 +78,6 @@ double ln(double x) {
     y += 2.0 * (m - ey) / (m + ey);
   }
   return y + e * kLn2;
-}
-
-// In-place radix-2 transform; `inverse` also divides by the length.
-void fft(std::vector<Complex>& a, bool inverse) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len *= 2) {
-    const double step = (inverse ? 2.0 : -2.0) * kPi / static_cast<double>(len);
-    for (std::size_t k = 0; k < len / 2; ++k) {
-      const double angle = step * static_cast<double>(k);
-      const Complex w(vl::pmath::cos(angle), vl::pmath::sin(angle));
-      for (std::size_t i = 0; i < n; i += len) {
-        const Complex t = w * a[i + k + len / 2];
-        a[i + k + len / 2] = a[i + k] - t;
-        a[i + k] += t;
-      }
-    }
-  }
-  if (inverse) {
-    for (Complex& x : a) x /= static_cast<double>(n);
-  }
 }
 
 // Power per bin 0 .. kGrid / 2 of a measured response.
@@ -309,13 +285,6 @@ std::string cabin_table(const Measured& set, bool& fits) {
   return out + "\n};\n";
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,9 +314,5 @@ int main(int argc, char** argv) {
       "  return {};\n}\n\n"
       "std::span<const unsigned char> measured_hrir_table() { return kTable; }\n\n"
       "}  // namespace vl::audio\n";
-  if (!write_file(argv[2], cpp)) {
-    std::fprintf(stderr, "make_hrtf: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return vl::audio::generator::write_file("make_hrtf", argv[2], cpp.data(), cpp.size()) ? 0 : 1;
 }

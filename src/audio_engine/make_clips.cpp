@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "common/portable_math.hpp"
 
 namespace {
+
+namespace generator = vl::audio::generator;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -47,29 +50,6 @@ void add_partial(std::vector<double>& s, std::uint32_t rate, std::size_t at, dou
   }
 }
 
-// Second-order sections from the audio-EQ cookbook, in doubles.
-struct Section {
-  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
-  double step(double x) {
-    const double y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
-  }
-};
-
-Section pass(bool high, double hz, std::uint32_t rate) {
-  const double w = 2.0 * kPi * hz / rate;
-  const double c = vl::pmath::cos(w), alpha = vl::pmath::sin(w) / (2.0 * 0.7071067811865476);
-  const double a0 = 1.0 + alpha;
-  Section s;
-  s.b0 = s.b2 = (high ? (1.0 + c) : (1.0 - c)) / 2.0 / a0;
-  s.b1 = (high ? -(1.0 + c) : (1.0 - c)) / a0;
-  s.a1 = -2.0 * c / a0;
-  s.a2 = (1.0 - alpha) / a0;
-  return s;
-}
-
 // A breath of noise between `low` and `high` Hz (fourth-order edges), with
 // a raised-cosine attack and an exponential decay of time constant `tau`,
 // added from frame `at`: the broadband part that a head colours by
@@ -77,7 +57,9 @@ Section pass(bool high, double hz, std::uint32_t rate) {
 void add_noise(std::vector<double>& s, std::uint32_t rate, std::size_t at, double amp, double attack,
                double tau, double low, double high, std::uint32_t seed) {
   std::uint32_t x = seed;
-  Section h1 = pass(true, low, rate), h2 = h1, l1 = pass(false, high, rate), l2 = l1;
+  using generator::Pass;
+  generator::Section h1 = generator::section(Pass::High, low, 0.7071067811865476, rate), h2 = h1;
+  generator::Section l1 = generator::section(Pass::Low, high, 0.7071067811865476, rate), l2 = l1;
   const double decay = 1.0 - 1.0 / (tau * rate);
   const auto attack_frames = static_cast<std::size_t>(attack * rate);
   double env = 1.0;
@@ -223,13 +205,6 @@ std::vector<unsigned char> wav_bytes(const Clip& c) {
   return b;
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,10 +227,7 @@ int main(int argc, char** argv) {
     cpp += "\n};\n";
     if (argc == 3) {
       const std::string path = std::string(argv[2]) + "/" + c.name + ".wav";
-      if (!write_file(path, std::string(b.begin(), b.end()))) {
-        std::fprintf(stderr, "make_clips: cannot write %s\n", path.c_str());
-        return 1;
-      }
+      if (!generator::write_file("make_clips", path, b.data(), b.size())) return 1;
     }
   }
   cpp += "}  // namespace\n\n";
@@ -263,9 +235,5 @@ int main(int argc, char** argv) {
     cpp += "std::span<const unsigned char> " + std::string(c.name) + "() { return k_" + c.name + "; }\n";
   }
   cpp += "\n}  // namespace vl::audio\n";
-  if (!write_file(argv[1], cpp)) {
-    std::fprintf(stderr, "make_clips: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return generator::write_file("make_clips", argv[1], cpp.data(), cpp.size()) ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "common/portable_math.hpp"
 
 namespace {
@@ -40,36 +41,10 @@ struct SplitMix {
   double white() { return static_cast<double>(next() >> 11) * 0x1p-52 - 1.0; }
 };
 
-// Audio-EQ cookbook sections in doubles, transposed direct form II.
-struct Section {
-  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
-  double step(double x) {
-    const double y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
-  }
-};
-
-Section make_section(bool band_pass, double f0, double q) {
-  const double w0 = 2.0 * kPi * f0 / kRate;
-  const double cw = vl::pmath::cos(w0);
-  const double alpha = vl::pmath::sin(w0) / (2.0 * q);
-  const double a0 = 1.0 + alpha;
-  Section s;
-  if (band_pass) {
-    s.b0 = alpha / a0;
-    s.b2 = -alpha / a0;
-  } else {
-    s.b0 = s.b2 = (1.0 - cw) / 2.0 / a0;
-    s.b1 = (1.0 - cw) / a0;
-  }
-  s.a1 = -2.0 * cw / a0;
-  s.a2 = (1.0 - alpha) / a0;
-  return s;
-}
-Section low_pass(double f0) { return make_section(false, f0, 0.707); }
-Section band_pass(double f0, double q) { return make_section(true, f0, q); }
+using vl::audio::generator::Pass;
+using vl::audio::generator::Section;
+Section low_pass(double f0) { return vl::audio::generator::section(Pass::Low, f0, 0.707, kRate); }
+Section band_pass(double f0, double q) { return vl::audio::generator::section(Pass::Band, f0, q, kRate); }
 
 std::int16_t to_pcm(double x) {
   double v = x * 32768.0;
@@ -281,16 +256,6 @@ std::uint64_t fnv1a(std::uint64_t h, const std::vector<unsigned char>& bytes) {
   return h;
 }
 
-bool write_file(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "make_cabin_data: cannot write %s\n", path.c_str());
-    return false;
-  }
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,8 +286,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_cabin_data: the build folder's path is too long\n");
     return 1;
   }
-  const bool ok = write_file(dir + "/cabin_kernels.bin", kernels.data(), kernels.size()) &&
-                  write_file(dir + "/cabin_texture.bin", texture.data(), texture.size()) &&
-                  write_file(dir + "/cabin_data_stamp.hpp", stamp, static_cast<std::size_t>(len));
+  using vl::audio::generator::write_file;
+  const bool ok =
+      write_file("make_cabin_data", dir + "/cabin_kernels.bin", kernels.data(), kernels.size()) &&
+      write_file("make_cabin_data", dir + "/cabin_texture.bin", texture.data(), texture.size()) &&
+      write_file("make_cabin_data", dir + "/cabin_data_stamp.hpp", stamp, static_cast<std::size_t>(len));
   return ok ? 0 : 1;
 }

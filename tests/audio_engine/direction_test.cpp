@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "audio/signals.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "map/demo.hpp"
@@ -69,22 +70,7 @@ struct Spectrum {
     while (n < s.size()) n *= 2;
     std::vector<std::complex<double>> a(n);
     for (std::size_t i = 0; i < s.size(); ++i) a[i] = s[i];
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-      std::size_t bit = n >> 1;
-      for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-      j ^= bit;
-      if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len *= 2) {
-      const double w = -2.0 * testing::kPi / static_cast<double>(len);
-      for (std::size_t i = 0; i < n; i += len) {
-        for (std::size_t k = 0; k < len / 2; ++k) {
-          const std::complex<double> t = std::polar(1.0, w * static_cast<double>(k)) * a[i + k + len / 2];
-          a[i + k + len / 2] = a[i + k] - t;
-          a[i + k] += t;
-        }
-      }
-    }
+    generator::fft(a, false);
     power.resize(n / 2 + 1);
     for (std::size_t k = 0; k <= n / 2; ++k) power[k] = std::norm(a[k]);
     hz_per_bin = static_cast<double>(kRate) / static_cast<double>(n);
