@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   clang-format
   nlohmann-json3-dev libsimdjson-dev clang libclang-rt-14-dev
+  libmysofa-dev
 )
 
 as_root() {

@@ -9,12 +9,6 @@ namespace vl::audio {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The head shadow's gain at the far side (150 degrees from the ear's axis).
-constexpr double kShadowMin = 0.1;
-constexpr double kShadowMinAngle = 150.0 * kPi / 180.0;
-// Directly behind, high frequencies are this much quieter.
-constexpr double kRearGain = 0.45;
-constexpr double kRearCornerHz = 3000.0;
 
 struct D3 {
   double x, y, z;
@@ -37,81 +31,46 @@ double path_to_ear(double r, double a, double theta) {
   return std::sqrt(r * r - a * a) + a * (theta - horizon);
 }
 
-double shadow_gain(double theta) {
-  return (1.0 + kShadowMin / 2.0) + (1.0 - kShadowMin / 2.0) * pmath::cos(theta / kShadowMinAngle * kPi);
+// Both ears' responses to the same input: y[t] = sum over k of h[k] x[t - k],
+// the sum taken in the order of k for every frame, four vectors of frames at
+// a time (so `frames` rounded up to that are written, and x is read as far).
+// Each frame's sum is the same whatever the vectors' width, so the wide
+// version gives the same bits as the narrow one.
+template <typename V>
+__attribute__((always_inline)) inline void filter_frames(const float* x, const float* left,
+                                                         const float* right, int taps, std::size_t frames,
+                                                         float* out_left, float* out_right) {
+  constexpr std::size_t w = sizeof(V) / sizeof(float);
+  for (std::size_t t = 0; t < frames; t += 4 * w) {
+    V l[4] = {}, r[4] = {};
+    const float* p = x + t;
+    for (int k = 0; k < taps; ++k) {
+      const V hl = V{} + left[k], hr = V{} + right[k];
+      for (std::size_t j = 0; j < 4; ++j) {
+        V a;
+        __builtin_memcpy(&a, p - k + j * w, sizeof a);
+        l[j] += hl * a;
+        r[j] += hr * a;
+      }
+    }
+    __builtin_memcpy(out_left + t, l, sizeof l);
+    __builtin_memcpy(out_right + t, r, sizeof r);
+  }
 }
 
-// First-order shelf (w + g s) / (w + s) through the bilinear transform.
-void shelf(double w, double rate, float& c0, float& c1, float& a1) {
-  const double k = 2.0 * rate, d = w + k;
-  c0 = static_cast<float>(w / d);
-  c1 = static_cast<float>(k / d);
-  a1 = static_cast<float>((w - k) / d);
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+
+void filter_narrow(const float* x, const float* left, const float* right, int taps, std::size_t frames,
+                   float* out_left, float* out_right) {
+  filter_frames<V4>(x, left, right, taps, frames, out_left, out_right);
 }
 
-}  // namespace
-
-float longest_delay(std::uint32_t rate) {
-  // Around half the head and more, from any distance.
-  const double around = (kPi + 2.0) * kHeadRadiusM / kSpeedOfSoundMs * rate;
-  return static_cast<float>(
-      std::min(static_cast<double>(SpatialRenderer::kHistory) - 3.0, kMinDelay + around));
+__attribute__((target("avx"))) void filter_wide(const float* x, const float* left, const float* right,
+                                                int taps, std::size_t frames, float* out_left,
+                                                float* out_right) {
+  filter_frames<V8>(x, left, right, taps, frames, out_left, out_right);
 }
-
-bool is_finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-EarCues ear_cues(const Vec3& emitter, const Vec3& left_ear, const Vec3& right_ear, std::uint32_t rate) {
-  EarCues cues;
-  cues.delay_left = cues.delay_right = kMinDelay;
-  const D3 axis = sub(right_ear, left_ear);
-  const double ear_distance = length(axis);
-  if (!(ear_distance > 1e-9) || !std::isfinite(ear_distance)) return cues;
-  const D3 u{axis.x / ear_distance, axis.y / ear_distance, axis.z / ear_distance};
-  const Vec3 centre{(left_ear.x + right_ear.x) / 2.0f, (left_ear.y + right_ear.y) / 2.0f,
-                    (left_ear.z + right_ear.z) / 2.0f};
-  const D3 v = sub(emitter, centre);
-  const double a = kHeadRadiusM;
-  double r = length(v) * (a / (ear_distance / 2.0));
-  if (!(r > 1e-9) || !std::isfinite(r)) return cues;
-  const double len = length(v);
-  const D3 dir{v.x / len, v.y / len, v.z / len};
-  const double cos_right = dot(dir, u);
-  const double theta_right = arc_cos(cos_right), theta_left = arc_cos(-cos_right);
-  r = std::max(r, a * 1.05);
-  const double left = path_to_ear(r, a, theta_left), right = path_to_ear(r, a, theta_right);
-  const double nearest = std::min(left, right);
-  const double longest = longest_delay(rate);
-  cues.delay_left =
-      static_cast<float>(std::min(longest, kMinDelay + (left - nearest) / kSpeedOfSoundMs * rate));
-  cues.delay_right =
-      static_cast<float>(std::min(longest, kMinDelay + (right - nearest) / kSpeedOfSoundMs * rate));
-  cues.shadow_left = static_cast<float>(shadow_gain(theta_left));
-  cues.shadow_right = static_cast<float>(shadow_gain(theta_right));
-  // Ahead is the ear axis turned left about +y.
-  const D3 forward{-u.z, 0.0, u.x};
-  const double ahead = dot(dir, forward);
-  cues.rear = static_cast<float>(1.0 - (1.0 - kRearGain) * std::max(0.0, -ahead));
-  return cues;
-}
-
-SpatialRenderer::SpatialRenderer(const Vec3& emitter, const Vec3& left_ear, const Vec3& right_ear,
-                                 std::uint32_t rate)
-    : left_ear_(left_ear),
-      right_ear_(right_ear),
-      rate_(rate),
-      keep_(static_cast<std::size_t>(std::ceil(longest_delay(rate))) + 3) {
-  now_ = target_ = ear_cues(emitter, left_ear, right_ear, rate);
-  shelf(2.0 * kSpeedOfSoundMs / kHeadRadiusM, rate, shadow_c0_, shadow_c1_, shadow_a1_);
-  shelf(2.0 * kPi * kRearCornerHz, rate, rear_c0_, rear_c1_, rear_a1_);
-}
-
-void SpatialRenderer::aim(const Vec3& emitter) {
-  if (is_finite(emitter)) target_ = ear_cues(emitter, left_ear_, right_ear_, rate_);
-}
-
-namespace {
-
-using Pair = float __attribute__((vector_size(8)));  // left, right
 
 // Reads `line` delayed by `delay` frames with cubic (Catmull-Rom)
 // interpolation, for frames at offset kHistory onwards.
@@ -145,100 +104,162 @@ void read_delayed(const float* line, float delay_from, float delay_to, std::size
   }
 }
 
-Pair pair(float l, float r) { return Pair{l, r}; }
-Pair load(const float* p) { return Pair{p[0], p[1]}; }  // NOLINT: two floats
-void store(float* p, Pair v) {
-  p[0] = v[0];
-  p[1] = v[1];
-}
+float mix(float a, float b, float w) { return a + (b - a) * w; }
 
 }  // namespace
+
+float longest_delay(std::uint32_t rate) {
+  // Around half the head and more, from any distance.
+  const double around = (kPi + 2.0) * kHeadRadiusM / kSpeedOfSoundMs * rate;
+  return static_cast<float>(
+      std::min(static_cast<double>(SpatialRenderer::kHistory) - 3.0, kMinDelay + around));
+}
+
+bool wide_vectors() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx && !narrow_vectors_only;
+}
+
+bool narrow_vectors_only = false;
+
+bool is_finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+EarCues ear_cues(const Vec3& emitter, const Vec3& left_ear, const Vec3& right_ear, std::uint32_t rate) {
+  EarCues cues;
+  cues.delay_left = cues.delay_right = kMinDelay;
+  const D3 axis = sub(right_ear, left_ear);
+  const double ear_distance = length(axis);
+  if (!(ear_distance > 1e-9) || !std::isfinite(ear_distance)) return cues;
+  const D3 u{axis.x / ear_distance, axis.y / ear_distance, axis.z / ear_distance};
+  const Vec3 centre{(left_ear.x + right_ear.x) / 2.0f, (left_ear.y + right_ear.y) / 2.0f,
+                    (left_ear.z + right_ear.z) / 2.0f};
+  const D3 v = sub(emitter, centre);
+  const double a = kHeadRadiusM;
+  double r = length(v) * (a / (ear_distance / 2.0));
+  if (!(r > 1e-9) || !std::isfinite(r)) return cues;
+  const double len = length(v);
+  const D3 dir{v.x / len, v.y / len, v.z / len};
+  const double cos_right = dot(dir, u);
+  const double theta_right = arc_cos(cos_right), theta_left = arc_cos(-cos_right);
+  r = std::max(r, a * 1.05);
+  const double left = path_to_ear(r, a, theta_left), right = path_to_ear(r, a, theta_right);
+  const double nearest = std::min(left, right);
+  const double longest = longest_delay(rate);
+  cues.delay_left =
+      static_cast<float>(std::min(longest, kMinDelay + (left - nearest) / kSpeedOfSoundMs * rate));
+  cues.delay_right =
+      static_cast<float>(std::min(longest, kMinDelay + (right - nearest) / kSpeedOfSoundMs * rate));
+  // Ahead is the ear axis turned left about +y.
+  const D3 forward{-u.z, 0.0, u.x};
+  cues.azimuth = static_cast<float>(pmath::atan2(cos_right, dot(dir, forward)) * (180.0 / kPi));
+  return cues;
+}
+
+SpatialRenderer::SpatialRenderer(const Vec3& emitter, const Vec3& left_ear, const Vec3& right_ear,
+                                 std::uint32_t rate)
+    : set_(hrtf_set(rate)),
+      left_ear_(left_ear),
+      right_ear_(right_ear),
+      rate_(rate),
+      keep_(static_cast<std::size_t>(std::ceil(longest_delay(rate))) + 3),
+      taps_(std::min(set_->taps, kMaxTaps)),
+      filter_(wide_vectors() ? filter_wide : filter_narrow) {
+  from_ = target_ = ear_cues(emitter, left_ear, right_ear, rate);
+  kernels_for(target_.azimuth, left_, right_);
+}
+
+void SpatialRenderer::kernels_for(float azimuth, Kernel& left, Kernel& right) const {
+  const float a = std::clamp(std::fabs(azimuth), 0.0f, 180.0f);
+  const float x = a / 5.0f;
+  const float whole = std::floor(x);
+  const float f = x - whole;
+  const int i = static_cast<int>(whole);
+  const int i0 = std::min(i, kHrtfAzimuths - 1), i1 = std::min(i, kHrtfAzimuths - 2) + 1;
+  // On the left the ears swap.
+  const int near = azimuth < 0.0f ? 0 : 1;
+  Kernel& right_side = near == 1 ? right : left;
+  Kernel& left_side = near == 1 ? left : right;
+  const float *l0 = set_->kernel(i0, 0), *l1 = set_->kernel(i1, 0);
+  const float *r0 = set_->kernel(i0, 1), *r1 = set_->kernel(i1, 1);
+  for (int k = 0; k < taps_; ++k) {
+    left_side[k] = (1.0f - f) * l0[k] + f * l1[k];
+    right_side[k] = (1.0f - f) * r0[k] + f * r1[k];
+  }
+}
+
+void SpatialRenderer::aim(const Vec3& emitter) {
+  if (!is_finite(emitter)) return;
+  const EarCues next = ear_cues(emitter, left_ear_, right_ear_, rate_);
+  if (next == target_) return;
+  // A move that is under way starts the next one from where it has got to.
+  const float w = static_cast<float>(moved_) / static_cast<float>(kMoveFrames);
+  if (moved_ < kMoveFrames) {
+    for (int k = 0; k < taps_; ++k) {
+      from_left_[k] = mix(from_left_[k], left_[k], w);
+      from_right_[k] = mix(from_right_[k], right_[k], w);
+    }
+    from_.delay_left = mix(from_.delay_left, target_.delay_left, w);
+    from_.delay_right = mix(from_.delay_right, target_.delay_right, w);
+  } else {
+    from_left_ = left_;
+    from_right_ = right_;
+    from_ = target_;
+  }
+  target_ = next;
+  kernels_for(target_.azimuth, left_, right_);
+  moved_ = 0;
+}
 
 void SpatialRenderer::render(const float* mono, float* stereo, std::size_t frames) {
   while (frames > 0) {
     const std::size_t n = std::min(frames, kChunk);
-    // A move glides over the whole call, chunk by chunk.
-    const float t = static_cast<float>(n) / static_cast<float>(frames);
-    EarCues to = target_;
-    if (n < frames) {
-      to.delay_left = now_.delay_left + (target_.delay_left - now_.delay_left) * t;
-      to.delay_right = now_.delay_right + (target_.delay_right - now_.delay_right) * t;
-      to.shadow_left = now_.shadow_left + (target_.shadow_left - now_.shadow_left) * t;
-      to.shadow_right = now_.shadow_right + (target_.shadow_right - now_.shadow_right) * t;
-      to.rear = now_.rear + (target_.rear - now_.rear) * t;
-    }
-    render_chunk(mono, stereo, n, now_, to);
-    now_ = to;
+    render_chunk(mono, stereo, n);
     mono += n;
     stereo += 2 * n;
     frames -= n;
   }
-  now_ = target_;
 }
 
-void SpatialRenderer::render_chunk(const float* mono, float* stereo, std::size_t frames, const EarCues& from,
-                                   const EarCues& to) {
-  std::copy_n(mono, frames, line_.data() + kHistory);
-  read_delayed(line_.data(), from.delay_left, to.delay_left, frames, left_.data());
-  read_delayed(line_.data(), from.delay_right, to.delay_right, frames, right_.data());
-  std::copy_n(line_.data() + kHistory + frames - keep_, keep_, line_.data() + kHistory - keep_);
-
-  // Both ears at once.
-  const Pair c0 = pair(shadow_c0_, shadow_c0_), c1 = pair(shadow_c1_, shadow_c1_);
-  const Pair a = pair(shadow_a1_, shadow_a1_);
-  const Pair rc0 = pair(rear_c0_, rear_c0_), rc1 = pair(rear_c1_, rear_c1_), ra = pair(rear_a1_, rear_a1_);
-  Pair x1 = load(shadow_x_.data()), y1 = load(shadow_y_.data());
-  Pair rx1 = load(rear_x_.data()), ry1 = load(rear_y_.data());
-  const bool rear = from.rear != 1.0f || to.rear != 1.0f;
-  if (from == to) {
-    const Pair g = pair(to.shadow_left, to.shadow_right);
-    const Pair b0 = c0 + g * c1, b1 = c0 - g * c1;
-    const Pair rb0 = rc0 + to.rear * rc1, rb1 = rc0 - to.rear * rc1;
-    if (rear) {
-      for (std::size_t n = 0; n < frames; ++n) {
-        const Pair x = pair(left_[n], right_[n]);
-        const Pair y = b0 * x + b1 * x1 - a * y1;
-        const Pair z = rb0 * y + rb1 * rx1 - ra * ry1;
-        x1 = x;
-        y1 = y;
-        rx1 = y;
-        ry1 = z;
-        store(stereo + 2 * n, z);
-      }
-    } else {
-      for (std::size_t n = 0; n < frames; ++n) {
-        const Pair x = pair(left_[n], right_[n]);
-        const Pair y = b0 * x + b1 * x1 - a * y1;
-        x1 = x;
-        y1 = y;
-        store(stereo + 2 * n, y);
-      }
-      // A flat shelf passes its input: its state is the last sample, twice.
-      rx1 = ry1 = y1;
-    }
-  } else {
-    const float step = 1.0f / static_cast<float>(frames);
-    const Pair g0 = pair(from.shadow_left, from.shadow_right);
-    const Pair dg = (pair(to.shadow_left, to.shadow_right) - g0) * step;
-    const float dr = (to.rear - from.rear) * step;
-    for (std::size_t n = 0; n < frames; ++n) {
-      const float k = static_cast<float>(n + 1);
-      const Pair g = g0 + dg * k;
-      const float r = from.rear + dr * k;
-      const Pair x = pair(left_[n], right_[n]);
-      const Pair y = (c0 + g * c1) * x + (c0 - g * c1) * x1 - a * y1;
-      const Pair z = (rc0 + r * rc1) * y + (rc0 - r * rc1) * rx1 - ra * ry1;
-      x1 = x;
-      y1 = y;
-      rx1 = y;
-      ry1 = z;
-      store(stereo + 2 * n, z);
-    }
+void SpatialRenderer::render_chunk(const float* mono, float* stereo, std::size_t frames) {
+  if (at_ + frames > kRun) {
+    // The lines are full: their last frames become the history at the front.
+    std::copy_n(input_.data() + at_, kMaxTaps, input_.data());
+    std::copy_n(ear_left_.data() + kHistory + at_ - keep_, keep_, ear_left_.data() + kHistory - keep_);
+    std::copy_n(ear_right_.data() + kHistory + at_ - keep_, keep_, ear_right_.data() + kHistory - keep_);
+    at_ = 0;
   }
-  store(shadow_x_.data(), x1);
-  store(shadow_y_.data(), y1);
-  store(rear_x_.data(), rx1);
-  store(rear_y_.data(), ry1);
+  const std::size_t in = kMaxTaps + at_;  // where the chunk starts in input_
+  std::copy_n(mono, frames, input_.data() + in);
+  float* el = ear_left_.data() + kHistory + at_;
+  float* er = ear_right_.data() + kHistory + at_;
+  filter_(input_.data() + in, left_.data(), right_.data(), taps_, frames, el, er);
+  float delay_left = target_.delay_left, delay_right = target_.delay_right;
+  float from_left = delay_left, from_right = delay_right;
+  if (moved_ < kMoveFrames) {
+    // The move glides across this chunk, at most kMoveFrames long in all.
+    const float w0 = static_cast<float>(moved_) / static_cast<float>(kMoveFrames);
+    moved_ = std::min(kMoveFrames, moved_ + frames);
+    const float w1 = static_cast<float>(moved_) / static_cast<float>(kMoveFrames);
+    filter_(input_.data() + in, from_left_.data(), from_right_.data(), taps_, frames, scratch_left_.data(),
+            scratch_right_.data());
+    const float step = (w1 - w0) / static_cast<float>(frames);
+    for (std::size_t t = 0; t < frames; ++t) {
+      const float w = w0 + step * static_cast<float>(t + 1);
+      el[t] = mix(scratch_left_[t], el[t], w);
+      er[t] = mix(scratch_right_[t], er[t], w);
+    }
+    from_left = mix(from_.delay_left, target_.delay_left, w0);
+    from_right = mix(from_.delay_right, target_.delay_right, w0);
+    delay_left = mix(from_.delay_left, target_.delay_left, w1);
+    delay_right = mix(from_.delay_right, target_.delay_right, w1);
+  }
+  read_delayed(ear_left_.data() + at_, from_left, delay_left, frames, out_left_.data());
+  read_delayed(ear_right_.data() + at_, from_right, delay_right, frames, out_right_.data());
+  for (std::size_t t = 0; t < frames; ++t) {
+    stereo[2 * t] = out_left_[t];
+    stereo[2 * t + 1] = out_right_[t];
+  }
+  at_ += frames;
 }
 
 }  // namespace vl::audio

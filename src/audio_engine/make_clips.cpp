@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "common/portable_math.hpp"
 
 namespace {
+
+namespace generator = vl::audio::generator;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -47,22 +50,28 @@ void add_partial(std::vector<double>& s, std::uint32_t rate, std::size_t at, dou
   }
 }
 
-// A short burst of band-limited noise (for the attack that ears locate by).
-void add_noise_burst(std::vector<double>& s, std::uint32_t rate, std::size_t at, double amp, double tau,
-                     std::uint32_t seed) {
+// A breath of noise between `low` and `high` Hz (fourth-order edges), with
+// a raised-cosine attack and an exponential decay of time constant `tau`,
+// added from frame `at`: the broadband part that a head colours by
+// direction.
+void add_noise(std::vector<double>& s, std::uint32_t rate, std::size_t at, double amp, double attack,
+               double tau, double low, double high, std::uint32_t seed) {
   std::uint32_t x = seed;
-  double low = 0.0, high_state = 0.0;
+  using generator::Pass;
+  generator::Section h1 = generator::section(Pass::High, low, 0.7071067811865476, rate), h2 = h1;
+  generator::Section l1 = generator::section(Pass::Low, high, 0.7071067811865476, rate), l2 = l1;
   const double decay = 1.0 - 1.0 / (tau * rate);
+  const auto attack_frames = static_cast<std::size_t>(attack * rate);
   double env = 1.0;
   for (std::size_t i = at; i < s.size() && env > 1e-5; ++i) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     const double white = static_cast<double>(x) / 2147483648.0 - 1.0;
-    low += 0.35 * (white - low);           // gentle low-pass
-    const double band = low - high_state;  // and high-pass: a band around 2 to 6 kHz
-    high_state += 0.08 * (low - high_state);
-    s[i] += amp * env * band;
+    const std::size_t k = i - at;
+    double a = env;
+    if (k < attack_frames) a *= 0.5 - 0.5 * vl::pmath::cos(kPi * static_cast<double>(k) / attack_frames);
+    s[i] += amp * a * l2.step(l1.step(h2.step(h1.step(white))));
     env *= decay;
   }
 }
@@ -86,15 +95,20 @@ void normalize(std::vector<double>& s, double peak) {
   }
 }
 
+// Every clip keeps its body below 1 kHz and its brightness from 3.5 kHz up,
+// where the head's shadow and the outer ear's colour are strongest; little
+// lies between, where a head tells the least.
+
 Clip beacon() {
-  // Two bell-like pings per loop, C6 with a soft overtone series.
+  // Two glassy pings per loop: A5 with high, bell-like partials and a breath
+  // of air on each strike.
   Clip c{"beacon_clip", 44100, std::vector<double>(106551, 0.0)};
   for (std::size_t at : {std::size_t{0}, std::size_t{53276}}) {
-    add_partial(c.samples, c.rate, at, 1046.5, 1.0, 0.004, 0.22);
-    add_partial(c.samples, c.rate, at, 2093.0, 0.45, 0.003, 0.15);
-    add_partial(c.samples, c.rate, at, 3139.5, 0.22, 0.002, 0.10);
-    add_partial(c.samples, c.rate, at, 5441.8, 0.10, 0.002, 0.05);
-    add_noise_burst(c.samples, c.rate, at, 0.35, 0.006, 0x9E3779B9u + static_cast<std::uint32_t>(at));
+    add_partial(c.samples, c.rate, at, 880.0, 1.0, 0.004, 0.25);
+    add_partial(c.samples, c.rate, at, 4186.0, 0.45, 0.003, 0.10);
+    add_partial(c.samples, c.rate, at, 6272.0, 0.45, 0.003, 0.07);
+    add_noise(c.samples, c.rate, at, 0.6, 0.002, 0.05, 3500.0, 10000.0,
+              0x9E3779B9u + static_cast<std::uint32_t>(at));
   }
   fade_ends(c.samples, c.rate, 0.003);
   normalize(c.samples, 0.70);
@@ -102,25 +116,30 @@ Clip beacon() {
 }
 
 Clip poi_cue() {
-  // A rising two-note chime, E6 then A6.
+  // A rising two-note chime, E5 then A5, each note bright with high partials.
   Clip c{"poi_cue_clip", 48000, std::vector<double>(16362, 0.0)};
-  add_partial(c.samples, c.rate, 0, 1318.5, 1.0, 0.003, 0.07);
-  add_partial(c.samples, c.rate, 0, 2637.0, 0.30, 0.003, 0.04);
-  add_partial(c.samples, c.rate, 5760, 1760.0, 1.0, 0.003, 0.09);
-  add_partial(c.samples, c.rate, 5760, 3520.0, 0.30, 0.003, 0.05);
-  add_noise_burst(c.samples, c.rate, 0, 0.20, 0.004, 0x2545F491u);
+  const std::size_t second = 5760;
+  add_partial(c.samples, c.rate, 0, 659.3, 1.0, 0.003, 0.08);
+  add_partial(c.samples, c.rate, 0, 3955.7, 0.40, 0.003, 0.05);
+  add_partial(c.samples, c.rate, 0, 5933.6, 0.40, 0.003, 0.05);
+  add_noise(c.samples, c.rate, 0, 0.5, 0.002, 0.03, 3500.0, 10000.0, 0x2545F491u);
+  add_partial(c.samples, c.rate, second, 880.0, 1.0, 0.003, 0.10);
+  add_partial(c.samples, c.rate, second, 4400.0, 0.40, 0.003, 0.06);
+  add_partial(c.samples, c.rate, second, 6160.0, 0.40, 0.003, 0.06);
+  add_noise(c.samples, c.rate, second, 0.5, 0.002, 0.03, 3500.0, 10000.0, 0x2545F492u);
   fade_ends(c.samples, c.rate, 0.010);
   normalize(c.samples, 0.70);
   return c;
 }
 
 Clip crossing_cue() {
-  // Two dry wooden knocks.
+  // Two dry wooden knocks: a hollow body and the crack of the strike.
   Clip c{"crossing_cue_clip", 48000, std::vector<double>(14422, 0.0)};
   for (std::size_t at : {std::size_t{0}, std::size_t{7200}}) {
     add_partial(c.samples, c.rate, at, 820.0, 1.0, 0.001, 0.025);
-    add_partial(c.samples, c.rate, at, 2260.0, 0.5, 0.001, 0.012);
-    add_noise_burst(c.samples, c.rate, at, 0.9, 0.008, 0x6C078965u + static_cast<std::uint32_t>(at));
+    add_partial(c.samples, c.rate, at, 4100.0, 0.4, 0.0005, 0.015);
+    add_noise(c.samples, c.rate, at, 2.2, 0.0005, 0.010, 3500.0, 10000.0,
+              0x6C078965u + static_cast<std::uint32_t>(at));
   }
   fade_ends(c.samples, c.rate, 0.005);
   normalize(c.samples, 0.70);
@@ -128,17 +147,19 @@ Clip crossing_cue() {
 }
 
 Clip resume_cue() {
-  // A soft upward glide from A4 to A5, with two overtones.
+  // A soft upward glide from A4 to A5 with a rising breath of air above it.
   Clip c{"resume_cue_clip", 48000, std::vector<double>(28849, 0.0)};
   const std::size_t n = c.samples.size();
+  std::vector<double> air(n, 0.0);
+  add_noise(air, c.rate, 0, 1.0, 0.0, 1e9, 3500.0, 10000.0, 0x1B873593u);
   double phase = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / (n - 1);
     const double hz = 440.0 * (1.0 + t);
     double env = t < 0.05 ? t / 0.05 : (t > 0.7 ? (1.0 - t) / 0.3 : 1.0);
     env *= env;
-    c.samples[i] = env * (vl::pmath::sin(phase) + 0.3 * vl::pmath::sin(wrap_phase(2.0 * phase)) +
-                          0.12 * vl::pmath::sin(wrap_phase(3.0 * phase)));
+    c.samples[i] = env * (vl::pmath::sin(phase) + 0.45 * vl::pmath::sin(wrap_phase(7.0 * phase)) +
+                          (0.6 + 0.6 * t) * air[i]);
     phase = wrap_phase(phase + 2.0 * kPi * hz / c.rate);
   }
   fade_ends(c.samples, c.rate, 0.010);
@@ -184,13 +205,6 @@ std::vector<unsigned char> wav_bytes(const Clip& c) {
   return b;
 }
 
-bool write_file(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,10 +227,7 @@ int main(int argc, char** argv) {
     cpp += "\n};\n";
     if (argc == 3) {
       const std::string path = std::string(argv[2]) + "/" + c.name + ".wav";
-      if (!write_file(path, std::string(b.begin(), b.end()))) {
-        std::fprintf(stderr, "make_clips: cannot write %s\n", path.c_str());
-        return 1;
-      }
+      if (!generator::write_file("make_clips", path, b.data(), b.size())) return 1;
     }
   }
   cpp += "}  // namespace\n\n";
@@ -224,9 +235,5 @@ int main(int argc, char** argv) {
     cpp += "std::span<const unsigned char> " + std::string(c.name) + "() { return k_" + c.name + "; }\n";
   }
   cpp += "\n}  // namespace vl::audio\n";
-  if (!write_file(argv[1], cpp)) {
-    std::fprintf(stderr, "make_clips: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return generator::write_file("make_clips", argv[1], cpp.data(), cpp.size()) ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "audio/hrtf.hpp"
+
 namespace vl::audio {
 
 static_assert(std::endian::native == std::endian::little, "the embedded data is little-endian");
@@ -35,7 +37,7 @@ StereoKernel kernel_at(const unsigned char* words) {
 const std::array<StereoKernel, kHrirEntries>& hrir_entries() {
   static const std::array<StereoKernel, kHrirEntries> entries = [] {
     std::array<StereoKernel, kHrirEntries> e;
-    for (int i = 0; i < kHrirEntries; ++i) e[i] = kernel_at(vl_hrir_table_data + 4 * kHrirTaps * i);
+    for (int i = 0; i < kHrirEntries; ++i) e[i] = kernel_at(hrir_table().data() + 4 * kHrirTaps * i);
     return e;
   }();
   return entries;
@@ -43,9 +45,7 @@ const std::array<StereoKernel, kHrirEntries>& hrir_entries() {
 
 }  // namespace
 
-std::span<const unsigned char> hrir_table() {
-  return {vl_hrir_table_data, static_cast<std::size_t>(vl_hrir_table_data_end - vl_hrir_table_data)};
-}
+std::span<const unsigned char> hrir_table() { return measured_hrir_table(); }
 
 std::span<const unsigned char> cabin_kernels() {
   return {vl_cabin_kernels_data, static_cast<std::size_t>(vl_cabin_kernels_data_end - vl_cabin_kernels_data)};

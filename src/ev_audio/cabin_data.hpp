@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedded data the cabin sound is built from, generated at build time:
-// head-related impulse responses for 37 azimuths (0, 5 ... 180 degrees), two
+// head-related impulse responses for 37 azimuths (0, 5 ... 180 degrees), the
+// measured head of the spatial player (audio/hrtf.hpp) at 44,100 Hz; two
 // cabin reflection responses and 80 s of stereo cabin ambience. Frames of the
 // two response sets are 32-bit little-endian words, left tap in the low half,
 // right tap in the high half; the ambience is interleaved 16-bit PCM.
@@ -13,8 +14,6 @@
 #include <span>
 
 extern "C" {
-extern const unsigned char vl_hrir_table_data[];
-extern const unsigned char vl_hrir_table_data_end[];
 extern const unsigned char vl_cabin_kernels_data[];
 extern const unsigned char vl_cabin_kernels_data_end[];
 extern const unsigned char vl_cabin_texture_data[];

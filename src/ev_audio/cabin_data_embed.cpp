@@ -18,8 +18,7 @@
 #define VL_INCBIN(name, file) \
   ".balign 16\n" VL_BEGIN(name) ".incbin \"" VL_CABIN_DATA_DIR "/" file "\"\n" VL_END(name)
 
-__asm__(VL_DATA_SECTION VL_INCBIN(vl_hrir_table_data, "hrir_table.bin")
-            VL_INCBIN(vl_cabin_kernels_data, "cabin_kernels.bin")
-                VL_INCBIN(vl_cabin_texture_data, "cabin_texture.bin") ".ascii \"" VL_CABIN_DATA_STAMP
-                                                                      "\"\n"
-                                                                      ".text\n");
+__asm__(VL_DATA_SECTION VL_INCBIN(vl_cabin_kernels_data, "cabin_kernels.bin")
+            VL_INCBIN(vl_cabin_texture_data, "cabin_texture.bin") ".ascii \"" VL_CABIN_DATA_STAMP
+                                                                  "\"\n"
+                                                                  ".text\n");

@@ -2,11 +2,11 @@
 //
 //   make_cabin_data OUT_DIR
 //
-// writes hrir_table.bin (37 azimuths x 128 frames of a spherical-head model),
-// cabin_kernels.bin (two 128-frame reflection responses), cabin_texture.bin
-// (80 s of synthesized 16-bit stereo cabin ambience at 44,100 Hz) and
-// cabin_data_stamp.hpp, which names the folder and carries a hash of the three
-// files so a compiler cache never serves an object with stale data.
+// writes cabin_kernels.bin (two 128-frame reflection responses),
+// cabin_texture.bin (80 s of synthesized 16-bit stereo cabin ambience at
+// 44,100 Hz) and cabin_data_stamp.hpp, which names the folder and carries a
+// hash of the two files so a compiler cache never serves an object with stale
+// data. The head-related responses are the measured head's (make_hrtf.cpp).
 //
 // Everything is computed from +, -, *, / and sqrt in doubles (the portable
 // sine and cosine included) from fixed seeds, so every build machine writes
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/generator.hpp"
 #include "common/portable_math.hpp"
 
 namespace {
@@ -26,7 +27,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = 44100.0;
 constexpr int kTaps = 128;
-constexpr int kAzimuths = 37;
 constexpr std::size_t kTextureFrames = 3'528'000;
 
 struct SplitMix {
@@ -41,36 +41,10 @@ struct SplitMix {
   double white() { return static_cast<double>(next() >> 11) * 0x1p-52 - 1.0; }
 };
 
-// Audio-EQ cookbook sections in doubles, transposed direct form II.
-struct Section {
-  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
-  double step(double x) {
-    const double y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
-  }
-};
-
-Section make_section(bool band_pass, double f0, double q) {
-  const double w0 = 2.0 * kPi * f0 / kRate;
-  const double cw = vl::pmath::cos(w0);
-  const double alpha = vl::pmath::sin(w0) / (2.0 * q);
-  const double a0 = 1.0 + alpha;
-  Section s;
-  if (band_pass) {
-    s.b0 = alpha / a0;
-    s.b2 = -alpha / a0;
-  } else {
-    s.b0 = s.b2 = (1.0 - cw) / 2.0 / a0;
-    s.b1 = (1.0 - cw) / a0;
-  }
-  s.a1 = -2.0 * cw / a0;
-  s.a2 = (1.0 - alpha) / a0;
-  return s;
-}
-Section low_pass(double f0) { return make_section(false, f0, 0.707); }
-Section band_pass(double f0, double q) { return make_section(true, f0, q); }
+using vl::audio::generator::Pass;
+using vl::audio::generator::Section;
+Section low_pass(double f0) { return vl::audio::generator::section(Pass::Low, f0, 0.707, kRate); }
+Section band_pass(double f0, double q) { return vl::audio::generator::section(Pass::Band, f0, q, kRate); }
 
 std::int16_t to_pcm(double x) {
   double v = x * 32768.0;
@@ -97,103 +71,6 @@ void fade_tail(std::array<double, kTaps>& h) {
     const double u = static_cast<double>(n - (kTaps - 16) + 1) / 17.0;
     h[n] *= 0.5 + 0.5 * vl::pmath::cos(kPi * u);
   }
-}
-
-// --- Head-related responses -------------------------------------------------
-//
-// A rigid sphere of radius 8.75 cm: the delay around the head to each ear,
-// a one-pole, one-zero head shadow whose high-frequency gain runs from +6 dB
-// facing the ear to -20 dB at 150 degrees from it, and the few decibels of
-// low-frequency shadow the first-order model leaves out; then a few faint
-// pinna echoes whose delays shrink toward the rear, and a gentle extra
-// low-pass for sources behind. Both ears see the source through the same
-// function of their own angle, so 0 and 180 degrees come out equal.
-
-constexpr double kHeadRadius = 0.0875;
-constexpr double kSpeedOfSound = 343.0;
-
-std::array<double, kTaps> ear_response(double azimuth_deg, double ear_deg) {
-  double theta = std::fabs(azimuth_deg - ear_deg);  // degrees from the ear's axis
-  if (theta > 180.0) theta = 360.0 - theta;
-  const double th = theta * kPi / 180.0;
-
-  const double alpha = 1.05 + 0.95 * vl::pmath::cos(th / (150.0 * kPi / 180.0) * kPi);
-  const double head = kHeadRadius / kSpeedOfSound;
-  const double around = th < kPi / 2 ? head * (1.0 - vl::pmath::cos(th)) : head * (th - kPi / 2 + 1.0);
-  const double delay = 12.0 + around * kRate;
-
-  // Band-limited impulse at the fractional delay (Hann-windowed sinc).
-  std::array<double, kTaps> x{};
-  for (int n = 0; n < kTaps; ++n) {
-    const double u = n - delay;
-    if (std::fabs(u) >= 12.0) continue;
-    const double sinc = u == 0.0 ? 1.0 : vl::pmath::sin(kPi * u) / (kPi * u);
-    x[n] = sinc * (0.5 + 0.5 * vl::pmath::cos(kPi * u / 12.0));
-  }
-
-  // Head shadow through the bilinear transform: (1 + alpha s / 2w0) / (1 + s / 2w0).
-  const double gamma = 2.0 * kRate / (2.0 * kSpeedOfSound / kHeadRadius);
-  const double beta = alpha * gamma;
-  const double b0 = (1.0 + beta) / (1.0 + gamma), b1 = (1.0 - beta) / (1.0 + gamma);
-  const double a1 = (1.0 - gamma) / (1.0 + gamma);
-  std::array<double, kTaps> y{};
-  double x1 = 0, y1 = 0;
-  for (int n = 0; n < kTaps; ++n) {
-    y[n] = b0 * x[n] + b1 * x1 - a1 * y1;
-    x1 = x[n];
-    y1 = y[n];
-  }
-
-  // Pinna echoes (delays in frames shrink from front to back).
-  constexpr std::array<double, 5> rho{0.5, -1.0, 0.5, -0.25, 0.25};
-  constexpr std::array<double, 5> a_k{1, 5, 5, 5, 5};
-  constexpr std::array<double, 5> b_k{2, 4, 7, 11, 13};
-  constexpr std::array<double, 5> d_k{1.0, 0.70710678118654752, 0.70710678118654752, 0.70710678118654752,
-                                      0.70710678118654752};
-  const double front = vl::pmath::cos(azimuth_deg * kPi / 360.0);
-  std::array<double, kTaps> z = y;
-  for (int k = 0; k < 5; ++k) {
-    const double tau = a_k[k] * front * d_k[k] + b_k[k];
-    const int whole = static_cast<int>(tau);
-    const double frac = tau - whole;
-    for (int n = whole + 1; n < kTaps; ++n) {
-      const double delayed = (1.0 - frac) * y[n - whole] + frac * y[n - whole - 1];
-      z[n] += 0.3 * rho[k] * delayed;
-    }
-  }
-
-  // Sources behind lose a little more of the highs.
-  const double rear = -vl::pmath::cos(azimuth_deg * kPi / 180.0);
-  const double m = rear > 0 ? 0.35 * rear : 0.0;
-  std::array<double, kTaps> h{};
-  double lp = 0;
-  for (int n = 0; n < kTaps; ++n) {
-    lp += 0.5 * (z[n] - lp);
-    h[n] = (1.0 - m) * z[n] + m * lp;
-  }
-  // Broadband shadow: +2.3 dB facing the ear, -3.1 dB on the far side.
-  const double level = 1.0 + 0.3 * vl::pmath::cos(th);
-  for (double& tap : h) tap *= level;
-  fade_tail(h);
-  return h;
-}
-
-std::vector<unsigned char> make_hrir_table() {
-  std::vector<std::array<double, kTaps>> left(kAzimuths), right(kAzimuths);
-  double peak = 0;
-  for (int i = 0; i < kAzimuths; ++i) {
-    const double az = 5.0 * i;
-    left[i] = ear_response(az, -90.0);
-    right[i] = ear_response(az, 90.0);
-    for (int n = 0; n < kTaps; ++n)
-      peak = std::fmax(peak, std::fmax(std::fabs(left[i][n]), std::fabs(right[i][n])));
-  }
-  const double scale = 0.9 / peak;
-  std::vector<unsigned char> out;
-  for (int i = 0; i < kAzimuths; ++i) {
-    for (int n = 0; n < kTaps; ++n) put_word(out, left[i][n] * scale, right[i][n] * scale);
-  }
-  return out;
 }
 
 // --- Cabin reflections --------------------------------------------------------
@@ -379,16 +256,6 @@ std::uint64_t fnv1a(std::uint64_t h, const std::vector<unsigned char>& bytes) {
   return h;
 }
 
-bool write_file(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "make_cabin_data: cannot write %s\n", path.c_str());
-    return false;
-  }
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,15 +269,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_cabin_data: the build folder's path must not contain quotes or backslashes\n");
     return 1;
   }
-  const std::vector<unsigned char> hrir = make_hrir_table();
   const std::vector<unsigned char> kernels = make_cabin_kernels();
   const std::vector<unsigned char> texture = make_cabin_texture();
-  if (hrir.size() != 18'944 || kernels.size() != 1'024 || texture.size() != 14'112'000) {
+  if (kernels.size() != 1'024 || texture.size() != 14'112'000) {
     std::fprintf(stderr, "make_cabin_data: wrong data sizes\n");
     return 1;
   }
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  hash = fnv1a(fnv1a(fnv1a(hash, hrir), kernels), texture);
+  hash = fnv1a(fnv1a(hash, kernels), texture);
   char stamp[512];
   const int len = std::snprintf(stamp, sizeof stamp,
                                 "// Generated by make_cabin_data.\n#pragma once\n"
@@ -420,9 +286,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_cabin_data: the build folder's path is too long\n");
     return 1;
   }
-  const bool ok = write_file(dir + "/hrir_table.bin", hrir.data(), hrir.size()) &&
-                  write_file(dir + "/cabin_kernels.bin", kernels.data(), kernels.size()) &&
-                  write_file(dir + "/cabin_texture.bin", texture.data(), texture.size()) &&
-                  write_file(dir + "/cabin_data_stamp.hpp", stamp, static_cast<std::size_t>(len));
+  using vl::audio::generator::write_file;
+  const bool ok =
+      write_file("make_cabin_data", dir + "/cabin_kernels.bin", kernels.data(), kernels.size()) &&
+      write_file("make_cabin_data", dir + "/cabin_texture.bin", texture.data(), texture.size()) &&
+      write_file("make_cabin_data", dir + "/cabin_data_stamp.hpp", stamp, static_cast<std::size_t>(len));
   return ok ? 0 : 1;
 }

@@ -63,9 +63,11 @@ TEST(CabinData, TheNearEarIsOnTheRightForPositiveAzimuthsAndFrontAndBackAreBalan
     const Entry e = table_entry(i);
     EXPECT_EQ(std::memcmp(e.left, e.right, sizeof e.left), 0) << 5 * i << " degrees";
   }
-  for (int i = 1; i < 36; ++i) {
+  // Off the middle the near ear hears several times the far ear's energy;
+  // close to ahead and behind the two come together.
+  for (int i = 3; i <= 28; ++i) {
     const Entry e = table_entry(i);
-    EXPECT_GT(energy(e.right), (i >= 6 && i <= 30 ? 4.0 : 1.1) * energy(e.left)) << 5 * i << " degrees";
+    EXPECT_GT(energy(e.right), 4.0 * energy(e.left)) << 5 * i << " degrees";
   }
   // The sound reaches the near ear first.
   const Entry side = table_entry(18);

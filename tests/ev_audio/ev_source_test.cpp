@@ -89,7 +89,7 @@ TEST(EvSource, TheDriveRendersTheSameBitsOnEveryBuild) {
     std::memcpy(&bits, &x, sizeof bits);
     for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
   }
-  EXPECT_EQ(hash, 0x4556ab0165c737b0ull) << std::hex << hash;
+  EXPECT_EQ(hash, 0x23410d2d82b16352ull) << std::hex << hash;
 }
 
 TEST(EvSource, SwellsInFromSilenceAndFadesOutWithoutAudibleOrVolume) {
@@ -263,7 +263,8 @@ TEST(EvSource, APassingCarMovesFromAheadToBehindOnItsSideAndIsLouderThere) {
     EXPECT_LE(std::fabs(pass.first_azimuth), 40.0f) << pass.side;
     EXPECT_GE(std::fabs(pass.last_azimuth), 150.0f) << pass.side;
     EXPECT_GT(pass.first_azimuth * pass.side, 0.0f);
-    EXPECT_GT(pass.near_energy, 2.0 * pass.far_energy) << pass.side;
+    // A low hum: a head shades it only a little.
+    EXPECT_GT(pass.near_energy, 1.2 * pass.far_energy) << pass.side;
   }
   EXPECT_GT(left, 0);
   EXPECT_GT(right, 0);
