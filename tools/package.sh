@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what a user copies to a Windows PC: the optimised vanterlook.exe,
-# stripped, with README.md (the guide F1 opens), in
+# stripped, with the user's guide as README.md (the file F1 opens, the same
+# text the program has built in) and its companion documents, in
 #   build/package/vanterlook-<version>.zip
 # The symbols stripped from it are kept beside it, in
 # build/package/vanterlook.exe.debug, for reading crash reports; the
@@ -25,8 +26,11 @@ mkdir -p "$out/zip"
 "$triple-objcopy" --only-keep-debug "$build/bin/vanterlook.exe" "$out/vanterlook.exe.debug"
 "$triple-strip" --strip-all -o "$out/vanterlook.exe" "$build/bin/vanterlook.exe"
 (cd "$out" && "$triple-objcopy" --add-gnu-debuglink=vanterlook.exe.debug vanterlook.exe)
-cp "$out/vanterlook.exe" README.md "$out/zip/"
+cp "$out/vanterlook.exe" "$out/zip/"
+cp assets/user_guide.md "$out/zip/README.md"
+companions=(services_privacy_build.md audio_model.md cabin_recording.md)
+for doc in "${companions[@]}"; do cp "assets/$doc" "$out/zip/"; done
 zip=vanterlook-$version.zip
-(cd "$out/zip" && cmake -E tar cf "../$zip" --format=zip vanterlook.exe README.md)
+(cd "$out/zip" && cmake -E tar cf "../$zip" --format=zip vanterlook.exe README.md "${companions[@]}")
 rm -rf "$out/zip"
 echo "package: $out/$zip ($(du -h "$out/vanterlook.exe" | cut -f1) program; symbols in $out/vanterlook.exe.debug)"

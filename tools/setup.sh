@@ -26,17 +26,19 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# Debian's source packages, for cross-building its Linux-only libraries,
+# from the same mirrors and suites as this machine's binary packages.
+. "$root/tools/apt-sources.sh"
 src_list=/etc/apt/sources.list.d/vanterlook-src.sources
 need_update=0
-if [ ! -f "$src_list" ]; then
-  # Debian's source packages, for cross-building its Linux-only libraries.
-  as_root tee "$src_list" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+src_entries=$(vl_deb_src_sources /etc/apt "$(basename "$src_list")")
+if [ -z "$src_entries" ]; then
+  if [ -f "$src_list" ]; then
+    as_root rm -f "$src_list"
+    need_update=1
+  fi
+elif [ ! -f "$src_list" ] || [ "$(cat "$src_list")" != "$src_entries" ]; then
+  printf '%s\n' "$src_entries" | as_root tee "$src_list" >/dev/null
   need_update=1
 fi
 if [ ${#missing[@]} -gt 0 ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ]; then

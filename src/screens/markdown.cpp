@@ -195,11 +195,27 @@ cmark_node* match_superscript(cmark_syntax_extension*, cmark_parser*, cmark_node
 
 // ---- Syntax found after parsing, in the finished tree.
 
-// "# Heading {#id .class key=value}": the attributes go onto the heading.
+bool is_attribute_name(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// "# Heading {#id .class key=value}": of the attributes only an id and
+// classes whose values are plain names reach the heading; every other one is
+// dropped, so no event handler or focus trick comes from a guide.
 std::optional<std::string> heading_attributes(std::string_view block) {
   std::string id;
   std::string classes;
-  std::string others;
+  const auto add_class = [&](std::string_view name) {
+    if (!is_attribute_name(name)) return;
+    if (!classes.empty()) classes += ' ';
+    classes += name;
+  };
   std::size_t i = 0;
   while (i < block.size()) {
     if (block[i] == ' ' || block[i] == '\t') {
@@ -211,18 +227,15 @@ std::optional<std::string> heading_attributes(std::string_view block) {
     const std::string_view token = block.substr(i, end - i);
     i = end;
     if (token.size() > 1 && token[0] == '#') {
-      id = token.substr(1);
+      if (is_attribute_name(token.substr(1))) id = token.substr(1);
     } else if (token.size() > 1 && token[0] == '.') {
-      if (!classes.empty()) classes += ' ';
-      classes += token.substr(1);
+      add_class(token.substr(1));
     } else if (const std::size_t eq = token.find('='); eq != std::string_view::npos && eq > 0) {
       const std::string_view key = token.substr(0, eq);
-      for (char k : key) {
-        const bool ok = (k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') ||
-                        k == '-' || k == '_';
-        if (!ok) return std::nullopt;
-      }
-      others += " " + std::string(key) + "=\"" + escape_html(token.substr(eq + 1)) + "\"";
+      if (!is_attribute_name(key)) return std::nullopt;
+      const std::string_view value = token.substr(eq + 1);
+      if (key == "id" && is_attribute_name(value)) id = value;
+      if (key == "class") add_class(value);
     } else {
       return std::nullopt;
     }
@@ -230,7 +243,7 @@ std::optional<std::string> heading_attributes(std::string_view block) {
   std::string out;
   if (!id.empty()) out += " id=\"" + escape_html(id) + "\"";
   if (!classes.empty()) out += " class=\"" + escape_html(classes) + "\"";
-  return out + others;
+  return out;
 }
 
 void apply_heading_attributes(cmark_node* root) {
@@ -348,25 +361,6 @@ void apply_definition_lists(cmark_node* root) {
   }
 }
 
-// The links cmark leaves empty, for the same reason.
-bool is_unsafe_address(std::string_view target) {
-  return starts_with_ignoring_case(target, "javascript:") || starts_with_ignoring_case(target, "vbscript:") ||
-         starts_with_ignoring_case(target, "file:") || starts_with_ignoring_case(target, "data:");
-}
-
-std::string wiki_href(std::string_view target) {
-  if (is_unsafe_address(target)) return "";
-  std::string out;
-  for (char c : target) {
-    if (c == ' ') {
-      out += "%20";
-    } else {
-      out += c;
-    }
-  }
-  return escape_html(out);
-}
-
 bool inside_link(cmark_node* node) {
   for (cmark_node* p = cmark_node_parent(node); p; p = cmark_node_parent(p)) {
     const cmark_node_type t = cmark_node_get_type(p);
@@ -378,11 +372,11 @@ bool inside_link(cmark_node* node) {
 struct TextMatch {
   std::size_t start = 0;
   std::size_t end = 0;  // one past the match
-  std::string html;
+  cmark_node* node = nullptr;
 };
 
-// Replaces the matches that `find` gives in the text outside links by raw
-// HTML. `find` looks in a text from a position on.
+// Replaces the matches that `find` gives in the text outside links by the
+// nodes it makes. `find` looks in a text from a position on.
 template <typename Find>
 void replace_in_text(cmark_node* root, Find find) {
   for (cmark_node* text : nodes_of_type(root, CMARK_NODE_TEXT)) {
@@ -403,9 +397,8 @@ void replace_in_text(cmark_node* root, Find find) {
         cmark_node_insert_after(tail, piece);
         tail = piece;
       }
-      cmark_node* html = raw_inline(m.html);
-      cmark_node_insert_after(tail, html);
-      tail = html;
+      cmark_node_insert_after(tail, m.node);
+      tail = m.node;
       done = m.end;
     }
     if (done < whole.size()) cmark_node_insert_after(tail, text_node(whole.substr(done)));
@@ -413,7 +406,8 @@ void replace_in_text(cmark_node* root, Find find) {
   }
 }
 
-// [[Target]] and [[Target|label]] become links to Target.
+// [[Target]] and [[Target|label]] become links to Target, made as cmark's
+// own, so their targets are written and checked as every other link's.
 std::optional<TextMatch> find_wiki_link(const std::string& text, std::size_t from) {
   for (std::size_t open = text.find("[[", from); open != std::string::npos;
        open = text.find("[[", open + 1)) {
@@ -424,7 +418,10 @@ std::optional<TextMatch> find_wiki_link(const std::string& text, std::size_t fro
     const std::string target = inner.substr(0, bar);
     const std::string label = bar == std::string::npos ? inner : inner.substr(bar + 1);
     if (target.empty() || label.empty() || inner.find_first_of("[\n") != std::string::npos) continue;
-    return TextMatch{open, close + 2, "<a href=\"" + wiki_href(target) + "\">" + escape_html(label) + "</a>"};
+    cmark_node* link = cmark_node_new_with_mem(CMARK_NODE_LINK, memory());
+    cmark_node_set_url(link, target.c_str());
+    cmark_node_append_child(link, text_node(label));
+    return TextMatch{open, close + 2, link};
   }
   return std::nullopt;
 }
@@ -444,7 +441,7 @@ std::optional<TextMatch> find_subscript(const std::string& text, std::size_t fro
     }
     if (close >= text.size() || close == open + 1 || !lone_tilde(close)) continue;
     return TextMatch{open, close + 1,
-                     "<sub>" + escape_html(text.substr(open + 1, close - open - 1)) + "</sub>"};
+                     raw_inline("<sub>" + escape_html(text.substr(open + 1, close - open - 1)) + "</sub>")};
   }
   return std::nullopt;
 }
@@ -485,6 +482,40 @@ const std::vector<cmark_syntax_extension*>& extensions() {
     return list;
   }());
   return *all;
+}
+
+// What a browser may do with a link target: after ASCII white space and
+// control characters are taken out (browsers drop some of them themselves,
+// "java\tscript:" runs as "javascript:"), only web and mail addresses,
+// fragments and addresses relative to the program's folder pass. A target
+// that begins with two slashes names another host's file share and does not.
+bool is_safe_link_target(std::string_view url) {
+  std::string target;
+  for (char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && u != 0x7F) target += ascii_lower(c);
+  }
+  const auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (target.size() >= 2 && slash(target[0]) && slash(target[1])) return false;
+  if (target.empty() || !(target[0] >= 'a' && target[0] <= 'z')) return true;
+  const auto in_scheme = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  };
+  std::size_t i = 1;
+  while (i < target.size() && in_scheme(target[i])) ++i;
+  if (i == target.size() || target[i] != ':') return true;
+  const std::string_view scheme = std::string_view(target).substr(0, i);
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+// Every link and image of the finished tree, whatever syntax made it.
+void empty_unsafe_links(cmark_node* root) {
+  for (cmark_node_type type : {CMARK_NODE_LINK, CMARK_NODE_IMAGE}) {
+    for (cmark_node* node : nodes_of_type(root, type)) {
+      const char* url = cmark_node_get_url(node);
+      if (url && !is_safe_link_target(url)) cmark_node_set_url(node, "");
+    }
+  }
 }
 
 bool is_line(std::string_view line, std::string_view fence) {
@@ -528,6 +559,7 @@ std::string render_markdown(std::string_view markdown) {
   const std::string_view text = without_metadata(markdown);
   cmark_parser_feed(parser.get(), text.data(), text.size());
   cmark_node* root = cmark_parser_finish(parser.get());
+  empty_unsafe_links(root);
   char* html =
       cmark_render_html_with_mem(root, options, cmark_parser_get_syntax_extensions(parser.get()), memory());
   std::string out = html ? html : "";

@@ -7,8 +7,10 @@
 // inline and display math, GitHub-style alert block quotes, definition
 // lists, superscript, subscript and wiki links.
 //
-// Raw HTML is left out and javascript:, vbscript:, file: and data: links are
-// emptied: the guide may be a file the user edited.
+// The guide may be a file the user edited or was given, so the page runs no
+// script from it: raw HTML is left out, a link or image whose target is not
+// a web or mail address, a fragment or a relative address is emptied, and a
+// heading keeps only an id and classes that are plain names.
 
 #include <string>
 #include <string_view>

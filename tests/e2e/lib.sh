@@ -19,6 +19,8 @@
 #   fake_browser_register         the test's own default browser for .html
 #                                 files in the prefix: it appends each path it
 #                                 is asked to open to $E2E_BROWSER_LOG
+#   expect_browser_opens N        waits until the fake browser was asked to
+#                                 open N pages in all
 #   fake_services_start ARGS...   the fake services kit (fake-services, native)
 #                                 with ARGS; sets $E2E_SERVICES_URL and logs
 #                                 every request to $E2E_SERVICES_LOG
@@ -298,4 +300,12 @@ fake_browser_register() {
   wine reg add "$classes\\.html" /ve /t REG_SZ /d VanterlookTestPage /f >/dev/null 2>&1 &&
     wine reg add "$classes\\VanterlookTestPage\\shell\\open\\command" /ve /t REG_SZ /d "\"$exe\" \"%1\"" /f >/dev/null 2>&1 ||
     e2e_fail "cannot register the fake browser"
+}
+
+expect_browser_opens() {
+  for _ in $(seq 100); do
+    [ "$(wc -l <"$E2E_BROWSER_LOG")" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the browser was asked to open $(wc -l <"$E2E_BROWSER_LOG") pages, expected $1"
 }

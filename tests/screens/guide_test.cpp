@@ -91,15 +91,58 @@ TEST(GuidePage, TheBaseAddressIsTheFileUrlOfTheProgramFolder) {
   EXPECT_EQ(guide_base_address(posix_folder_url("relative/bin")), "");
 }
 
-TEST(GuideMarkdown, RawHtmlAndScriptLinksDoNotReachThePage) {
-  const std::string html = render_markdown(
-      "<script>alert(1)</script>\n\n"
-      "[run](javascript:alert(1)) <img src=x onerror=alert(1)> [[javascript:alert(2)|wiki]] "
-      "[ok](notes.md)\n");
-  EXPECT_EQ(html,
-            "<!-- raw HTML omitted -->\n"
-            "<p><a href=\"\">run</a> <!-- raw HTML omitted --> <a href=\"\">wiki</a> "
-            "<a href=\"notes.md\">ok</a></p>\n");
+// A guide may come from someone else: nothing in it runs in the browser.
+TEST(GuideMarkdown, NoScriptFromTheGuideReachesThePage) {
+  struct Case {
+    const char* markdown;
+    const char* html;
+  };
+  const Case cases[] = {
+      // Heading attributes: only an id and classes that are plain names.
+      {"## Hi {tabindex=0 autofocus=1 onfocus=alert(1)}\n", "<h2>Hi</h2>\n"},
+      {"## Keys {#keys .wide onclick=x style=color:red}\n", "<h2 id=\"keys\" class=\"wide\">Keys</h2>\n"},
+      {"## A {#a&quot;onmouseover=x .b&lt;c id=ok class=c_1}\n", "<h2 id=\"ok\" class=\"c_1\">A</h2>\n"},
+      // Script addresses, however they are spelt.
+      {"[run](javascript:alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](JaVaScRiPt:alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](<java\tscript:alert(1)>)\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](<\x01 javascript:alert(1)>)\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](jav&#x09;ascript:alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](jav&#10;ascript:alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](&#106;avascript:alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](javascript&colon;alert(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"<javascript:alert(1)>\n", "<p><a href=\"\">javascript:alert(1)</a></p>\n"},
+      {"[run](vbscript:msgbox(1))\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[run](data:text/html;base64,PHNjcmlwdD4=)\n", "<p><a href=\"\">run</a></p>\n"},
+      {"![x](data:image/svg+xml;base64,PHN2Zz4=)\n", "<p><img src=\"\" alt=\"x\" /></p>\n"},
+      {"[run](file:///C:/Windows/System32/calc.exe)\n", "<p><a href=\"\">run</a></p>\n"},
+      {"[share](//server.example/share)\n", "<p><a href=\"\">share</a></p>\n"},
+      // Wiki links go through the same check.
+      {"[[javascript:alert(2)|wiki]]\n", "<p><a href=\"\">wiki</a></p>\n"},
+      {"[[java\tscript:alert(2)|wiki]]\n", "<p><a href=\"\">wiki</a></p>\n"},
+      {"[[jav&#x09;ascript:alert(2)|wiki]]\n", "<p><a href=\"\">wiki</a></p>\n"},
+      {"[[VBScript:msgbox(1)|wiki]]\n", "<p><a href=\"\">wiki</a></p>\n"},
+      {"[[data:text/html;base64,PHNjcmlwdD4=|wiki]]\n", "<p><a href=\"\">wiki</a></p>\n"},
+      {"[[notes.md&quot;onclick=&quot;x|&lt;b&gt;]]\n",
+       "<p><a href=\"notes.md%22onclick=%22x\">&lt;b&gt;</a></p>\n"},
+      // Raw HTML, as a block or inline.
+      {"<script>alert(1)</script>\n", "<!-- raw HTML omitted -->\n"},
+      {"<iframe src=\"javascript:alert(1)\"></iframe>\n", "<!-- raw HTML omitted -->\n"},
+      {"a <img src=x onerror=alert(1)> b\n", "<p>a <!-- raw HTML omitted --> b</p>\n"},
+      {"<a href=\"javascript:alert(1)\">x</a>\n",
+       "<p><!-- raw HTML omitted -->x<!-- raw HTML omitted --></p>\n"},
+      // Attribute values and our own syntax stay text.
+      {"[x](https://a.example \"&quot; onmouseover=&quot;alert(1)\")\n",
+       "<p><a href=\"https://a.example\" title=\"&quot; onmouseover=&quot;alert(1)\">x</a></p>\n"},
+      {"$<img src=x onerror=alert(1)>$\n",
+       "<p><span class=\"math math-inline\">&lt;img src=x onerror=alert(1)&gt;</span></p>\n"},
+      // What a guide needs still works.
+      {"[a](notes.md) [b](../x.md#top) [c](#start-here) [d](https://example.org/?a=1&b=2) "
+       "[e](mailto:help@example.org)\n",
+       "<p><a href=\"notes.md\">a</a> <a href=\"../x.md#top\">b</a> <a href=\"#start-here\">c</a> "
+       "<a href=\"https://example.org/?a=1&amp;b=2\">d</a> <a href=\"mailto:help@example.org\">e</a></p>\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_markdown(c.markdown), c.html) << c.markdown;
 }
 
 TEST(GuideMarkdown, OurSyntaxExtensionsRenderAsHtml) {
@@ -111,7 +154,6 @@ TEST(GuideMarkdown, OurSyntaxExtensionsRenderAsHtml) {
       {"---\ntitle: Guide\n---\nText\n", "<p>Text</p>\n"},
       {"+++\ntitle = 1\n+++\nText\n", "<p>Text</p>\n"},
       {"---\n\nText\n", "<hr />\n<p>Text</p>\n"},
-      {"## Keys {#keys .wide}\n", "<h2 id=\"keys\" class=\"wide\">Keys</h2>\n"},
       {"## Not {attributes here}\n", "<h2>Not {attributes here}</h2>\n"},
       {"$a+b$, $$x^2$$ and $5 or $10\n",
        "<p><span class=\"math math-inline\">a+b</span>, <span class=\"math math-display\">x^2</span> and $5 "

@@ -9,11 +9,7 @@ scenario() {
   answer_start_question n
   expect_focus walk_button
   press F1
-  for _ in $(seq 100); do
-    [ -s "$E2E_BROWSER_LOG" ] && break
-    sleep 0.1
-  done
-  [ -s "$E2E_BROWSER_LOG" ] || e2e_fail "F1 opened nothing"
+  expect_browser_opens 1
   local opened
   opened=$(head -n 1 "$E2E_BROWSER_LOG")
   [ "$(winepath -u "$opened" 2>/dev/null)" -ef "$E2E_DATA/README.html" ] ||
@@ -26,11 +22,7 @@ scenario() {
 
   rm "$E2E_RUN/README.md"
   press F1
-  for _ in $(seq 100); do
-    [ "$(wc -l <"$E2E_BROWSER_LOG")" -ge 2 ] && break
-    sleep 0.1
-  done
-  [ "$(wc -l <"$E2E_BROWSER_LOG")" -ge 2 ] || e2e_fail "the second F1 opened nothing"
+  expect_browser_opens 2
   grep -qF '<h1>Vanterlook</h1>' "$page" || e2e_fail "without README.md the page is not the built-in guide"
   grep -qF 'Our town guide' "$page" && e2e_fail "the deleted README.md is still shown"
   app_close
