@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "app/drive_state.hpp"
@@ -58,13 +59,23 @@ inline constexpr std::string_view kSignalClear = "Traffic is clear. Continuing."
 // 0.94 .. 1.06.
 double corner_variation(std::size_t maneuver_index);
 
-// The lowest speed the corners ahead allow (infinity when none does), and
-// whether an arrival among them holds a standing car where it is.
+// The corner speed of maneuver `i` (at least 1), km/h: 0 for the arrival,
+// none when the maneuver is no corner.
+std::optional<double> corner_speed(const Route& route, std::size_t i, double corner_factor);
+
+// The lowest speed the corners ahead of a car `along_m` along the route allow
+// (infinity when none does), and whether an arrival among them holds a
+// standing car where it is.
 struct CornerLimit {
   double kmh = std::numeric_limits<double>::infinity();
   bool arrival_holds = false;
 };
-CornerLimit corner_limit(const DriveState& drive);
+CornerLimit corner_limit(const DriveState& drive, double along_m);
+
+// Whether the turn at `at_m` waits for the car to move off: a signal stop
+// lies at or before it, or the car still stands where a wait ended. The turn
+// is spoken as the car moves off, not while it waits.
+bool turn_waits_for_signal(const DriveState& drive, double at_m);
 
 // The acceleration the motor allows at a speed, m/s2, at least 0.
 double motor_acceleration(double speed_kmh);

@@ -46,6 +46,7 @@ bool speak_instruction(AppState& state, DriveState& drive, Instant now) {
     return false;
   const double d = maneuver.at - drive.travelled_m;
   if (d <= kTurnNowM) {
+    if (turn_waits_for_signal(drive, maneuver.at)) return false;
     ui::announce(state, turn_now_text(maneuver.text));
     ++drive.next_instruction_index;
     drive.advance_given = false;
