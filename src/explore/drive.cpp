@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,9 @@
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
 #include "explore/weather_requests.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
+#include "map/limit_box.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
@@ -204,7 +207,8 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
                  std::optional<std::string>& speed_limit_text) {
   drive.last_road_sample_at = now;
   const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
-  drive.road_texture = road_class_factor(state.area.roads, pose.lat, pose.lon);
+  const AreaIndex& index = drive_area_index(state);
+  drive.road_texture = road_class_factor(state.area, pose.lat, pose.lon, &index);
 
   if (state.traffic_flow &&
       !flow_segment_matches(state.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
@@ -224,7 +228,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     }
   } else {
     const DriveSpeed speed =
-        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback);
+        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback, &index);
     if (std::fabs(speed.kmh - drive.target_speed_kmh) >= kTargetChangeKmh) {
       drive.target_speed_kmh = speed.kmh;
       drive.target_is_mapped = speed.mapped;
@@ -238,18 +242,11 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
   if (state.driving.signal_wait_seconds == 0 || drive.signal_stop) return;
   const double u = drive.speed_kmh / 3.6;
   const double look_ahead = std::min(400.0, std::max(80.0, u * u / 2.8 + u + 80.0));
-  std::optional<std::pair<double, std::string>> best;  // along, key
-  for (const Point& crossing : state.area.signalized_crossings) {
-    std::string key = signal_key(crossing);
-    if (drive.used_signals.contains(key)) continue;
-    const RouteProjection p =
-        project_in_window(drive.route, crossing.lat, crossing.lon, drive.travelled_m, look_ahead);
-    if (!(p.off_route_m <= kSignalOffRouteM) || !(p.along_m > drive.travelled_m + kSignalMinAheadM)) continue;
-    if (!best || p.along_m < best->first) best.emplace(p.along_m, std::move(key));
-  }
+  const std::optional<SignalAhead> best = next_signal_ahead(
+      state.area.signalized_crossings, drive.route, drive.travelled_m, look_ahead, drive.used_signals);
   if (!best) return;
-  drive.used_signals.insert(best->second);
-  const double stop_at_m = std::max(best->first - kSignalStopBeforeM, drive.travelled_m);
+  drive.used_signals.insert(best->key);
+  const double stop_at_m = std::max(best->along_m - kSignalStopBeforeM, drive.travelled_m);
   // A signal met too late to stop before it at the style's rate is driven
   // through, as a driver would at one turning red only then.
   if (stopping_distance_m(drive) > stop_at_m - kSignalArrivalM - drive.travelled_m) return;
@@ -339,6 +336,39 @@ CornerLimit corner_limit(const DriveState& drive, double along_m) {
   return result;
 }
 
+std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, const Route& route,
+                                             double travelled_m, double look_ahead_m,
+                                             const std::unordered_set<std::string>& used) {
+  // The search covers whole route segments, up to the end of the one the
+  // window ends in. A crossing within 12 m of them ahead lies no farther
+  // from the car than that end and those 12 m: the others are passed over
+  // unmeasured.
+  const std::vector<double>& at = route.distances;
+  const auto after = std::upper_bound(at.begin(), at.end(), travelled_m + look_ahead_m);
+  const double end_m =
+      std::max(after == at.end() ? route_length_m(route) : *after, travelled_m + look_ahead_m);
+  const RoutePose car = point_at_distance(route, travelled_m);
+  const LimitBox reach(Point{car.lat, car.lon}, (end_m - travelled_m + kSignalOffRouteM) * 1.01 + 1.0);
+  std::optional<SignalAhead> best;
+  for (const Point& crossing : crossings) {
+    if (reach.side(crossing) != 0) continue;
+    std::string key = signal_key(crossing);
+    if (used.contains(key)) continue;
+    const RouteProjection p = project_in_window(route, crossing.lat, crossing.lon, travelled_m, look_ahead_m);
+    if (!(p.off_route_m <= kSignalOffRouteM) || !(p.along_m > travelled_m + kSignalMinAheadM)) continue;
+    if (!best || p.along_m < best->along_m) best = SignalAhead{p.along_m, std::move(key)};
+  }
+  return best;
+}
+
+const AreaIndex& drive_area_index(AppState& state) {
+  DriveState& drive = *state.drive;
+  if (!drive.area_index || !drive.area_index->indexes(state.area)) {
+    drive.area_index = std::make_shared<const AreaIndex>(state.area);
+  }
+  return *drive.area_index;
+}
+
 bool turn_waits_for_signal(const DriveState& drive, double at_m) {
   return (drive.signal_stop && drive.signal_stop->stop_at_m <= at_m) || drive.speed_kmh < kStandingKmh;
 }
@@ -358,11 +388,13 @@ void begin_drive(AppState& state, Route route, Instant now) {
   }
   const double length_m = route_length_m(route);
   const RoutePose start = point_at_distance(route, 0.0);
+  auto index = std::make_shared<const AreaIndex>(state.area);
   DriveSpeed target;
   if (state.driving.google_mode) {
     target = {cruise_speed(route, 0.0, state.driving.fallback), false};
   } else {
-    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback);
+    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback,
+                                  index.get());
   }
   std::size_t next_instruction = route.maneuvers.size();
   for (std::size_t i = 0; i < route.maneuvers.size(); ++i) {
@@ -395,7 +427,8 @@ void begin_drive(AppState& state, Route route, Instant now) {
   drive.target_is_mapped = target.mapped;
   drive.style = style;
   drive.start_delay_remaining = style.decision_delay;
-  drive.road_texture = road_class_factor(state.area.roads, start.lat, start.lon);
+  drive.road_texture = road_class_factor(state.area, start.lat, start.lon, index.get());
+  drive.area_index = std::move(index);
   drive.next_instruction_index = next_instruction;
   const std::string name = drive.route.name;
   state.drive = std::move(drive);

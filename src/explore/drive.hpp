@@ -6,10 +6,17 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "app/drive_state.hpp"
 #include "navigation/route.hpp"
+
+namespace vl {
+class AreaIndex;
+}
 
 namespace vl::ui {
 struct AppState;
@@ -79,6 +86,21 @@ bool turn_waits_for_signal(const DriveState& drive, double at_m);
 
 // The acceleration the motor allows at a speed, m/s2, at least 0.
 double motor_acceleration(double speed_kmh);
+
+// The nearest mapped signal ahead that is not in `used`: within 12 m of the
+// route and more than 8 m ahead of `travelled_m`, looked for over the
+// `look_ahead_m` of route from there; its along-route metres and its key.
+struct SignalAhead {
+  double along_m = 0.0;
+  std::string key;  // "{lat:.6},{lon:.6}"
+};
+std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, const Route& route,
+                                             double travelled_m, double look_ahead_m,
+                                             const std::unordered_set<std::string>& used);
+
+// The index of the loaded map for the drive's scans; built when the drive
+// starts and again whenever the map is another one.
+const AreaIndex& drive_area_index(AppState& state);
 
 // The end of the route: the drive is dropped, the session saved and the
 // completion spoken, with the gap to the place when it exceeds 50 m.

@@ -87,7 +87,7 @@ bool speak_continuation(AppState& state, DriveState& drive, Instant now) {
 bool speak_street(AppState& state, DriveState& drive, Instant now, bool spoken) {
   std::optional<StreetAnnouncement> corner;
   if (area_covers(state.area, state.lat, state.lon))
-    corner = corner_description(state.area, state.lat, state.lon);
+    corner = corner_description(state.area, state.lat, state.lon, &drive_area_index(state));
   if (!corner) {
     drive.last_street_key.reset();
     return false;
