@@ -346,7 +346,11 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
     f.place(test_area(kCentre, 600.0, "Small town"), kStart);
     if (earlier) {
       f.state.previous_areas.push_back(test_area(offset(kCentre, 5000.0, 0.0), 800.0, "Far town"));
-      f.state.previous_areas.push_back(test_area(offset(kCentre, -300.0, 0.0), 1500.0, "Big town"));
+      Area big = test_area(offset(kCentre, -300.0, 0.0), 1500.0, "Big town");
+      // Enough places around the car to make its traffic busy.
+      for (int i = 0; i < 20; ++i)
+        big.places.push_back(place_at("Cafe", "cafe", offset(kStart, -100.0, 5.0 * i)));
+      f.state.previous_areas.push_back(std::move(big));
       f.state.previous_areas.push_back(test_area(offset(kCentre, -300.0, 0.0), 1600.0, "Bigger town"));
     }
     f.start_rolling(built_route(route_points(kStart, {{400.0, 180.0}}),
@@ -361,6 +365,9 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
       EXPECT_EQ(f.state.previous_areas[2].name, "Small town");
     }
     EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.lat, f.state.lon), 100.0, 0.5);
+    // The cabin sound hears the map the car is in now.
+    f.tick();
+    EXPECT_FLOAT_EQ(f.audio->cabin.back().traffic_density, earlier ? 0.66f : 0.08f);
   }
 }
 
