@@ -1,11 +1,12 @@
 // The virtual drive's step on a dense generated neighbourhood (10,000 roads
 // of six points, 20,000 places, 200 mapped signals) along a 3 km route.
 //
-// The step should look only near the route, so it is compared with one plain
+// The step should look only near the car, so it is compared with one plain
 // pass over the area's road points that measures each with haversine_m. The
-// summary prints the ratios; the goal is well under 1. BM_DriveStep is the
-// step of every tick (the road is sampled on one tick in ten);
-// BM_DriveStepWithRoadSample is a tick that samples the road, the dearest.
+// summary prints the ratios; the goals are at most 0.05 for BM_DriveStep, the
+// step of every tick (the road is sampled on one tick in ten), and at most
+// 0.1 for BM_DriveStepWithRoadSample, a tick that samples the road, the
+// dearest.
 
 #include <benchmark/benchmark.h>
 
@@ -191,7 +192,8 @@ BENCHMARK(BM_RoadPointsPlainPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
-    std::cout << "\nratios to one plain pass over the road points (goal: well under 1):\n";
+    std::cout
+        << "\nratios to one plain pass over the road points (goals: 0.05 a step, 0.1 with a road sample):\n";
     const double* floor = r.seconds("BM_RoadPointsPlainPass");
     for (const char* name : {"BM_DriveStep", "BM_DriveStepWithRoadSample"}) {
       const double* step = r.seconds(name);

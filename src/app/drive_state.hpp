@@ -7,11 +7,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "navigation/route.hpp"
+
+namespace vl {
+class AreaIndex;
+}
 
 namespace vl::explore {
 
@@ -95,6 +100,10 @@ struct DriveState {
   bool paused = false;
   bool target_is_mapped = false;  // the target speed came from a mapped limit
   bool advance_given = false;     // the advance notice of the next instruction was spoken
+
+  // The loaded map's index for the scans of every step, built again when the
+  // map changes.
+  std::shared_ptr<const AreaIndex> area_index;
 };
 
 }  // namespace vl::explore

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,9 @@
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
 #include "explore/weather_requests.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
+#include "map/limit_box.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
@@ -93,13 +96,119 @@ void send_drive_address_request(AppState& state, Instant now) {
       send(state, request::LookUpDriveAddress{Point{state.lat, state.lon}, state.drive_generation});
 }
 
+// What a corner allows where the car is: its corner speed 12 m before the
+// maneuver, and before that the speed from which braking at `brake` reaches it.
+double corner_approach_limit(double corner_kmh, double d, double brake) {
+  const double cu = corner_kmh / 3.6;
+  return 3.6 * std::sqrt(cu * cu + 2.0 * brake * std::max(d - kCornerLeadM, 0.0));
+}
+
+// The car's approach to the signal stop, in km/h.
+double signal_approach_limit(const SignalStop& stop, double travelled_m) {
+  return 3.6 * std::sqrt(2.8 * std::max(std::max(stop.stop_at_m - travelled_m, 0.0) - kSignalApproachM, 0.0));
+}
+
+// What the corners, the arrival and an approaching signal stop allow at
+// `along_m`, km/h.
+double stop_limit_at(const DriveState& drive, double along_m) {
+  double limit = corner_limit(drive, along_m).kmh;
+  if (drive.signal_stop && !drive.signal_stop->waiting) {
+    limit = std::min(limit, signal_approach_limit(*drive.signal_stop, along_m));
+  }
+  return limit;
+}
+
+// Where braking at the style's rate takes full hold when it begins from
+// speed `u` (m/s) and acceleration `a`: the jerk limit brings the
+// acceleration down to it gradually.
+struct BrakingHold {
+  double ahead_m = 0.0;
+  double speed_kmh = 0.0;  // 0 when the car comes to rest before
+};
+
+BrakingHold braking_hold(const DrivingStyle& style, double u, double a) {
+  const double j = style.jerk;
+  const double t = std::max(a + style.brake, 0.0) / j;
+  const double u_t = u + a * t - 0.5 * j * t * t;
+  if (u_t > 0.0) return {u * t + 0.5 * a * t * t - j * t * t * t / 6.0, 3.6 * u_t};
+  // At rest while the braking still builds up.
+  const double t0 = (a + std::sqrt(a * a + 2.0 * j * u)) / j;
+  return {std::max(u * t0 + 0.5 * a * t0 * t0 - j * t0 * t0 * t0 / 6.0, 0.0), 0.0};
+}
+
+// How far the car runs until it stands when it begins braking now.
+double stopping_distance_m(const DriveState& drive) {
+  const BrakingHold hold = braking_hold(drive.style, drive.speed_kmh / 3.6, drive.acceleration);
+  const double u = hold.speed_kmh / 3.6;
+  return hold.ahead_m + u * u / (2.0 * drive.style.brake);
+}
+
+// Whether the car brakes at its full rate for the corners, the arrival or a
+// signal stop in a step of `dt`: it is above what they allow, or it would be
+// by the time the braking took hold if it began only after this step. Their
+// curves fall as fast as the style brakes, so a car that meets one late never
+// catches up; one that brakes a step early eases off again. A style that
+// brakes more softly than a signal's curve keeps to its own rate, so that it
+// still stops in time.
+bool brakes_for_stops(const DriveState& drive, double stop_limit, double dt) {
+  if (stop_limit < drive.speed_kmh - kSpeedHysteresisKmh) return true;
+  const double u = drive.speed_kmh / 3.6;
+  const double a = drive.acceleration;
+  const double u_next = u + a * dt;
+  if (!(u_next > 0.0)) return false;
+  const BrakingHold hold = braking_hold(drive.style, u_next, a);
+  if (!(hold.speed_kmh > 0.0)) return false;
+  const double along_m = drive.travelled_m + u * dt + 0.5 * a * dt * dt + hold.ahead_m;
+  double limit = stop_limit_at(drive, along_m);
+  if (drive.signal_stop && !drive.signal_stop->waiting) {
+    const double room_m = std::max(drive.signal_stop->stop_at_m - along_m - kSignalApproachM, 0.0);
+    limit = std::min(limit, 3.6 * std::sqrt(2.0 * drive.style.brake * room_m));
+  }
+  return hold.speed_kmh > limit;
+}
+
+// One step of the point-mass car toward the goal. A car braking for the
+// stops brakes at its full rate, so that it follows their approach curves
+// down; a goal lowered only by the road or by traffic is approached by
+// coasting when it is near. The car never passes its goal, except downward
+// when the stops set it or it brakes for them: their curves only cap the
+// speed, and holding the car at the curve where the step began would take
+// its braking away each step, so that it fell behind the curve.
+void move_car(DriveState& drive, double goal, bool goal_from_stops, bool brake_for_stops, double dt) {
+  const DrivingStyle& style = drive.style;
+  const double v = drive.speed_kmh;
+  const double a = drive.acceleration;
+  double wanted = 0.0;
+  if (brake_for_stops) {
+    wanted = -style.brake;
+  } else if (goal > v + kSpeedHysteresisKmh) {
+    wanted = std::min({kLargestAcceleration, motor_acceleration(v),
+                       std::max(style.accel - 0.007 * v, kSmallestDriverAcceleration)});
+  } else if (goal < v - kSpeedHysteresisKmh) {
+    wanted = v - goal < kCoastingBandKmh ? -style.coast_decel : -style.brake;
+  }
+  const double a_next = a + std::clamp(wanted - a, -style.jerk * dt, style.jerk * dt);
+  double v_next = std::max(v + 3.6 * a_next * dt, 0.0);
+  const bool capped_only = goal_from_stops || brake_for_stops;
+  if (goal > v) {
+    v_next = std::min(v_next, goal);
+  } else if (goal == v) {
+    v_next = capped_only ? std::min(v_next, goal) : goal;
+  } else if (!capped_only) {
+    v_next = std::max(v_next, goal);
+  }
+  drive.speed_kmh = v_next;
+  drive.acceleration = (v_next - v) / (3.6 * std::max(dt, 0.001));
+}
+
 // Once a second: the road texture, the traffic segment still under the car,
 // the road speed and the next mapped signal.
 void sample_road(AppState& state, DriveState& drive, Instant now,
                  std::optional<std::string>& speed_limit_text) {
   drive.last_road_sample_at = now;
   const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
-  drive.road_texture = road_class_factor(state.area.roads, pose.lat, pose.lon);
+  const AreaIndex& index = drive_area_index(state);
+  drive.road_texture = road_class_factor(state.area, pose.lat, pose.lon, &index);
 
   if (state.traffic_flow &&
       !flow_segment_matches(state.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
@@ -119,7 +228,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     }
   } else {
     const DriveSpeed speed =
-        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback);
+        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback, &index);
     if (std::fabs(speed.kmh - drive.target_speed_kmh) >= kTargetChangeKmh) {
       drive.target_speed_kmh = speed.kmh;
       drive.target_is_mapped = speed.mapped;
@@ -133,73 +242,15 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
   if (state.driving.signal_wait_seconds == 0 || drive.signal_stop) return;
   const double u = drive.speed_kmh / 3.6;
   const double look_ahead = std::min(400.0, std::max(80.0, u * u / 2.8 + u + 80.0));
-  std::optional<std::pair<double, std::string>> best;  // along, key
-  for (const Point& crossing : state.area.signalized_crossings) {
-    std::string key = signal_key(crossing);
-    if (drive.used_signals.contains(key)) continue;
-    const RouteProjection p =
-        project_in_window(drive.route, crossing.lat, crossing.lon, drive.travelled_m, look_ahead);
-    if (!(p.off_route_m <= kSignalOffRouteM) || !(p.along_m > drive.travelled_m + kSignalMinAheadM)) continue;
-    if (!best || p.along_m < best->first) best.emplace(p.along_m, std::move(key));
-  }
+  const std::optional<SignalAhead> best = next_signal_ahead(
+      state.area.signalized_crossings, drive.route, drive.travelled_m, look_ahead, drive.used_signals);
   if (!best) return;
-  drive.used_signals.insert(best->second);
-  drive.signal_stop = SignalStop{std::max(best->first - kSignalStopBeforeM, drive.travelled_m),
-                                 static_cast<double>(state.driving.signal_wait_seconds), false};
-}
-
-// The speed a corner allows, or none when the maneuver is no corner.
-std::optional<double> corner_speed(const Route& route, std::size_t i, double d, double corner_factor,
-                                   double brake) {
-  const Maneuver& m = route.maneuvers[i];
-  const double turn = std::fabs(signed_angle(m.bearing - route.maneuvers[i - 1].bearing));
-  const std::string text = ascii_lower(m.text);
-  double c = 0.0;
-  if (text.find("arrive") != std::string::npos) {
-    c = 0.0;
-  } else if (text.find("roundabout") != std::string::npos || turn > 100.0) {
-    c = 20.0;
-  } else if (turn > 55.0) {
-    c = 27.0;
-  } else if (turn > 30.0 || text.find("turn left") != std::string::npos ||
-             text.find("turn right") != std::string::npos) {
-    c = 38.0;
-  } else {
-    return std::nullopt;
-  }
-  if (c != 0.0) c *= corner_variation(i) * corner_factor;
-  const double cu = c / 3.6;
-  return 3.6 * std::sqrt(cu * cu + 2.0 * brake * std::max(d - kCornerLeadM, 0.0));
-}
-
-// The car's approach to the signal stop, in km/h.
-double signal_approach_limit(const SignalStop& stop, double travelled_m) {
-  return 3.6 * std::sqrt(2.8 * std::max(std::max(stop.stop_at_m - travelled_m, 0.0) - kSignalApproachM, 0.0));
-}
-
-// One step of the point-mass car toward the goal.
-void move_car(DriveState& drive, double goal, double dt) {
-  const DrivingStyle& style = drive.style;
-  const double v = drive.speed_kmh;
-  const double a = drive.acceleration;
-  double wanted = 0.0;
-  if (goal > v + kSpeedHysteresisKmh) {
-    wanted = std::min({kLargestAcceleration, motor_acceleration(v),
-                       std::max(style.accel - 0.007 * v, kSmallestDriverAcceleration)});
-  } else if (goal < v - kSpeedHysteresisKmh) {
-    wanted = v - goal < kCoastingBandKmh ? -style.coast_decel : -style.brake;
-  }
-  const double a_next = a + std::clamp(wanted - a, -style.jerk * dt, style.jerk * dt);
-  double v_next = std::max(v + 3.6 * a_next * dt, 0.0);
-  if (goal > v) {
-    v_next = std::min(v_next, goal);
-  } else if (goal < v) {
-    v_next = std::max(v_next, goal);
-  } else {
-    v_next = goal;
-  }
-  drive.speed_kmh = v_next;
-  drive.acceleration = (v_next - v) / (3.6 * std::max(dt, 0.001));
+  drive.used_signals.insert(best->key);
+  const double stop_at_m = std::max(best->along_m - kSignalStopBeforeM, drive.travelled_m);
+  // A signal met too late to stop before it at the style's rate is driven
+  // through, as a driver would at one turning red only then.
+  if (stopping_distance_m(drive) > stop_at_m - kSignalArrivalM - drive.travelled_m) return;
+  drive.signal_stop = SignalStop{stop_at_m, static_cast<double>(state.driving.signal_wait_seconds), false};
 }
 
 // The earliest kept map, oldest first, that covers the position takes over
@@ -244,29 +295,82 @@ double corner_variation(std::size_t maneuver_index) {
   return 0.94 + 0.12 * static_cast<double>(h) / 65535.0;
 }
 
-CornerLimit corner_limit(const DriveState& drive) {
+std::optional<double> corner_speed(const Route& route, std::size_t i, double corner_factor) {
+  const Maneuver& m = route.maneuvers[i];
+  const double turn = std::fabs(signed_angle(m.bearing - route.maneuvers[i - 1].bearing));
+  const std::string text = ascii_lower(m.text);
+  if (text.find("arrive") != std::string::npos) return 0.0;
+  double c = 0.0;
+  if (text.find("roundabout") != std::string::npos || turn > 100.0) {
+    c = 20.0;
+  } else if (turn > 55.0) {
+    c = 27.0;
+  } else if (turn > 30.0 || text.find("turn left") != std::string::npos ||
+             text.find("turn right") != std::string::npos) {
+    c = 38.0;
+  } else {
+    return std::nullopt;
+  }
+  return c * corner_variation(i) * corner_factor;
+}
+
+CornerLimit corner_limit(const DriveState& drive, double along_m) {
   const std::vector<Maneuver>& maneuvers = drive.route.maneuvers;
   CornerLimit result;
   if (maneuvers.size() < 2) return result;
   // The maneuvers are ordered by `at`: the walk starts at the first one not
   // more than 15 m behind.
-  auto first =
-      std::lower_bound(maneuvers.begin() + 1, maneuvers.end(), drive.travelled_m - kCornerLookBehindM,
-                       [](const Maneuver& m, double from) { return m.at < from; });
+  auto first = std::lower_bound(maneuvers.begin() + 1, maneuvers.end(), along_m - kCornerLookBehindM,
+                                [](const Maneuver& m, double from) { return m.at < from; });
   for (auto it = first; it != maneuvers.end(); ++it) {
-    const double d = it->at - drive.travelled_m;
+    const double d = it->at - along_m;
     if (d < -kCornerLookBehindM) continue;
     if (d > kCornerLookAheadM) break;
     const std::size_t i = static_cast<std::size_t>(it - maneuvers.begin());
-    const std::optional<double> limit =
-        corner_speed(drive.route, i, d, drive.style.corner_factor, drive.style.brake);
-    if (!limit) continue;
-    result.kmh = std::min(result.kmh, *limit);
-    if (*limit <= kStuckGoalKmh && ascii_lower(it->text).find("arrive") != std::string::npos) {
-      result.arrival_holds = true;
-    }
+    const std::optional<double> corner = corner_speed(drive.route, i, drive.style.corner_factor);
+    if (!corner) continue;
+    const double limit = corner_approach_limit(*corner, d, drive.style.brake);
+    result.kmh = std::min(result.kmh, limit);
+    if (limit <= kStuckGoalKmh && *corner == 0.0) result.arrival_holds = true;
   }
   return result;
+}
+
+std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, const Route& route,
+                                             double travelled_m, double look_ahead_m,
+                                             const std::unordered_set<std::string>& used) {
+  // The search covers whole route segments, up to the end of the one the
+  // window ends in. A crossing within 12 m of them ahead lies no farther
+  // from the car than that end and those 12 m: the others are passed over
+  // unmeasured.
+  const std::vector<double>& at = route.distances;
+  const auto after = std::upper_bound(at.begin(), at.end(), travelled_m + look_ahead_m);
+  const double end_m =
+      std::max(after == at.end() ? route_length_m(route) : *after, travelled_m + look_ahead_m);
+  const RoutePose car = point_at_distance(route, travelled_m);
+  const LimitBox reach(Point{car.lat, car.lon}, (end_m - travelled_m + kSignalOffRouteM) * 1.01 + 1.0);
+  std::optional<SignalAhead> best;
+  for (const Point& crossing : crossings) {
+    if (reach.side(crossing) != 0) continue;
+    std::string key = signal_key(crossing);
+    if (used.contains(key)) continue;
+    const RouteProjection p = project_in_window(route, crossing.lat, crossing.lon, travelled_m, look_ahead_m);
+    if (!(p.off_route_m <= kSignalOffRouteM) || !(p.along_m > travelled_m + kSignalMinAheadM)) continue;
+    if (!best || p.along_m < best->along_m) best = SignalAhead{p.along_m, std::move(key)};
+  }
+  return best;
+}
+
+const AreaIndex& drive_area_index(AppState& state) {
+  DriveState& drive = *state.drive;
+  if (!drive.area_index || !drive.area_index->indexes(state.area)) {
+    drive.area_index = std::make_shared<const AreaIndex>(state.area);
+  }
+  return *drive.area_index;
+}
+
+bool turn_waits_for_signal(const DriveState& drive, double at_m) {
+  return (drive.signal_stop && drive.signal_stop->stop_at_m <= at_m) || drive.speed_kmh < kStandingKmh;
 }
 
 double motor_acceleration(double speed_kmh) {
@@ -284,11 +388,13 @@ void begin_drive(AppState& state, Route route, Instant now) {
   }
   const double length_m = route_length_m(route);
   const RoutePose start = point_at_distance(route, 0.0);
+  auto index = std::make_shared<const AreaIndex>(state.area);
   DriveSpeed target;
   if (state.driving.google_mode) {
     target = {cruise_speed(route, 0.0, state.driving.fallback), false};
   } else {
-    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback);
+    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback,
+                                  index.get());
   }
   std::size_t next_instruction = route.maneuvers.size();
   for (std::size_t i = 0; i < route.maneuvers.size(); ++i) {
@@ -321,7 +427,8 @@ void begin_drive(AppState& state, Route route, Instant now) {
   drive.target_is_mapped = target.mapped;
   drive.style = style;
   drive.start_delay_remaining = style.decision_delay;
-  drive.road_texture = road_class_factor(state.area.roads, start.lat, start.lon);
+  drive.road_texture = road_class_factor(state.area, start.lat, start.lon, index.get());
+  drive.area_index = std::move(index);
   drive.next_instruction_index = next_instruction;
   const std::string name = drive.route.name;
   state.drive = std::move(drive);
@@ -369,12 +476,16 @@ void run_drive_step(AppState& state, Instant now) {
   double goal = drive.target_speed_kmh * drive.style.pace;
   if (drive.traffic_speed_cap) goal = std::min(goal, *drive.traffic_speed_cap);
 
-  const CornerLimit corners = corner_limit(drive);
-  goal = std::min(goal, corners.kmh);
-
+  const CornerLimit corners = corner_limit(drive, drive.travelled_m);
+  double stop_limit = corners.kmh;
   if (drive.signal_stop && !drive.signal_stop->waiting) {
-    goal = std::min(goal, signal_approach_limit(*drive.signal_stop, drive.travelled_m));
-  } else if (drive.signal_stop) {
+    stop_limit = std::min(stop_limit, signal_approach_limit(*drive.signal_stop, drive.travelled_m));
+  }
+  const bool goal_from_stops = stop_limit <= goal;
+  goal = std::min(goal, stop_limit);
+  const bool brake_for_stops = brakes_for_stops(drive, stop_limit, dt);
+
+  if (drive.signal_stop && drive.signal_stop->waiting) {
     drive.signal_stop->wait_remaining_s -= dt;
     goal = 0.0;
     if (drive.signal_stop->wait_remaining_s <= 0.0) {
@@ -390,7 +501,7 @@ void run_drive_step(AppState& state, Instant now) {
   }
 
   const double v = drive.speed_kmh;
-  move_car(drive, goal, dt);
+  move_car(drive, goal, goal_from_stops, brake_for_stops, dt);
   const double v_next = drive.speed_kmh;
 
   publish_drive_cabin_sound(state);
@@ -406,8 +517,10 @@ void run_drive_step(AppState& state, Instant now) {
   const bool standing = drive.speed_kmh <= kStuckGoalKmh;
   if (drive.signal_stop && !drive.signal_stop->waiting) {
     const bool reached = drive.travelled_m >= drive.signal_stop->stop_at_m - kSignalArrivalM;
-    const bool held =
-        standing && signal_approach_limit(*drive.signal_stop, drive.travelled_m) <= kStuckGoalKmh;
+    // Standing through the whole step, so that the stop takes no more speed
+    // off in one step than the brakes would.
+    const bool held = standing && v <= kStuckGoalKmh &&
+                      signal_approach_limit(*drive.signal_stop, drive.travelled_m) <= kStuckGoalKmh;
     if (reached || held) {
       drive.travelled_m = drive.signal_stop->stop_at_m;
       drive.speed_kmh = 0.0;

@@ -5,10 +5,18 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "app/drive_state.hpp"
 #include "navigation/route.hpp"
+
+namespace vl {
+class AreaIndex;
+}
 
 namespace vl::ui {
 struct AppState;
@@ -58,16 +66,41 @@ inline constexpr std::string_view kSignalClear = "Traffic is clear. Continuing."
 // 0.94 .. 1.06.
 double corner_variation(std::size_t maneuver_index);
 
-// The lowest speed the corners ahead allow (infinity when none does), and
-// whether an arrival among them holds a standing car where it is.
+// The corner speed of maneuver `i` (at least 1), km/h: 0 for the arrival,
+// none when the maneuver is no corner.
+std::optional<double> corner_speed(const Route& route, std::size_t i, double corner_factor);
+
+// The lowest speed the corners ahead of a car `along_m` along the route allow
+// (infinity when none does), and whether an arrival among them holds a
+// standing car where it is.
 struct CornerLimit {
   double kmh = std::numeric_limits<double>::infinity();
   bool arrival_holds = false;
 };
-CornerLimit corner_limit(const DriveState& drive);
+CornerLimit corner_limit(const DriveState& drive, double along_m);
+
+// Whether the turn at `at_m` waits for the car to move off: a signal stop
+// lies at or before it, or the car still stands where a wait ended. The turn
+// is spoken as the car moves off, not while it waits.
+bool turn_waits_for_signal(const DriveState& drive, double at_m);
 
 // The acceleration the motor allows at a speed, m/s2, at least 0.
 double motor_acceleration(double speed_kmh);
+
+// The nearest mapped signal ahead that is not in `used`: within 12 m of the
+// route and more than 8 m ahead of `travelled_m`, looked for over the
+// `look_ahead_m` of route from there; its along-route metres and its key.
+struct SignalAhead {
+  double along_m = 0.0;
+  std::string key;  // "{lat:.6},{lon:.6}"
+};
+std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, const Route& route,
+                                             double travelled_m, double look_ahead_m,
+                                             const std::unordered_set<std::string>& used);
+
+// The index of the loaded map for the drive's scans; built when the drive
+// starts and again whenever the map is another one.
+const AreaIndex& drive_area_index(AppState& state);
 
 // The end of the route: the drive is dropped, the session saved and the
 // completion spoken, with the gap to the place when it exceeds 50 m.

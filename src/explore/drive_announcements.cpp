@@ -46,6 +46,7 @@ bool speak_instruction(AppState& state, DriveState& drive, Instant now) {
     return false;
   const double d = maneuver.at - drive.travelled_m;
   if (d <= kTurnNowM) {
+    if (turn_waits_for_signal(drive, maneuver.at)) return false;
     ui::announce(state, turn_now_text(maneuver.text));
     ++drive.next_instruction_index;
     drive.advance_given = false;
@@ -86,7 +87,7 @@ bool speak_continuation(AppState& state, DriveState& drive, Instant now) {
 bool speak_street(AppState& state, DriveState& drive, Instant now, bool spoken) {
   std::optional<StreetAnnouncement> corner;
   if (area_covers(state.area, state.lat, state.lon))
-    corner = corner_description(state.area, state.lat, state.lon);
+    corner = corner_description(state.area, state.lat, state.lon, &drive_area_index(state));
   if (!corner) {
     drive.last_street_key.reset();
     return false;

@@ -20,9 +20,6 @@ namespace vl::explore {
 
 namespace {
 
-// Crossings and address points are no part of the surroundings.
-bool surrounds(const Place& place) { return place.kind != "crossing" && place.kind != "address"; }
-
 // How busy a drivable road of this class is.
 double class_weight(std::string_view highway) {
   if (highway == "motorway" || highway == "trunk") return 0.08;
@@ -33,36 +30,29 @@ double class_weight(std::string_view highway) {
 
 }  // namespace
 
-double cabin_road_roughness(const Area& area, double lat, double lon) {
-  int far = 0;
-  for (const Place& place : area.places) {
-    if (surrounds(place) && haversine_m(lat, lon, place.point.lat, place.point.lon) < kRoughnessPlacesM)
-      ++far;
-  }
+double cabin_road_roughness(const Area& area, double lat, double lon, const AreaIndex* index) {
+  // Counted up to 45: more make it no smoother.
+  const int far =
+      count_surrounding_places(area, index, lat, lon, kRoughnessPlacesM, true, kRoughnessFullPlaces);
   // 1 in empty country, 0 with 45 places or more around.
   const double open_base = std::clamp(1.0 - far / static_cast<double>(kRoughnessFullPlaces), 0.0, 1.0);
   const double open = open_base * std::sqrt(open_base);
-  return std::clamp(road_class_factor(area.roads, lat, lon) * (0.12 + 0.72 * open), 0.08, 1.0);
+  return std::clamp(road_class_factor(area, lat, lon, index) * (0.12 + 0.72 * open), 0.08, 1.0);
 }
 
 double cabin_traffic_density(const Area& area, const std::optional<TrafficFlowSegment>& flow, double lat,
-                             double lon) {
-  int near = 0;
-  for (const Place& place : area.places) {
-    if (near >= kTrafficPlaceCap) break;
-    if (surrounds(place) && haversine_m(lat, lon, place.point.lat, place.point.lon) <= kTrafficPlacesM)
-      ++near;
-  }
+                             double lon, const AreaIndex* index) {
+  const int near = count_surrounding_places(area, index, lat, lon, kTrafficPlacesM, false, kTrafficPlaceCap);
   // The nearest drivable road within 30 m; the earlier one keeps a tie.
   double weight = 0.0;
   double best = std::numeric_limits<double>::infinity();
   const Point here{lat, lon};
-  for (const Road& road : area.roads) {
-    if (road.points.size() < 2 || !is_drivable_highway(road.highway)) continue;
-    const double d = distance_to_polyline_m(road.points, here);
+  for (const Road* road : roads_to_scan(area, index, lat, lon, kTrafficRoadM)) {
+    if (road->points.size() < 2 || !is_drivable_highway(road->highway)) continue;
+    const double d = distance_to_polyline_m(road->points, here);
     if (d <= kTrafficRoadM && d < best) {
       best = d;
-      weight = class_weight(road.highway);
+      weight = class_weight(road->highway);
     }
   }
   double slow = 0.0;
@@ -101,7 +91,8 @@ void publish_drive_cabin_sound(AppState& state) {
   p.speed_kmh = static_cast<float>(drive.speed_kmh);
   p.acceleration = static_cast<float>(drive.acceleration);
   p.texture_level = static_cast<float>(drive.road_texture);
-  p.road_roughness = static_cast<float>(cabin_road_roughness(state.area, state.lat, state.lon));
+  const AreaIndex& index = drive_area_index(state);
+  p.road_roughness = static_cast<float>(cabin_road_roughness(state.area, state.lat, state.lon, &index));
   p.volume = static_cast<float>(state.driving.ev_volume / 100.0);
   if (state.last_weather) {
     p.wind_speed = static_cast<float>(state.last_weather->wind_speed_kmh);
@@ -110,7 +101,7 @@ void publish_drive_cabin_sound(AppState& state) {
     p.precipitation_mm = static_cast<float>(state.last_weather->precipitation_mm);
   }
   p.traffic_density =
-      static_cast<float>(cabin_traffic_density(state.area, state.traffic_flow, state.lat, state.lon));
+      static_cast<float>(cabin_traffic_density(state.area, state.traffic_flow, state.lat, state.lon, &index));
   p.indicator = cabin_indicator(drive.route, drive.travelled_m, drive.speed_kmh);
   p.audible = 1;
   state.audio->update_cabin_audio(p);

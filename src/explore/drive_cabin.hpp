@@ -10,6 +10,10 @@
 #include "navigation/route.hpp"
 #include "services/payloads.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::explore {
 
 // Places (without crossings and address points) closer than this make the
@@ -23,12 +27,13 @@ inline constexpr int kTrafficPlaceCap = 24;
 inline constexpr double kTrafficRoadM = 30.0;
 
 // 0.08..1: rough in open country, smoother among places, by the road class.
-double cabin_road_roughness(const Area& area, double lat, double lon);
+// With an index of the area, the same from what lies near the car only.
+double cabin_road_roughness(const Area& area, double lat, double lon, const AreaIndex* index = nullptr);
 
 // 0.08..0.95, from the places and the road around the car and a slow live
-// traffic flow.
+// traffic flow; an index as above.
 double cabin_traffic_density(const Area& area, const std::optional<TrafficFlowSegment>& flow, double lat,
-                             double lon);
+                             double lon, const AreaIndex* index = nullptr);
 
 // -1 or +1 when a turn of 30 to 160 degrees lies from 5 m behind to about 5 s
 // ahead (35..140 m) of `travelled_m` at `speed_kmh`, else 0.

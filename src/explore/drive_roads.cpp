@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/limit_box.hpp"
 #include "map/nearest.hpp"
@@ -24,29 +25,15 @@ bool counts_as_surroundings(const Place& place) {
   return place.kind != "crossing" && place.kind != "address";
 }
 
-// Places within 300 m inclusive, crossings and address points left out,
-// counting no further than 12.
-int surrounding_places(const Area& area, double lat, double lon) {
-  const double lat_limit = kSurroundingsRadiusM / kMetresPerDegreeLat * (1.0 + 1e-6);
-  int count = 0;
-  for (const Place& place : area.places) {
-    if (std::fabs(place.point.lat - lat) > lat_limit) continue;
-    if (!counts_as_surroundings(place)) continue;
-    if (haversine_m(lat, lon, place.point.lat, place.point.lon) <= kSurroundingsRadiusM) {
-      if (++count >= kBuiltUpPlaces) break;
-    }
-  }
-  return count;
-}
-
-double class_speed(const Road& road, const Area& area, double lat, double lon,
+double class_speed(const Road& road, const Area& area, const AreaIndex* index, double lat, double lon,
                    const FallbackSpeeds& fallback) {
   const std::string& c = road.highway;
   if (c == "motorway" || c == "trunk") return clamp_estimate(fallback.open_road);
   if (c == "motorway_link" || c == "trunk_link") return clamp_estimate(fallback.rural);
   if (c == "residential") return clamp_estimate(fallback.built_up);
   if (c == "living_street" || c == "service") return clamp_estimate(std::max(0.6 * fallback.built_up, 10.0));
-  const int places = surrounding_places(area, lat, lon);
+  const int places =
+      count_surrounding_places(area, index, lat, lon, kSurroundingsRadiusM, false, kBuiltUpPlaces);
   if (places >= kBuiltUpPlaces) return clamp_estimate(fallback.built_up);
   if (places >= kSuburbanPlaces) return clamp_estimate(fallback.suburban);
   return clamp_estimate(fallback.rural);
@@ -87,35 +74,35 @@ double signed_angle(double degrees) {
 }
 
 DriveSpeed estimate_drive_speed(const Area& area, double lat, double lon, double heading,
-                                const FallbackSpeeds& fallback) {
-  std::vector<const Road*> drivable;
-  drivable.reserve(area.roads.size());
-  for (const Road& road : area.roads) {
-    if (road.points.size() >= 2 && is_drivable_highway(road.highway)) drivable.push_back(&road);
-  }
+                                const FallbackSpeeds& fallback, const AreaIndex* index) {
+  std::vector<const Road*> drivable = roads_to_scan(area, index, lat, lon, kAlongHeadingRadiusM);
+  std::erase_if(drivable, [](const Road* road) {
+    return road->points.size() < 2 || !is_drivable_highway(road->highway);
+  });
   const std::optional<RoadNearHeading> under = road_segments_near_heading(drivable, Point{lat, lon}, heading);
   if (!under) return {clamp_estimate(fallback.suburban), false};
   if (under->road->maxspeed_kmh) return {*under->road->maxspeed_kmh, true};
-  return {class_speed(*under->road, area, lat, lon, fallback), false};
+  return {class_speed(*under->road, area, index, lat, lon, fallback), false};
 }
 
-double road_class_factor(std::span<const Road> roads, double lat, double lon) {
+double road_class_factor(const Area& area, double lat, double lon, const AreaIndex* index) {
+  const std::vector<const Road*> roads = roads_to_scan(area, index, lat, lon, kRoadFactorRadiusM);
   const LocalFrame frame(Point{lat, lon});
   const LimitBox box(frame.origin(), kRoadFactorRadiusM);
   // Seeded just above the limit, so that a road exactly 25 m away counts and
   // only a strictly nearer one replaces an earlier road.
   const Road* nearest = nullptr;
   double best = std::nextafter(kRoadFactorRadiusM, 1e300);
-  for (const Road& road : roads) {
-    if (road.points.size() < 2 || !is_drivable_highway(road.highway)) continue;
-    for_each_segment_in_box(box, frame, road.points,
+  for (const Road* road : roads) {
+    if (road->points.size() < 2 || !is_drivable_highway(road->highway)) continue;
+    for_each_segment_in_box(box, frame, road->points,
                             [&](std::size_t, double x0, double y0, double x1, double y1) {
                               if (frame.segment_farther_than(x0, y0, x1, y1, best)) return;
                               const Point p = frame.project_point(x0, y0, x1, y1);
                               const double d = frame.distance_m(p.lat, p.lon);
                               if (distance_less(d, best)) {
                                 best = d;
-                                nearest = &road;
+                                nearest = road;
                               }
                             });
   }
@@ -124,6 +111,37 @@ double road_class_factor(std::span<const Road> roads, double lat, double lon) {
   if (c == "motorway" || c == "trunk") return 0.75;
   if (c == "service" || c == "living_street") return 1.15;
   return 1.0;
+}
+
+std::vector<const Road*> roads_to_scan(const Area& area, const AreaIndex* index, double lat, double lon,
+                                       double reach_m) {
+  if (index != nullptr) return index->roads_near(area, Point{lat, lon}, reach_m);
+  std::vector<const Road*> all;
+  all.reserve(area.roads.size());
+  for (const Road& road : area.roads) all.push_back(&road);
+  return all;
+}
+
+int count_surrounding_places(const Area& area, const AreaIndex* index, double lat, double lon,
+                             double radius_m, bool strictly, int cap) {
+  // A latitude difference alone already puts a place this far away, so
+  // places beyond it in latitude need no trigonometry.
+  const double lat_limit = radius_m / kMetresPerDegreeLat * (1.0 + 1e-6);
+  int count = 0;
+  auto counts = [&](const Place& place) {
+    if (std::fabs(place.point.lat - lat) > lat_limit || !counts_as_surroundings(place)) return true;
+    const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
+    if (strictly ? d < radius_m : d <= radius_m) ++count;
+    return count < cap;
+  };
+  if (index != nullptr) {
+    index->visit_places_near(area, Point{lat, lon}, radius_m, counts);
+  } else {
+    for (const Place& place : area.places) {
+      if (!counts(place)) break;
+    }
+  }
+  return count;
 }
 
 bool flow_segment_matches(std::span<const Point> points, double lat, double lon, double heading) {

@@ -7,9 +7,14 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/point.hpp"
 #include "map/records.hpp"
+
+namespace vl {
+class AreaIndex;
+}
 
 namespace vl::explore {
 
@@ -36,12 +41,26 @@ struct DriveSpeed {
   bool mapped = false;  // a mapped speed limit, not an estimate
 };
 
+// Each scan below goes over the whole area, or with an index of it over what
+// lies near the position only, with the same result.
+
 DriveSpeed estimate_drive_speed(const Area& area, double lat, double lon, double heading,
-                                const FallbackSpeeds& fallback);
+                                const FallbackSpeeds& fallback, const AreaIndex* index = nullptr);
 
 // 0.75 on motorways and trunk roads, 1.15 on service roads and living
 // streets, 1.0 on any other drivable road within 25 m and off the roads.
-double road_class_factor(std::span<const Road> roads, double lat, double lon);
+double road_class_factor(const Area& area, double lat, double lon, const AreaIndex* index = nullptr);
+
+// The roads a scan reaching `reach_m` around the position looks at, in the
+// area's order.
+std::vector<const Road*> roads_to_scan(const Area& area, const AreaIndex* index, double lat, double lon,
+                                       double reach_m);
+
+// The places within `radius_m` of the position (closer than it when
+// `strictly`), crossings and address points left out, counted no further
+// than `cap`.
+int count_surrounding_places(const Area& area, const AreaIndex* index, double lat, double lon,
+                             double radius_m, bool strictly, int cap);
 
 // Unlike the road match of the estimate, direction counts: the opposite
 // carriageway does not match.

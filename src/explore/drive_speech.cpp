@@ -7,6 +7,7 @@
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "map/geodesy.hpp"
+#include "map/limit_box.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
@@ -39,10 +40,15 @@ std::optional<std::size_t> next_poi_ahead(std::span<const Place> places, const R
                                           double travelled_m, double speed_kmh,
                                           const AnnouncedSet& announced) {
   const double lookahead = std::min(240.0, std::max(75.0, 7.0 * speed_kmh / 3.6));
+  // A place beside the route ahead lies no farther from the car than the
+  // window and the 75 m beside it: the others are passed over unmeasured.
+  const RoutePose car = point_at_distance(route, travelled_m);
+  const LimitBox reach(Point{car.lat, car.lon}, (lookahead + kPlaceOffRouteM) * 1.01 + 1.0);
   std::optional<std::size_t> best;
   RouteProjection best_projection;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const Place& place = places[i];
+    if (reach.side(place.point) != 0) continue;
     RouteProjection p = project_in_window(route, place.point.lat, place.point.lon, travelled_m, lookahead);
     if (!within(p.along_m, travelled_m, travelled_m + lookahead) || !(p.off_route_m <= kPlaceOffRouteM))
       continue;

@@ -40,6 +40,14 @@ class LimitBox {
     dlon_ = 2.0 * pmath::asin(s) * kRadToDeg + 1e-9;
   }
 
+  // Whether the box bounds longitudes at all; near the poles and with odd
+  // coordinates it does not, and no point gets a side east or west.
+  bool bounded() const { return dlon_ < kInf; }
+  // Its half extents in degrees: a point within the limit lies within them
+  // of the origin, unless it lies 179 degrees of longitude away or more.
+  double lat_reach() const { return dlat_; }
+  double lon_reach() const { return dlon_; }
+
   // Bits of the side; 0 for none. Branches pay here: consecutive road points
   // mostly lie beyond the same side.
   unsigned side(const Point& p) const {

@@ -48,6 +48,31 @@ std::optional<RoadNearHeading> near_heading(std::size_t count, RoadAt road_at, c
   return best;
 }
 
+template <class RoadAt>
+std::optional<NearestRoadPoint> nearest_within(std::size_t count, RoadAt road_at, double lat, double lon,
+                                               double limit_m) {
+  if (!(limit_m > 0.0)) return std::nullopt;
+  const LocalFrame frame(Point{lat, lon});
+  const LimitBox box(frame.origin(), limit_m);
+  // Seeded with the limit: only a segment strictly nearer than the limit, and
+  // then than every earlier one, is kept. Every segment kept is measured as
+  // nearest_road_point measures it, and the segments passed over are beyond
+  // the limit, so the first nearest one is the same.
+  NearestRoadPoint best{nullptr, 0.0, 0.0, limit_m};
+  for (std::size_t r = 0; r < count; ++r) {
+    const Road& road = road_at(r);
+    for_each_segment_in_box(box, frame, road.points,
+                            [&](std::size_t, double x0, double y0, double x1, double y1) {
+                              if (frame.segment_farther_than(x0, y0, x1, y1, best.distance_m)) return;
+                              const Point p = frame.project_point(x0, y0, x1, y1);
+                              const double d = frame.distance_m(p.lat, p.lon);
+                              if (distance_less(d, best.distance_m)) best = {&road, p.lat, p.lon, d};
+                            });
+  }
+  if (best.road == nullptr) return std::nullopt;
+  return best;
+}
+
 }  // namespace
 
 NearestRoadPoint fold_nearest_road_point(const NearestRoadPoint& best, const Road& road,
@@ -90,25 +115,14 @@ std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, 
 
 std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> roads, double lat, double lon,
                                                           double limit_m) {
-  if (!(limit_m > 0.0)) return std::nullopt;
-  const LocalFrame frame(Point{lat, lon});
-  const LimitBox box(frame.origin(), limit_m);
-  // Seeded with the limit: only a segment strictly nearer than the limit, and
-  // then than every earlier one, is kept. Every segment kept is measured as
-  // nearest_road_point measures it, and the segments passed over are beyond
-  // the limit, so the first nearest one is the same.
-  NearestRoadPoint best{nullptr, 0.0, 0.0, limit_m};
-  for (const Road& road : roads) {
-    for_each_segment_in_box(box, frame, road.points,
-                            [&](std::size_t, double x0, double y0, double x1, double y1) {
-                              if (frame.segment_farther_than(x0, y0, x1, y1, best.distance_m)) return;
-                              const Point p = frame.project_point(x0, y0, x1, y1);
-                              const double d = frame.distance_m(p.lat, p.lon);
-                              if (distance_less(d, best.distance_m)) best = {&road, p.lat, p.lon, d};
-                            });
-  }
-  if (best.road == nullptr) return std::nullopt;
-  return best;
+  return nearest_within(
+      roads.size(), [&](std::size_t i) -> const Road& { return roads[i]; }, lat, lon, limit_m);
+}
+
+std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road* const> roads, double lat,
+                                                          double lon, double limit_m) {
+  return nearest_within(
+      roads.size(), [&](std::size_t i) -> const Road& { return *roads[i]; }, lat, lon, limit_m);
 }
 
 std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road* const> roads,

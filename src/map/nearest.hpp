@@ -42,6 +42,8 @@ std::optional<NearestRoadPoint> nearest_road_point(std::span<const Road> roads, 
 // so callers that only want a road within a fixed distance pay far less.
 std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road> roads, double lat, double lon,
                                                           double limit_m);
+std::optional<NearestRoadPoint> nearest_road_point_within(std::span<const Road* const> roads, double lat,
+                                                          double lon, double limit_m);
 
 // Along-heading search: within 25 m inclusive, direction within 45 degrees of
 // the heading either way of travel, inclusive.

@@ -9,6 +9,7 @@
 #include "common/ascii.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/limit_box.hpp"
 #include "map/nearest.hpp"
@@ -42,14 +43,16 @@ std::string corner_key(const CornerNode& node) {
          join(sorted, "|");
 }
 
-std::optional<StreetAnnouncement> nearest_corner(const Area& area, double lat, double lon) {
+template <class RoadAt>
+std::optional<StreetAnnouncement> nearest_corner(std::size_t count, RoadAt road_at, double lat, double lon) {
   // Only a node met somewhere inside the box around the position can be the
   // corner; the drive asks on every tick, so the table is built for those
   // nodes alone. A node's point is the one first met, and a node first met
   // outside the box lies beyond the radius whatever its later points say.
   const LimitBox box(Point{lat, lon}, kCornerRadiusM);
   std::vector<std::uint64_t> near;
-  for (const Road& road : area.roads) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const Road& road = road_at(r);
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
       if (box.side(road.points[i]) == 0) near.push_back(road.nodes[i]);
@@ -63,7 +66,8 @@ std::optional<StreetAnnouncement> nearest_corner(const Area& area, double lat, d
   // same node on every build.
   std::vector<CornerNode> nodes;
   std::unordered_map<std::uint64_t, std::size_t> index_of;
-  for (const Road& road : area.roads) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const Road& road = road_at(r);
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t id = road.nodes[i];
@@ -112,14 +116,33 @@ unsigned clock_hour(double lat, double lon, double heading, const Point& target)
   return clock_hour_of_bearing(initial_bearing(lat, lon, target.lat, target.lon), heading);
 }
 
-std::optional<StreetAnnouncement> corner_description(const Area& area, double lat, double lon) {
+std::optional<StreetAnnouncement> corner_description(const Area& area, double lat, double lon,
+                                                     const AreaIndex* index) {
   if (is_google_area(area)) {
     if (area.google_street.empty() || !area_covers(area, lat, lon)) return std::nullopt;
     return StreetAnnouncement{"google:street:" + area.google_street, "On " + area.google_street};
   }
-  if (std::optional<StreetAnnouncement> corner = nearest_corner(area, lat, lon)) return corner;
-  const std::optional<NearestRoadPoint> road =
-      nearest_road_point_within(area.roads, lat, lon, kStreetRadiusM);
+  std::optional<NearestRoadPoint> road;
+  if (index != nullptr) {
+    // Both searches reach no farther than the street's radius. The corner
+    // search takes each node's position from the first road met, so it keeps
+    // to the roads near only where every node has one position.
+    const std::vector<const Road*> near = index->roads_near(area, Point{lat, lon}, kStreetRadiusM);
+    std::optional<StreetAnnouncement> corner =
+        index->nodes_agree()
+            ? nearest_corner(
+                  near.size(), [&](std::size_t i) -> const Road& { return *near[i]; }, lat, lon)
+            : nearest_corner(
+                  area.roads.size(), [&](std::size_t i) -> const Road& { return area.roads[i]; }, lat, lon);
+    if (corner) return corner;
+    road = nearest_road_point_within(std::span<const Road* const>(near), lat, lon, kStreetRadiusM);
+  } else {
+    if (std::optional<StreetAnnouncement> corner = nearest_corner(
+            area.roads.size(), [&](std::size_t i) -> const Road& { return area.roads[i]; }, lat, lon)) {
+      return corner;
+    }
+    road = nearest_road_point_within(area.roads, lat, lon, kStreetRadiusM);
+  }
   if (road) {
     return StreetAnnouncement{"street:" + road->road->name, "On " + road->road->name};
   }

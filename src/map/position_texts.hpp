@@ -17,6 +17,8 @@
 
 namespace vl {
 
+class AreaIndex;
+
 inline constexpr double kCornerRadiusM = 18.0;          // strictly closer
 inline constexpr double kStreetRadiusM = 25.0;          // strictly closer
 inline constexpr double kAddressRadiusM = 40.0;         // at most
@@ -55,8 +57,10 @@ unsigned clock_hour(double lat, double lon, double heading, const Point& target)
 // The nearest node shared by roads of at least two names strictly within
 // 18 m; else the nearest road strictly within 25 m; else none. In a Google
 // neighbourhood (version 10) only the looked-up street, while the position is
-// inside the trusted coverage.
-std::optional<StreetAnnouncement> corner_description(const Area& area, double lat, double lon);
+// inside the trusted coverage. With an index of the area, the same answer
+// from the roads near the position only.
+std::optional<StreetAnnouncement> corner_description(const Area& area, double lat, double lon,
+                                                     const AreaIndex* index = nullptr);
 
 // The street line: the corner or street text, else "{m} metres from {road}",
 // else "No mapped streets nearby" ("Google Maps location" in a Google

@@ -1,11 +1,15 @@
-// Every drive ends: seeded random routes on generated street grids, with
-// mapped signals, routes shorter than the arrival zone, U-turns and extreme
-// but valid speeds, each driven to completion within a bounded time.
+// Every drive ends, and ends by braking: seeded random routes on generated
+// street grids, with mapped signals, routes shorter than the arrival zone,
+// U-turns and extreme but valid speeds, each driven to completion within a
+// bounded time, arriving and reaching each signal stop at a walking pace,
+// never slowing faster than the style brakes and taking each corner near its
+// corner speed.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,9 +170,18 @@ constexpr std::uint64_t kDrives = 100;
 constexpr std::uint64_t kDrives = 1000;
 #endif
 
-TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBound) {
+// The worst figures over all drives, recorded with the test's result.
+struct Worst {
+  double arrival_kmh = 0.0;
+  double signal_kmh = 0.0;
+  double deceleration = 0.0;  // of the style's brake rate
+  double corner = 0.0;        // of the corner speed
+};
+
+TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
   ::vl::testing::DataDir data;
   double worst_share = 0.0;
+  Worst worst;
   for (std::uint64_t seed = 1; seed <= kDrives; ++seed) {
     Case c = make_case(seed * 0x9e3779b97f4a7c15ull);
     DriveFixture f;
@@ -182,16 +195,46 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBound) {
     int ticks = 0;
     Random late(seed);
     while (f.state.drive && ticks < max_ticks) {
+      const double v = f.state.drive->speed_kmh;
+      const double from_m = f.state.drive->travelled_m;
+      const bool approaching = f.state.drive->signal_stop && !f.state.drive->signal_stop->waiting;
       // Now and then a tick comes late.
-      f.tick(late.chance(0.01) ? 1700ms : 100ms);
+      const auto step = late.chance(0.01) ? 1700ms : 100ms;
+      f.tick(step);
       ++ticks;
-      if (!f.state.drive) break;
+      const double dt = std::min(std::chrono::duration<double>(step).count(), kLongestStepS);
+      // The speed the step reached, before a stop or the arrival took the car.
+      ASSERT_FALSE(f.audio->cabin.empty()) << "seed " << seed;
+      const double reached = f.audio->cabin.back().speed_kmh;
+      if (!f.state.drive) {
+        ASSERT_LE(reached, 5.0) << "seed " << seed << ": the arrival";
+        worst.arrival_kmh = std::max(worst.arrival_kmh, reached);
+        break;
+      }
       const DriveState& d = *f.state.drive;
       ASSERT_TRUE(std::isfinite(d.speed_kmh) && std::isfinite(d.travelled_m) && std::isfinite(d.acceleration))
           << "seed " << seed;
       ASSERT_GE(d.speed_kmh, 0.0) << "seed " << seed;
       ASSERT_LE(d.acceleration, std::min(kLargestAcceleration, style.accel) + 1e-9) << "seed " << seed;
       ASSERT_TRUE(std::isfinite(f.state.lat) && std::isfinite(f.state.lon)) << "seed " << seed;
+
+      const double deceleration = (v - d.speed_kmh) / (3.6 * dt);
+      ASSERT_LE(deceleration, style.brake + 1e-9) << "seed " << seed << " at " << d.travelled_m << " m";
+      worst.deceleration = std::max(worst.deceleration, deceleration / style.brake);
+      if (approaching && d.signal_stop && d.signal_stop->waiting) {
+        ASSERT_LE(reached, 5.0) << "seed " << seed << ": the signal stop at " << d.travelled_m << " m";
+        worst.signal_kmh = std::max(worst.signal_kmh, reached);
+      }
+      const std::vector<Maneuver>& maneuvers = d.route.maneuvers;
+      for (std::size_t i = 1; i < maneuvers.size(); ++i) {
+        if (!(from_m < maneuvers[i].at && maneuvers[i].at <= d.travelled_m)) continue;
+        const std::optional<double> corner = corner_speed(d.route, i, style.corner_factor);
+        if (!corner || *corner == 0.0) continue;
+        const double passed = std::max(v, d.speed_kmh);
+        ASSERT_LE(passed, 1.15 * *corner)
+            << "seed " << seed << ": " << maneuvers[i].text << " at " << maneuvers[i].at << " m";
+        worst.corner = std::max(worst.corner, passed / *corner);
+      }
       f.sent();
       f.said();
     }
@@ -201,6 +244,10 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBound) {
     worst_share = std::max(worst_share, ticks / (c.bound_s * 10.0));
   }
   RecordProperty("worst_share_of_bound", std::to_string(worst_share));
+  RecordProperty("worst_arrival_kmh", std::to_string(worst.arrival_kmh));
+  RecordProperty("worst_signal_stop_kmh", std::to_string(worst.signal_kmh));
+  RecordProperty("worst_deceleration_of_brake", std::to_string(worst.deceleration));
+  RecordProperty("worst_corner_of_corner_speed", std::to_string(worst.corner));
 }
 
 }  // namespace

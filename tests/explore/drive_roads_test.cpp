@@ -151,7 +151,7 @@ TEST(DriveRoads, RoadFactorByNearestDrivableRoadWithin25Metres) {
       {{}, 1.0},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(road_class_factor(c.roads, kCar.lat, kCar.lon), c.factor) << c.roads.size();
+    EXPECT_DOUBLE_EQ(road_class_factor(area_with(c.roads), kCar.lat, kCar.lon), c.factor) << c.roads.size();
   }
 }
 

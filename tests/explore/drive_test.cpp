@@ -314,7 +314,7 @@ TEST(DriveMotion, CornersAheadLimitTheSpeedByTheirTurnAndText) {
                           {{0.0, "Head north", 0.0}, {c.at_m, c.text, c.bearing}, {1200.0, "Arrive", 0.0}});
     d.style = plain_style();
     d.travelled_m = 200.0;
-    const CornerLimit limit = corner_limit(d);
+    const CornerLimit limit = corner_limit(d, d.travelled_m);
     if (c.corner_kmh < 0) {
       EXPECT_EQ(limit.kmh, std::numeric_limits<double>::infinity()) << c.text << " " << c.at_m;
       continue;
@@ -334,10 +334,10 @@ TEST(DriveMotion, CornersAheadLimitTheSpeedByTheirTurnAndText) {
   d.style = plain_style();
   d.style.corner_factor = 1.2;
   d.travelled_m = 288.0;
-  EXPECT_EQ(corner_limit(d).kmh, 0.0);
-  EXPECT_TRUE(corner_limit(d).arrival_holds);
+  EXPECT_EQ(corner_limit(d, d.travelled_m).kmh, 0.0);
+  EXPECT_TRUE(corner_limit(d, d.travelled_m).arrival_holds);
   d.travelled_m = 90.0;
-  EXPECT_DOUBLE_EQ(corner_limit(d).kmh, 27.0 * k1 * 1.2);
+  EXPECT_DOUBLE_EQ(corner_limit(d, d.travelled_m).kmh, 27.0 * k1 * 1.2);
 }
 
 TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
@@ -346,7 +346,11 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
     f.place(test_area(kCentre, 600.0, "Small town"), kStart);
     if (earlier) {
       f.state.previous_areas.push_back(test_area(offset(kCentre, 5000.0, 0.0), 800.0, "Far town"));
-      f.state.previous_areas.push_back(test_area(offset(kCentre, -300.0, 0.0), 1500.0, "Big town"));
+      Area big = test_area(offset(kCentre, -300.0, 0.0), 1500.0, "Big town");
+      // Enough places around the car to make its traffic busy.
+      for (int i = 0; i < 20; ++i)
+        big.places.push_back(place_at("Cafe", "cafe", offset(kStart, -100.0, 5.0 * i)));
+      f.state.previous_areas.push_back(std::move(big));
       f.state.previous_areas.push_back(test_area(offset(kCentre, -300.0, 0.0), 1600.0, "Bigger town"));
     }
     f.start_rolling(built_route(route_points(kStart, {{400.0, 180.0}}),
@@ -361,6 +365,9 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
       EXPECT_EQ(f.state.previous_areas[2].name, "Small town");
     }
     EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.lat, f.state.lon), 100.0, 0.5);
+    // The cabin sound hears the map the car is in now.
+    f.tick();
+    EXPECT_FLOAT_EQ(f.audio->cabin.back().traffic_density, earlier ? 0.66f : 0.08f);
   }
 }
 
@@ -505,6 +512,73 @@ TEST(DriveMends, AStandingCarInsideTheArrivalZoneCompletesTheDrive) {
   h.state.drive->speed_kmh = 0.25;
   h.tick();
   EXPECT_FALSE(h.state.drive);
+}
+
+TEST(DriveMends, ACarAboveACornerTheArrivalOrASignalStopBrakesAtItsRateNotCoasting) {
+  // 5 km/h above the goal: coasting when the road sets it, braking when a
+  // stop's curve does. The road goal is 45 km/h.
+  struct Case {
+    const char* what;
+    double speed_kmh;
+    double corner_at_m;  // a right turn this far ahead, or none
+    double end_m;        // the route's length
+    std::optional<double> stop_gap_m;
+    double wanted;
+  } cases[] = {
+      {"road", 50.0, -1.0, 3000.0, std::nullopt, -0.4},
+      {"corner", 45.0, 36.5, 3000.0, std::nullopt, -1.5},
+      {"arrival", 45.0, -1.0, 1053.2, std::nullopt, -1.5},
+      {"signal", 45.0, -1.0, 3000.0, 50.1, -1.5},
+  };
+  for (const Case& c : cases) {
+    Drive f;
+    std::vector<Maneuver> maneuvers{{0.0, "Head north", 0.0}};
+    if (c.corner_at_m > 0) maneuvers.push_back({1000.0 + c.corner_at_m, "Turn right onto Mill Lane", 90.0});
+    maneuvers.push_back({c.end_m, "Arrive at Park", 90.0});
+    f.start_rolling(built_route(route_points(kStart, {{c.end_m, 0.0}}), maneuvers));
+    DriveState& d = *f.state.drive;
+    d.style.jerk = 1000.0;
+    d.travelled_m = 1000.0;
+    d.speed_kmh = c.speed_kmh;
+    if (c.stop_gap_m) d.signal_stop = SignalStop{1000.0 + *c.stop_gap_m, 10.0, false};
+    f.tick();
+    EXPECT_NEAR(f.state.drive->acceleration, c.wanted, 1e-9) << c.what;
+  }
+}
+
+TEST(DriveMends, ATurnAtASignalIsSpokenAsTheCarMovesOffAfterTheWait) {
+  SignalDrive f(500.0, 0.0);
+  f.start_rolling(built_route(route_points(kStart, {{500.0, 0.0}, {300.0, 90.0}}),
+                              {{0.0, "Head north on Long Road", 0.0},
+                               {500.0, "Turn right onto Mill Lane", 90.0},
+                               {800.0, "Arrive at Park", 90.0}}));
+  Strings heard;
+  double speed_at_turn = -1.0;
+  for (int i = 0; i < 1200 && speed_at_turn < 0.0; ++i) {
+    f.tick();
+    for (const std::string& s : f.said()) {
+      heard.push_back(s);
+      if (s == "Turning right onto Mill Lane.") speed_at_turn = f.state.drive->speed_kmh;
+    }
+  }
+  EXPECT_EQ(heard, (Strings{"In 150 metres, turn right onto Mill Lane.", std::string(kSignalWaiting),
+                            std::string(kSignalClear), "Turning right onto Mill Lane."}));
+  EXPECT_GT(speed_at_turn, 0.0);
+  EXPECT_LT(speed_at_turn, 1.0);
+}
+
+TEST(DriveMends, ASignalMetTooLateToStopBeforeAtTheStylesRateIsDrivenThrough) {
+  // The first road sample finds the crossing about 45 m ahead.
+  for (double speed_kmh : {50.0, 25.0}) {
+    SignalDrive f(60.0, 0.0);
+    f.start_rolling(north_route(kStart, 1000.0));
+    f.state.drive->speed_kmh = speed_kmh;
+    f.state.driving.fallback.suburban = speed_kmh / 0.9;
+    f.run(1000ms);
+    const DriveState& d = *f.state.drive;
+    EXPECT_EQ(d.used_signals.size(), 1u) << speed_kmh;
+    EXPECT_EQ(d.signal_stop.has_value(), speed_kmh < 30.0) << speed_kmh;
+  }
 }
 
 TEST(DriveEnd, CompletionSpeaksTheGapToThePlaceBeyond50Metres) {

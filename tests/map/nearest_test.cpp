@@ -319,7 +319,7 @@ TEST(NearestRoadPointWithin, IsTheNearestRoadPointWhenStrictlyWithinTheLimitAndN
     // Both answers must occur, or the layout shows nothing.
     EXPECT_GT(hits, 300) << layout.what;
   }
-  EXPECT_FALSE(vl::nearest_road_point_within({}, 0, 0, 60));
+  EXPECT_FALSE(vl::nearest_road_point_within(std::span<const vl::Road>{}, 0, 0, 60));
 }
 
 TEST(PlacesByDistance, OrdersByExactDistanceKeepingTiesAndPuttingNaNLast) {

@@ -1,0 +1,293 @@
+// The scans of every drive step look only at the roads and places an index
+// finds near the car, or only at the places within reach of the route ahead:
+// on random neighbourhoods and random positions they give exactly what the
+// scans over the whole area give.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/drive_state.hpp"
+#include "common/format.hpp"
+#include "explore/drive.hpp"
+#include "explore/drive_cabin.hpp"
+#include "explore/drive_roads.hpp"
+#include "explore/drive_speech.hpp"
+#include "explore_fixture.hpp"
+#include "map/area_index.hpp"
+#include "map/position_texts.hpp"
+#include "navigation/following.hpp"
+#include "navigation/route.hpp"
+
+namespace vl::explore {
+namespace {
+
+using testing::offset;
+using testing::place_at;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  double unit() { return static_cast<double>(splitmix64_next(state_) >> 11) * 0x1.0p-53; }
+  double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  int below(int n) { return static_cast<int>(unit() * n); }
+
+ private:
+  std::uint64_t state_;
+};
+
+const char* const kClasses[] = {"motorway", "trunk",   "primary",       "tertiary",     "residential",
+                                "service",  "footway", "living_street", "unclassified", ""};
+const char* const kKinds[] = {"cafe", "crossing", "address", "shop", "museum"};
+
+struct Layout {
+  const char* what;
+  Point centre;
+  bool split_nodes;  // some shared node ids stand at two positions
+};
+
+Point wrapped(Point p) {
+  if (p.lon >= 180.0) p.lon -= 360.0;
+  return p;
+}
+
+// A street grid 120 m apart whose crossings share nodes, random roads between
+// (some meeting the grid at its nodes, some long, some single points) and
+// places of every kind, some in dense clusters.
+Area random_area(Random& rnd, const Layout& layout) {
+  Area area;
+  area.name = layout.what;
+  area.version = 9;
+  area.center = layout.centre;
+  area.radius = 1200.0;
+  auto at = [&](double north, double east) { return wrapped(offset(layout.centre, north, east)); };
+  auto crossing_node = [](int i, int j) { return static_cast<std::uint64_t>(1000 + i * 8 + j); };
+  for (int line = 0; line < 8; ++line) {
+    for (bool rows : {true, false}) {
+      Road road;
+      road.name = (rows ? "Row " : "Column ") + std::to_string(line);
+      road.highway = kClasses[rnd.below(10)];
+      if (rnd.unit() < 0.3) road.maxspeed_kmh = rnd.between(5.0, 160.0);
+      for (int k = 0; k < 8; ++k) {
+        const int i = rows ? line : k;
+        const int j = rows ? k : line;
+        road.points.push_back(at((i - 3.5) * 120.0, (j - 3.5) * 120.0));
+        road.nodes.push_back(crossing_node(i, j));
+      }
+      area.roads.push_back(std::move(road));
+    }
+  }
+  std::uint64_t next_node = 100000;
+  for (int r = 0; r < 300; ++r) {
+    Road road;
+    road.name = "Road " + std::to_string(r % 40);
+    road.highway = kClasses[rnd.below(10)];
+    if (rnd.unit() < 0.2) road.maxspeed_kmh = rnd.between(5.0, 160.0);
+    const double kind = rnd.unit();
+    double north = rnd.between(-600.0, 600.0);
+    double east = rnd.between(-600.0, 600.0);
+    const int points = kind < 0.05 ? 1 : kind < 0.1 ? 2 : 2 + rnd.below(7);
+    const double step = kind < 0.1 ? 3000.0 : 60.0;
+    for (int k = 0; k < points; ++k) {
+      if (k > 0 && rnd.unit() < 0.2) {
+        // Into the grid at one of its crossings.
+        const int i = rnd.below(8);
+        const int j = rnd.below(8);
+        // Away from both streets through it, so that a corner search near
+        // this position alone would miss where the node first stands.
+        const double shift = layout.split_nodes && rnd.unit() < 0.5 ? 45.0 : 0.0;
+        road.points.push_back(at((i - 3.5) * 120.0 + shift, (j - 3.5) * 120.0 + shift));
+        road.nodes.push_back(crossing_node(i, j));
+        continue;
+      }
+      road.points.push_back(at(north, east));
+      road.nodes.push_back(next_node++);
+      north += rnd.between(-step, step);
+      east += rnd.between(-step, step);
+    }
+    area.roads.push_back(std::move(road));
+  }
+  for (int p = 0; p < 900; ++p) {
+    const Point point = at(rnd.between(-1500.0, 1500.0), rnd.between(-1500.0, 1500.0));
+    area.places.push_back(place_at("Place " + std::to_string(p), kKinds[rnd.below(5)], point));
+  }
+  for (int cluster = 0; cluster < 4; ++cluster) {
+    const double north = rnd.between(-500.0, 500.0);
+    const double east = rnd.between(-500.0, 500.0);
+    for (int p = 0; p < 60; ++p) {
+      area.places.push_back(place_at("Shop " + std::to_string(p), kKinds[rnd.below(5)],
+                                     at(north + rnd.between(-60.0, 60.0), east + rnd.between(-60.0, 60.0))));
+    }
+  }
+  return area;
+}
+
+// Positions anywhere around the area, near the grid's crossings and on its
+// roads' points, where corners, streets and ties are found.
+Point random_position(Random& rnd, const Area& area, const Layout& layout) {
+  const double pick = rnd.unit();
+  if (pick < 0.3) {
+    const Road& road = area.roads[rnd.below(static_cast<int>(area.roads.size()))];
+    return road.points[rnd.below(static_cast<int>(road.points.size()))];
+  }
+  if (pick < 0.6) {
+    return wrapped(offset(layout.centre, (rnd.below(8) - 3.5) * 120.0 + rnd.between(-25.0, 25.0),
+                          (rnd.below(8) - 3.5) * 120.0 + rnd.between(-25.0, 25.0)));
+  }
+  const double span = pick < 0.95 ? 900.0 : 4000.0;
+  return wrapped(offset(layout.centre, rnd.between(-span, span), rnd.between(-span, span)));
+}
+
+const FallbackSpeeds kFallback{35.0, 50.0, 70.0, 95.0};
+
+TEST(DriveScans, TheScansNearTheCarGiveWhatTheScansOfTheWholeAreaGive) {
+  const Layout layouts[] = {
+      {"Seattle", {47.6, -122.33}, false},
+      {"Split nodes", {-33.9, 151.2}, true},
+      {"Date line", {-17.0, 179.995}, false},
+  };
+  for (const Layout& layout : layouts) {
+    Random rnd(0x5eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+    const Area area = random_area(rnd, layout);
+    const AreaIndex index(area);
+    ASSERT_TRUE(index.indexes(area));
+    int corners = 0;
+    int streets = 0;
+    int textured = 0;
+    int busy = 0;
+    int open = 0;
+    for (int n = 0; n < 2000; ++n) {
+      const Point p = random_position(rnd, area, layout);
+      const double heading = rnd.between(0.0, 360.0);
+      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+
+      const std::optional<StreetAnnouncement> street = corner_description(area, p.lat, p.lon);
+      EXPECT_EQ(corner_description(area, p.lat, p.lon, &index), street);
+      if (street) ++(street->key.starts_with("corner:") ? corners : streets);
+
+      const double factor = road_class_factor(area, p.lat, p.lon);
+      EXPECT_EQ(road_class_factor(area, p.lat, p.lon, &index), factor);
+      if (factor != 1.0) ++textured;
+      const double roughness = cabin_road_roughness(area, p.lat, p.lon);
+      EXPECT_EQ(cabin_road_roughness(area, p.lat, p.lon, &index), roughness);
+      if (roughness > 0.15) ++open;
+      const double density = cabin_traffic_density(area, std::nullopt, p.lat, p.lon);
+      EXPECT_EQ(cabin_traffic_density(area, std::nullopt, p.lat, p.lon, &index), density);
+      if (density > 0.6) ++busy;
+
+      const DriveSpeed speed = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback);
+      const DriveSpeed near = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback, &index);
+      EXPECT_EQ(near.kmh, speed.kmh);
+      EXPECT_EQ(near.mapped, speed.mapped);
+    }
+    // Every kind of answer occurs, or the comparison shows little.
+    EXPECT_GT(corners, 100) << layout.what;
+    EXPECT_GT(streets, 300) << layout.what;
+    EXPECT_GT(textured, 100) << layout.what;
+    EXPECT_GT(busy, 50) << layout.what;
+    EXPECT_GT(open, 50) << layout.what;
+  }
+}
+
+// The place ahead as found by projecting every place of the area.
+std::optional<std::size_t> place_ahead_of_all(std::span<const Place> places, const Route& route,
+                                              double travelled_m, double speed_kmh) {
+  const double lookahead = std::min(240.0, std::max(75.0, 7.0 * speed_kmh / 3.6));
+  std::optional<std::size_t> best;
+  RouteProjection best_projection;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const RouteProjection p =
+        project_in_window(route, places[i].point.lat, places[i].point.lon, travelled_m, lookahead);
+    if (!(p.along_m >= travelled_m && p.along_m <= travelled_m + lookahead) || !(p.off_route_m <= 75.0))
+      continue;
+    if (!should_announce_poi({}, places[i])) continue;
+    if (!best || p.along_m < best_projection.along_m ||
+        (p.along_m == best_projection.along_m && p.off_route_m < best_projection.off_route_m)) {
+      best = i;
+      best_projection = p;
+    }
+  }
+  return best;
+}
+
+// East along the grid's third row, then north up its last column.
+Route grid_route(const Area& area) {
+  std::vector<Point> points;
+  for (int k = 0; k < 8; ++k) points.push_back(area.roads[4].points[k]);
+  for (int k = 3; k < 8; ++k) points.push_back(area.roads[15].points[k]);
+  Result<Route> route = build_route("Park", points.back(), points, {{0.0, "Head east", 90.0}});
+  if (!route) throw std::runtime_error(route.error());
+  return std::move(route).value();
+}
+
+TEST(DriveScans, ThePlaceAheadIsTheOneFoundAmongAllPlaces) {
+  const Layout layout{"Seattle", {47.6, -122.33}, false};
+  Random rnd(77);
+  const Area area = random_area(rnd, layout);
+  const Route route = grid_route(area);
+  int found = 0;
+  for (int n = 0; n < 400; ++n) {
+    const double travelled = rnd.between(0.0, route_length_m(route));
+    const double speed = rnd.between(0.0, 130.0);
+    const std::optional<std::size_t> expected = place_ahead_of_all(area.places, route, travelled, speed);
+    EXPECT_EQ(next_poi_ahead(area.places, route, travelled, speed, {}), expected)
+        << travelled << " " << speed;
+    if (expected) ++found;
+  }
+  EXPECT_GT(found, 200);
+}
+
+// The signal ahead as found by projecting every crossing.
+std::optional<SignalAhead> signal_ahead_of_all(std::span<const Point> crossings, const Route& route,
+                                               double travelled_m, double look_ahead_m,
+                                               const std::unordered_set<std::string>& used) {
+  std::optional<SignalAhead> best;
+  for (const Point& crossing : crossings) {
+    const std::string key = format_fixed(crossing.lat, 6) + "," + format_fixed(crossing.lon, 6);
+    if (used.contains(key)) continue;
+    const RouteProjection p = project_in_window(route, crossing.lat, crossing.lon, travelled_m, look_ahead_m);
+    if (!(p.off_route_m <= 12.0) || !(p.along_m > travelled_m + 8.0)) continue;
+    if (!best || p.along_m < best->along_m) best = SignalAhead{p.along_m, key};
+  }
+  return best;
+}
+
+TEST(DriveScans, TheSignalAheadIsTheOneFoundAmongAllCrossings) {
+  const Layout layout{"Seattle", {47.6, -122.33}, false};
+  Random rnd(78);
+  const Area area = random_area(rnd, layout);
+  const Route route = grid_route(area);
+  std::vector<Point> crossings;
+  std::unordered_set<std::string> used;
+  for (int c = 0; c < 60; ++c) {
+    // Most of them beside the route, within a few metres of its reach.
+    const RoutePose on = point_at_distance(route, rnd.between(0.0, route_length_m(route)));
+    const double spread = c % 3 ? 16.0 : 600.0;
+    crossings.push_back(offset({on.lat, on.lon}, rnd.between(-spread, spread), rnd.between(-spread, spread)));
+    if (c % 7 == 0)
+      used.insert(format_fixed(crossings.back().lat, 6) + "," + format_fixed(crossings.back().lon, 6));
+  }
+  int found = 0;
+  for (int n = 0; n < 400; ++n) {
+    const double travelled = rnd.between(0.0, route_length_m(route));
+    const double look_ahead = rnd.between(80.0, 400.0);
+    const std::optional<SignalAhead> expected =
+        signal_ahead_of_all(crossings, route, travelled, look_ahead, used);
+    const std::optional<SignalAhead> got = next_signal_ahead(crossings, route, travelled, look_ahead, used);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << travelled << " " << look_ahead;
+    if (!got) continue;
+    EXPECT_EQ(got->along_m, expected->along_m);
+    EXPECT_EQ(got->key, expected->key);
+    ++found;
+  }
+  EXPECT_GT(found, 200);
+}
+
+}  // namespace
+}  // namespace vl::explore
