@@ -30,6 +30,7 @@ struct RoutePose {
   double lat = 0.0;
   double lon = 0.0;
   double bearing = 0.0;  // of the segment holding the pose, 0 <= bearing < 360, never -0
+  double along_m = 0.0;  // where on the route the pose lies, 0..length
 };
 
 struct RouteProjection {
@@ -43,8 +44,10 @@ inline constexpr double kFollowStrayM = 3.0;
 ActiveRoute new_active_route(Route route);
 
 // The least off + min(0.002 * |along - hint_m|, 5) over the segments; the
-// earlier segment keeps a tie and a NaN never wins. The off returned is the
-// plain distance. Fewer than two points: along 0, off +inf.
+// earlier segment keeps a tie, except that of two scores within a
+// micrometre, one ahead of the hint and one behind it, the one ahead wins
+// (one step past a U-turn stays past it). A NaN never wins. The off
+// returned is the plain distance. Fewer than two points: along 0, off +inf.
 RouteProjection project_onto_route(const Route& route, double lat, double lon, double hint_m);
 
 // The nearest of the segments overlapping [from_m, from_m + length_m] (both
@@ -58,6 +61,8 @@ RoutePose point_at_distance(const Route& route, double distance_m);
 
 // One F step of `step_m`: stops on the next maneuver more than 0.5 m ahead
 // facing into it, and brings a walker more than 3 m off back to the route.
+// The move's update takes the pose's `along_m` as its hint: where the route
+// turns back on itself, the walker stands on both passes.
 RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m);
 
 // The T text: "Now: ...", "In N metres: ...", the way to the endpoint, or
