@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
@@ -192,21 +193,53 @@ RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, d
   return pose;
 }
 
+bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i) {
+  if (i >= maneuvers.size()) return false;
+  const std::string& text = maneuvers[i].text;
+  if (ascii_lower(text).find("roundabout") == std::string::npos) return false;
+  std::size_t equal_before = 0;
+  while (equal_before < i && maneuvers[i - equal_before - 1].text == text) ++equal_before;
+  return equal_before % 2 == 1;
+}
+
+std::vector<std::size_t> maneuvers_at_spot(std::span<const Maneuver> maneuvers, std::size_t first,
+                                           double along_m) {
+  std::vector<std::size_t> spot;
+  if (first >= maneuvers.size()) return spot;
+  const double last_m = std::max(maneuvers[first].at, along_m) + kOneSpotM;
+  for (std::size_t j = first; j < maneuvers.size() && maneuvers[j].at <= last_m; ++j) {
+    if (!repeats_previous_maneuver(maneuvers, j)) spot.push_back(j);
+  }
+  return spot;
+}
+
+std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<const std::size_t> spot) {
+  std::string text;
+  for (std::size_t j : spot) {
+    text += text.empty() ? maneuvers[j].text : ", then " + lower_first_letter(maneuvers[j].text);
+  }
+  return text;
+}
+
 std::string next_instruction(const ActiveRoute& active) {
   const Route& route = active.route;
   if (active.arrived) return arrival_text(route);
+  const std::span<const Maneuver> maneuvers = route.maneuvers;
   const double a = active.progress_m;
   double remaining = route_length_m(route) - a;
   if (remaining < 0.0) remaining = 0.0;
-  for (const Maneuver& m : route.maneuvers) {
-    if (std::fabs(m.at - a) <= kNowM) {
-      return "Now: " + m.text + ". " + format_fixed(remaining, 0) + " metres remaining.";
+  const std::string rest = ". " + format_fixed(remaining, 0) + " metres remaining.";
+  const auto heard_from = [&](std::size_t i) {
+    return spot_instruction(maneuvers, maneuvers_at_spot(maneuvers, i, a));
+  };
+  for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+    if (std::fabs(maneuvers[i].at - a) <= kNowM && !repeats_previous_maneuver(maneuvers, i)) {
+      return "Now: " + heard_from(i) + rest;
     }
   }
-  for (const Maneuver& m : route.maneuvers) {
-    if (m.at > a + kAheadM) {
-      return "In " + format_fixed(m.at - a, 0) + " metres: " + m.text + ". " + format_fixed(remaining, 0) +
-             " metres remaining.";
+  for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+    if (maneuvers[i].at > a + kAheadM && !repeats_previous_maneuver(maneuvers, i)) {
+      return "In " + format_fixed(maneuvers[i].at - a, 0) + " metres: " + heard_from(i) + rest;
     }
   }
   return "Continue " + format_fixed(remaining, 0) + " metres to the route endpoint.";

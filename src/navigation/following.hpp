@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "navigation/route.hpp"
 
@@ -65,8 +67,26 @@ RoutePose point_at_distance(const Route& route, double distance_m);
 // turns back on itself, the walker stands on both passes.
 RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m);
 
+// Whether maneuver `i` only repeats the one before it word for word: a
+// roundabout's exit step that the route source words like its entry. It is
+// heard with the entry, never on its own. Of a run of such equal steps every
+// second one is the repeat, so the next roundabout's entry still counts.
+bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i);
+
+// Maneuvers closer together than this are at one spot, heard in one notice.
+inline constexpr double kOneSpotM = 5.0;
+
+// The maneuvers heard with maneuver `first` by a walker `along_m` along the
+// route: it and every later one up to 5 m past it (past the walker, when it
+// lies behind), in route order, repeats left out.
+std::vector<std::size_t> maneuvers_at_spot(std::span<const Maneuver> maneuvers, std::size_t first,
+                                           double along_m);
+
+// Their texts as one instruction: "A, then b, then c".
+std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<const std::size_t> spot);
+
 // The T text: "Now: ...", "In N metres: ...", the way to the endpoint, or
-// the arrival text once arrived.
+// the arrival text once arrived. Every maneuver at the spot is in it.
 std::string next_instruction(const ActiveRoute& active);
 
 // "Arrived at {}." or, with the destination more than 15 m from the last

@@ -343,6 +343,77 @@ TEST(NextInstruction, NowAheadOrOnToTheEnd) {
   EXPECT_EQ(vl::next_instruction(arrived), "Arrived at Park.");
 }
 
+TEST(NextInstruction, EveryManeuverAtTheSpotIsHeardInRouteOrder) {
+  // A step of no length just before a turn, and a turn 4 m after it.
+  const double e = 300 * kDegPerM;
+  Route route = built({{0, 0}, {0, e}}, {{0, "Head East on Long Road", 90},
+                                         {100, "Continue straight onto Long Road", 90},
+                                         {100, "Turn right 90 degrees onto Kreisel Stra\u00dfe", 180},
+                                         {104, "Turn left 90 degrees onto Mill Lane", 90},
+                                         {200, "Reach the end", 0}});
+  const std::string length = vl::format_fixed(route.distances.back(), 0);
+  const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
+  const auto rest = [&](double progress) {
+    return vl::format_fixed(route.distances.back() - progress, 0) + " metres remaining.";
+  };
+  EXPECT_EQ(text(100),
+            "Now: Continue straight onto Long Road, then turn right 90 degrees onto Kreisel Stra\u00dfe, "
+            "then turn left 90 degrees onto Mill Lane. " +
+                rest(100));
+  EXPECT_EQ(text(90),
+            "In 10 metres: Continue straight onto Long Road, then turn right 90 degrees onto Kreisel "
+            "Stra\u00dfe, then turn left 90 degrees onto Mill Lane. " +
+                rest(90));
+  // Past the first two by more than 5 m: the last one alone.
+  EXPECT_EQ(text(105.5), "Now: Turn left 90 degrees onto Mill Lane. " + rest(105.5));
+}
+
+TEST(RepeatsPreviousManeuver, OnlyARoundaboutStepThatRepeatsTheOneBeforeWordForWord) {
+  const auto steps = [](std::vector<std::string> texts) {
+    std::vector<Maneuver> maneuvers;
+    for (std::string& text : texts) maneuvers.push_back({10.0 * maneuvers.size(), std::move(text), 0});
+    return maneuvers;
+  };
+  const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  const struct {
+    std::vector<std::string> texts;
+    std::vector<bool> repeats;
+  } cases[] = {
+      // Its exit step words the roundabout again: not heard twice.
+      {{"Head onto Long Road", enter, enter, "Turn left onto Mill Lane"}, {false, false, true, false}},
+      {{"Head onto Long Road", "Leave the roundabout onto the road", "Leave the roundabout onto the road"},
+       {false, false, true}},
+      // Two roundabouts in a row, each with its exit step: each entry heard.
+      {{enter, enter, enter, enter}, {false, true, false, true}},
+      // A repeated turn is a second turn, and a different exit another instruction.
+      {{"Turn left onto the road", "Turn left onto the road"}, {false, false}},
+      {{enter, "At the roundabout, take exit 3 onto North Street"}, {false, false}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Maneuver> maneuvers = steps(c.texts);
+    for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+      EXPECT_EQ(vl::repeats_previous_maneuver(maneuvers, i), c.repeats[i]) << i << ": " << c.texts[i];
+    }
+  }
+}
+
+TEST(NextInstruction, ARoundaboutIsOneInstruction) {
+  const double e = 300 * kDegPerM;
+  const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  Route route = built({{0, 0}, {0, e}}, {{0, "Head onto Long Road", 90},
+                                         {100, enter, 90},
+                                         {130, enter, 0},
+                                         {200, "Arrive at your destination", 0}});
+  const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
+  const auto rest = [&](double progress) {
+    return vl::format_fixed(route.distances.back() - progress, 0) + " metres remaining.";
+  };
+  EXPECT_EQ(text(100), "Now: " + enter + ". " + rest(100));
+  // On the exit step: the instruction after it.
+  EXPECT_EQ(text(110), "In 90 metres: Arrive at your destination. " + rest(110));
+  EXPECT_EQ(text(130), "In 70 metres: Arrive at your destination. " + rest(130));
+}
+
 TEST(RouteTexts, ArrivalAndSummary) {
   const double e = 100 * kDegPerM;
   const Point end{0, e};
