@@ -254,11 +254,11 @@ std::string arrival_text(const Route& route) {
   return "Arrived at " + route.name + ".";
 }
 
-std::string route_summary(const Route& route) {
+std::string route_summary(const Route& route, bool driving) {
   const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
-  std::string text = "Walking route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
-                     " metres. Destination is " + format_fixed(gap, 0) +
-                     " metres from the mapped route endpoint.";
+  std::string text = (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
+                     format_fixed(route_length_m(route), 0) + " metres. Destination is " +
+                     format_fixed(gap, 0) + " metres from the mapped route endpoint.";
   for (const Maneuver& m : route.maneuvers) {
     text += "\r\n";
     text += "At " + format_fixed(m.at, 0) + " metres: " + m.text + ".";

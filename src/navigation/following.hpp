@@ -94,7 +94,7 @@ std::string next_instruction(const ActiveRoute& active);
 std::string arrival_text(const Route& route);
 
 // Shift+T: the route and its gap to the destination, then one line per
-// maneuver, joined by CR LF.
-std::string route_summary(const Route& route);
+// maneuver, joined by CR LF. A driving route's first line names it so.
+std::string route_summary(const Route& route, bool driving = false);
 
 }  // namespace vl
