@@ -25,6 +25,8 @@ constexpr double kLeadInM = 0.1;
 constexpr double kNowM = 5.0;
 constexpr double kAheadM = 3.0;
 constexpr double kArrivalGapM = 15.0;
+// Maneuvers this close after the first are at its spot, heard in one notice.
+constexpr double kOneSpotM = 5.0;
 // Scores closer than this are one score, apart only by rounding: a
 // micrometre, the penalty of half a millimetre along the route.
 constexpr double kScoreTieM = 1e-6;

@@ -73,9 +73,6 @@ RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, d
 // second one is the repeat, so the next roundabout's entry still counts.
 bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i);
 
-// Maneuvers closer together than this are at one spot, heard in one notice.
-inline constexpr double kOneSpotM = 5.0;
-
 // The maneuvers heard with maneuver `first` by a walker `along_m` along the
 // route: it and every later one up to 5 m past it (past the walker, when it
 // lies behind), in route order, repeats left out.
