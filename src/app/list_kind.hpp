@@ -22,6 +22,12 @@ struct ListRow {
   std::string label;
   double lat = 0.0;
   double lon = 0.0;
+  // The row as a destination, when the label says more than the place's
+  // name (a place's distance and clock direction, a road choice's way to its
+  // end); empty where the label is the name.
+  std::string name{};
+
+  const std::string& destination_name() const { return name.empty() ? label : name; }
 };
 
 }  // namespace vl::ui

@@ -115,14 +115,20 @@ std::optional<ListRow> selected_destination_row(const AppState& state) {
   return state.list_rows[*i];
 }
 
+ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading) {
+  const Place& place = area.places[index];
+  std::string name = place_own_label(area, index);
+  std::string label = name + place_seen_from(place, lat, lon, heading);
+  return {std::move(label), place.point.lat, place.point.lon, std::move(name)};
+}
+
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading) {
   std::vector<ListRow> rows;
   rows.reserve(indices.size());
   for (std::size_t index : indices) {
-    const Place& place = area.places[index];
-    if (place.kind == "address") continue;
-    rows.push_back({place_label(area, index, lat, lon, heading), place.point.lat, place.point.lon});
+    if (area.places[index].kind == "address") continue;
+    rows.push_back(place_row(area, index, lat, lon, heading));
   }
   return rows;
 }

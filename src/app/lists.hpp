@@ -55,6 +55,10 @@ void fill_list(AppState& state);
 // The selected row of the places list over all pages, none without one.
 std::optional<std::size_t> selected_row_index(const AppState& state);
 
+// The row of the place at `index`, labelled as seen from the position and
+// named by the place's own label.
+ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading);
+
 // One row per index, in the given order, labelled as seen from the
 // position; address points are skipped.
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,

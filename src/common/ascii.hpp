@@ -10,6 +10,10 @@ namespace vl {
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view text);
 
+// The text with its first byte lowered when it is A to Z: an instruction
+// that goes on inside a sentence.
+std::string lower_first_letter(std::string_view text);
+
 // Same length in bytes and the same bytes after ascii_lower.
 bool ascii_iequals(std::string_view a, std::string_view b);
 

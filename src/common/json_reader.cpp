@@ -421,7 +421,8 @@ bool Reader::describe_and_fail(std::string_view expected) {
     case '"': {
       std::string s;
       if (!scan_string(s)) return false;
-      return fail_here("invalid type: string \"" + shorten_text(s, kQuotedStringLimit) + "\"" + tail);
+      return fail_here("invalid type: string \"" +
+                       shorten_text(without_control_characters(s), kQuotedStringLimit) + "\"" + tail);
     }
     case '[':
       return fail_at(pos_ + 1, "invalid type: sequence" + tail);

@@ -13,6 +13,7 @@
 #include "explore/drive_speech.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
+#include "navigation/following.hpp"
 
 namespace vl::explore {
 
@@ -38,6 +39,8 @@ void mark_route_speech(DriveState& drive, Instant now) {
 // Stage 1: the turn itself, or its advance notice.
 bool speak_instruction(AppState& state, DriveState& drive, Instant now) {
   const std::vector<Maneuver>& maneuvers = drive.route.maneuvers;
+  // A roundabout's exit step in the words of its entry was heard with it.
+  while (repeats_previous_maneuver(maneuvers, drive.next_instruction_index)) ++drive.next_instruction_index;
   if (drive.next_instruction_index >= maneuvers.size()) return false;
   const Maneuver& maneuver = maneuvers[drive.next_instruction_index];
   // The arrival is spoken when the drive completes.

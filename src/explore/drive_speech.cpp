@@ -99,9 +99,8 @@ std::string turn_now_text(std::string_view instruction) {
 }
 
 std::string advance_notice_text(double metres_ahead, std::string_view instruction) {
-  std::string lowered(instruction);
-  if (!lowered.empty() && lowered[0] >= 'A' && lowered[0] <= 'Z') lowered[0] = ascii_lower(lowered[0]);
-  return "In " + format_fixed(round_half_away(metres_ahead / 10.0) * 10.0, 0) + " metres, " + lowered + ".";
+  return "In " + format_fixed(round_half_away(metres_ahead / 10.0) * 10.0, 0) + " metres, " +
+         lower_first_letter(instruction) + ".";
 }
 
 std::optional<IncidentAhead> nearest_incident_ahead(std::span<const TrafficIncident> incidents,

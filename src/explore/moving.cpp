@@ -92,19 +92,19 @@ bool main_window_in_foreground(const AppState& state) {
   return state.window != nullptr && state.window->is_foreground();
 }
 
-void move_to(AppState& state, double lat, double lon, double heading) {
-  move_to(state, lat, lon, heading, state.clock->now());
+bool move_to(AppState& state, double lat, double lon, double heading) {
+  return move_to(state, lat, lon, heading, state.clock->now());
 }
 
-void move_to(AppState& state, double lat, double lon, double heading, Instant now) {
+bool move_to(AppState& state, double lat, double lon, double heading, Instant now) {
   if (!(std::isfinite(lat) && std::fabs(lat) <= 85.0 && std::isfinite(lon) && std::fabs(lon) <= 180.0)) {
     ui::announce(state, "This position is outside the supported latitude range.");
-    return;
+    return false;
   }
   if (is_demo(state.area) && !reaches(state.area, lat, lon)) {
     ui::announce(state,
                  "Edge of the fictional demo. Ctrl+F loads a real place with automatic map downloads.");
-    return;
+    return false;
   }
   if (state.drive) {
     state.drive.reset();
@@ -132,6 +132,7 @@ void move_to(AppState& state, double lat, double lon, double heading, Instant no
   update_after_move(state, now);
   check_map_coverage(state, false, now);
   google_street_refresh(state, now);
+  return true;
 }
 
 void update_after_move(AppState& state, Instant now) {

@@ -20,8 +20,9 @@ using ui::AppState;
 inline constexpr std::size_t kMaxPreviousAreas = 8;
 
 // The one path of every user move or jump. The heading may be any value.
-void move_to(AppState& state, double lat, double lon, double heading);
-void move_to(AppState& state, double lat, double lon, double heading, Instant now);
+// False when the target was refused (and nothing changed).
+bool move_to(AppState& state, double lat, double lon, double heading);
+bool move_to(AppState& state, double lat, double lon, double heading, Instant now);
 
 // The automatic speech for the position now held.
 void update_after_move(AppState& state, Instant now);

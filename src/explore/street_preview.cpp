@@ -109,6 +109,8 @@ std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon
   return kept;
 }
 
+std::string road_end_name(const RoadChoice& choice) { return choice.name + " road end"; }
+
 std::string road_choice_label(const RoadChoice& choice) {
   return choice.name + " toward " + std::string(compass_name(choice.bearing)) + ". " +
          format_fixed(choice.length_m, 0) + " metres to the next junction or road end.";
@@ -143,7 +145,8 @@ void open_street_preview(AppState& state) {
   }
   std::vector<ListRow> rows;
   for (const explore::RoadChoice& choice : state.road_choices) {
-    rows.push_back({explore::road_choice_label(choice), choice.target_lat, choice.target_lon});
+    rows.push_back({explore::road_choice_label(choice), choice.target_lat, choice.target_lon,
+                    explore::road_end_name(choice)});
   }
   state.list_rows = std::move(rows);
   state.list_page = 0;

@@ -186,7 +186,12 @@ void follow_route(AppState& state, Instant now) {
   const RoutePose pose =
       follow_route_step(*state.route, state.lat, state.lon, step_length_m(state.step_index));
   play_movement_cue(state, now);
-  move_to(state, pose.lat, pose.lon, pose.bearing, now);
+  // The move's update looks for the walker where F put him: past a U-turn he
+  // stands on both passes, nearer the old progress on the pass behind.
+  const double progress = state.route->progress_m;
+  state.route->progress_m = pose.along_m;
+  if (!move_to(state, pose.lat, pose.lon, pose.bearing, now) && state.route)
+    state.route->progress_m = progress;
 }
 
 void pause_drive(AppState& state, Instant now) {

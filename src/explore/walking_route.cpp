@@ -39,16 +39,26 @@ constexpr std::string_view kAlreadyThere = "You are already at the destination's
 std::string bearing_words(double bearing) { return ", bearing " + format_fixed(bearing, 0) + " degrees"; }
 
 // The notice a move gives about the maneuvers ahead: the first due notice
-// not yet spoken. The first maneuver (the start) is never announced here.
+// not yet spoken, with every maneuver at its spot whose notice is not spoken
+// either. The first maneuver (the start) is never announced here, nor a step
+// that only repeats the one before.
 std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
   const std::vector<Maneuver>& maneuvers = active.route.maneuvers;
   for (std::size_t i = 1; i < maneuvers.size(); ++i) {
     const double d = maneuvers[i].at - along;
-    if (!(d >= kNoticeBehindM && d <= kNoticeAheadM)) continue;
+    if (!(d >= kNoticeBehindM && d <= kNoticeAheadM) || repeats_previous_maneuver(maneuvers, i)) continue;
     const bool advance = d > kNowNoticeM;
-    if (!active.announced_maneuvers.insert({i, advance}).second) continue;
-    if (advance) return "In " + format_fixed(d, 0) + " metres: " + maneuvers[i].text + ".";
-    return "Now: " + maneuvers[i].text + ".";
+    if (active.announced_maneuvers.contains({i, advance})) continue;
+    std::vector<std::size_t> heard;
+    for (std::size_t j : maneuvers_at_spot(maneuvers, i, along)) {
+      if (!active.announced_maneuvers.insert({j, advance}).second) continue;
+      // Heard at the spot already: no notice ahead of it later.
+      if (!advance && j != i) active.announced_maneuvers.insert({j, true});
+      heard.push_back(j);
+    }
+    const std::string text = spot_instruction(maneuvers, heard);
+    if (advance) return "In " + format_fixed(d, 0) + " metres: " + text + ".";
+    return "Now: " + text + ".";
   }
   return std::nullopt;
 }

@@ -48,8 +48,7 @@ AddressContext address_from_geocode_reply(const json::Value& reply) {
   const json::Value* components = first.find("address_components");
   if (components == nullptr || !components->is_array()) return address;
   for (const json::Value& component : *components->as_array()) {
-    const std::string* long_name = google_string(&component, "long_name");
-    const std::string name = long_name ? *long_name : std::string();
+    const std::string name = google_text(&component, "long_name").value_or(std::string());
     const json::Value* types = component.find("types");
     if (types == nullptr || !types->is_array() || types->as_array()->empty()) continue;
     const json::Array& list = *types->as_array();
@@ -80,11 +79,11 @@ Result<AddressContext> google_reverse_geocode(WorkerContext& context, double lat
 }
 
 std::optional<SearchResult> parse_geocode_result(const json::Value& result) {
-  const std::string* name = google_string(&result, "formatted_address");
-  if (name == nullptr) return std::nullopt;
+  std::optional<std::string> name = google_text(&result, "formatted_address");
+  if (!name) return std::nullopt;
   std::optional<Point> point = geometry_location(result);
   if (!point) return std::nullopt;
-  return SearchResult{*name, *point};
+  return SearchResult{std::move(*name), *point};
 }
 
 }  // namespace vl

@@ -92,9 +92,8 @@ std::string_view google_place_group(std::string_view type) {
 }
 
 std::optional<std::string> read_place_name(const json::Value& place) {
-  if (const std::string* text = google_string(place.find("displayName"), "text")) return *text;
-  if (const std::string* address = google_string(&place, "formattedAddress")) return *address;
-  return std::nullopt;
+  if (std::optional<std::string> text = google_text(place.find("displayName"), "text")) return text;
+  return google_text(&place, "formattedAddress");
 }
 
 void parse_google_places(const json::Value& reply, std::vector<Place>& places, SeenPlaces& seen) {
@@ -107,15 +106,14 @@ void parse_google_places(const json::Value& reply, std::vector<Place>& places, S
     const std::string* id = google_string(&element, "id");
     if (!seen.insert(id ? *id : position_key(*name, *point)).second) continue;
 
-    const std::string* primary = google_string(&element, "primaryType");
-    const std::string type = primary ? *primary : "place";
+    const std::string type = google_text(&element, "primaryType").value_or("place");
     Place place;
     place.name = std::move(*name);
     place.kind = underscores_to_spaces(type);
     place.point = *point;
     place.group = std::string(google_place_group(type));
-    if (const std::string* address = google_string(&element, "formattedAddress"))
-      place.description = *address;
+    if (std::optional<std::string> address = google_text(&element, "formattedAddress"))
+      place.description = std::move(*address);
     places.push_back(std::move(place));
   }
 }
@@ -123,7 +121,7 @@ void parse_google_places(const json::Value& reply, std::vector<Place>& places, S
 std::optional<SearchResult> parse_place_result(const json::Value& place) {
   std::optional<std::string> name = read_place_name(place);
   if (!name) return std::nullopt;
-  const std::string* address = google_string(&place, "formattedAddress");
+  const std::optional<std::string> address = google_text(&place, "formattedAddress");
   if (address && !address->empty() && *address != *name) *name += ", " + *address;
   std::optional<Point> point = read_google_location(place.find("location"));
   if (!point) return std::nullopt;

@@ -60,8 +60,9 @@ Status check_geocode_status(const json::Value& reply) {
   const std::string status = found ? *found : std::string();
   if (status == "OK" || status == "ZERO_RESULTS") return ok_status();
   const std::string* message = google_string(&reply, "error_message");
-  return make_error(bound_failure_text("Google Geocoding returned " + status + ": " +
-                                       (message ? *message : kGeocodingHint)));
+  // Both the status and the message are the server's words.
+  return make_error(
+      failure_sentence("Google Geocoding returned ", status + ": " + (message ? *message : kGeocodingHint)));
 }
 
 std::optional<Point> read_google_location(const json::Value* object) {
@@ -87,6 +88,12 @@ const std::string* google_string(const json::Value* object, std::string_view key
   if (object == nullptr) return nullptr;
   const json::Value* member = object->find(key);
   return member ? member->as_string() : nullptr;
+}
+
+std::optional<std::string> google_text(const json::Value* object, std::string_view key) {
+  const std::string* text = google_string(object, key);
+  if (text == nullptr) return std::nullopt;
+  return without_control_characters(*text);
 }
 
 }  // namespace vl

@@ -51,5 +51,8 @@ std::string google_json_body(json::Value body);
 
 // The member's string, or nullptr when it is missing or of another kind.
 const std::string* google_string(const json::Value* object, std::string_view key);
+// A text of the reply that is spoken (a name, an address, an instruction):
+// the member's string without control characters, or none.
+std::optional<std::string> google_text(const json::Value* object, std::string_view key);
 
 }  // namespace vl

@@ -61,7 +61,7 @@ Result<std::vector<Point>> step_points(const json::Value& step) {
 }
 
 std::string instruction_text(const json::Value& step, bool first) {
-  const std::string* given = google_string(step.find("navigationInstruction"), "instructions");
+  const std::optional<std::string> given = google_text(step.find("navigationInstruction"), "instructions");
   std::string text = given && !given->empty() ? *given
                      : first                  ? "Head along the route"
                                               : "Continue along the route";

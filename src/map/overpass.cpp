@@ -78,6 +78,7 @@ Road make_road(Element& e) {
   road.points = std::move(e.geometry);
   road.highway = highway;
   road.maxspeed_kmh = parse_maxspeed_kmh(tag_or_empty(e.tags, "maxspeed"));
+  remove_control_characters(road.name);
   return road;
 }
 
@@ -150,6 +151,9 @@ void add_place(Area& area, Element& e) {
   place.wikipedia = tag_or_empty(tags, "wikipedia");
   place.wikidata = tag_or_empty(tags, "wikidata");
   place.description = tag_or_empty(tags, "description");
+  for (std::string* text : {&place.name, &place.kind, &place.street, &place.description}) {
+    remove_control_characters(*text);
+  }
   area.places.push_back(std::move(place));
 }
 

@@ -220,6 +220,15 @@ std::string location_summary(const Area& area, double lat, double lon, double he
 }
 
 std::string place_label(const Area& area, std::size_t index, double lat, double lon, double heading) {
+  return place_own_label(area, index) + place_seen_from(area.places[index], lat, lon, heading);
+}
+
+std::string place_seen_from(const Place& place, double lat, double lon, double heading) {
+  return ", " + format_fixed(haversine_m(lat, lon, place.point.lat, place.point.lon), 0) + " metres at " +
+         hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+}
+
+std::string place_own_label(const Area& area, std::size_t index) {
   const Place& place = area.places[index];
   std::string label = place.name;
   if (!place.street.empty()) {
@@ -233,8 +242,6 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
       !ascii_iequals(place.kind, place.name)) {
     label += "; " + place.kind;
   }
-  label += ", " + format_fixed(haversine_m(lat, lon, place.point.lat, place.point.lon), 0) + " metres at " +
-           hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
   return label;
 }
 

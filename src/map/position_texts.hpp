@@ -76,6 +76,11 @@ std::string location_summary(const Area& area, double lat, double lon, double he
 // "{name}[ on {street}| near {road}][; {kind}], {m} metres at {h} o'clock" for
 // the place at `index` (a valid index into area.places).
 std::string place_label(const Area& area, std::size_t index, double lat, double lon, double heading);
+// Its two parts: the place's own name as a destination, "{name}[ on
+// {street}| near {road}][; {kind}]", and ", {m} metres at {h} o'clock", which
+// holds only where the label was made.
+std::string place_own_label(const Area& area, std::size_t index);
+std::string place_seen_from(const Place& place, double lat, double lon, double heading);
 
 // "{name}, {h} o'clock" for the place at `index`.
 std::string clock_phrase(std::span<const Place> places, std::size_t index, double lat, double lon,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ascii.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
@@ -24,6 +25,11 @@ constexpr double kLeadInM = 0.1;
 constexpr double kNowM = 5.0;
 constexpr double kAheadM = 3.0;
 constexpr double kArrivalGapM = 15.0;
+// Maneuvers this close after the first are at its spot, heard in one notice.
+constexpr double kOneSpotM = 5.0;
+// Scores closer than this are one score, apart only by rounding: a
+// micrometre, the penalty of half a millimetre along the route.
+constexpr double kScoreTieM = 1e-6;
 
 // The frame coordinates of the route's points, computed once per point as a
 // scan goes, so each segment costs one projection.
@@ -61,9 +67,20 @@ double hint_score(double off, double along, double hint_m) {
 // A NaN, whatever its sign bit, never counts as smaller.
 bool smaller(double a, double b) { return distance_less(a, b); }
 
-// Whether a candidate of plain distance `off` could still be strictly below
-// `best` once a penalty of zero or more is added.
-bool may_beat(double off, double best) { return std::isnan(best) ? !std::isnan(off) : off < best; }
+// Whether a candidate replaces the best so far: a smaller score, except that
+// of two scores that tie, one ahead of the hint and one behind it, the one
+// ahead wins. One step past a U-turn the walker lies on both passes, as far
+// ahead of the hint on the one as behind it on the other; the pass behind
+// would take the walker back to the turn.
+bool replaces(double score, double along, double best_score, double best_along, double hint_m) {
+  const bool ahead = along > hint_m;
+  if (ahead != (best_along > hint_m) && std::fabs(score - best_score) <= kScoreTieM) return ahead;
+  return smaller(score, best_score);
+}
+
+// Whether a candidate of plain distance `off` could still come to `reach` or
+// below once a penalty of zero or more is added.
+bool may_beat(double off, double reach) { return std::isnan(reach) ? !std::isnan(off) : off <= reach; }
 
 double no_negative_zero(double bearing) { return bearing == 0.0 ? 0.0 : bearing; }
 
@@ -95,17 +112,18 @@ RouteProjection project_onto_route(const Route& route, double lat, double lon, d
   for (std::size_t i = 1; i + 1 < n; ++i) {
     scan.advance(i);
     // The score is never below the plain distance: a segment surely farther
-    // than the best score cannot win, so it is passed over unmeasured.
-    if (!std::isnan(best_score) &&
-        scan.frame.segment_farther_than(scan.x0, scan.y0, scan.x1, scan.y1, best_score)) {
+    // than the best score (and its tie) cannot win, so it is passed over
+    // unmeasured.
+    const double reach = best_score + kScoreTieM;
+    if (!std::isnan(reach) && scan.frame.segment_farther_than(scan.x0, scan.y0, scan.x1, scan.y1, reach)) {
       continue;
     }
     p = scan.project();
     const double off = scan.frame.distance_m(p.lat, p.lon);
-    if (!may_beat(off, best_score)) continue;
+    if (!may_beat(off, reach)) continue;
     const double along = scan.along(i, p);
     const double score = hint_score(off, along, hint_m);
-    if (smaller(score, best_score)) {
+    if (replaces(score, along, best_score, best.along_m, hint_m)) {
       best_score = score;
       best = {along, off};
     }
@@ -143,7 +161,7 @@ RouteProjection project_in_window(const Route& route, double lat, double lon, do
 RoutePose point_at_distance(const Route& route, double distance_m) {
   const std::size_t n = route.points.size();
   if (n == 0) return {};
-  if (n == 1 || route.distances.size() != n) return {route.points[0].lat, route.points[0].lon, 0.0};
+  if (n == 1 || route.distances.size() != n) return {route.points[0].lat, route.points[0].lon, 0.0, 0.0};
   const double length = route_length_m(route);
   double d = distance_m;
   if (d < 0.0) d = 0.0;
@@ -153,10 +171,10 @@ RoutePose point_at_distance(const Route& route, double distance_m) {
   const Point& from = route.points[i];
   const Point& to = route.points[i + 1];
   const double bearing = no_negative_zero(initial_bearing(from, to));
-  if (d >= length) return {to.lat, to.lon, bearing};
+  if (d >= length) return {to.lat, to.lon, bearing, length};
   const double delta = (d - route.distances[i]) / kEarthRadiusM;
   const Point at = destination_point(from.lat, from.lon, bearing, pmath::sin(delta), pmath::cos(delta));
-  return {at.lat, at.lon, bearing};
+  return {at.lat, at.lon, bearing, d};
 }
 
 RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m) {
@@ -177,21 +195,54 @@ RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, d
   return pose;
 }
 
+bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i) {
+  if (i == 0 || i >= maneuvers.size()) return false;
+  const std::string& text = maneuvers[i].text;
+  if (text != maneuvers[i - 1].text || ascii_lower(text).find("roundabout") == std::string::npos)
+    return false;
+  std::size_t equal_before = 0;
+  while (equal_before < i && maneuvers[i - equal_before - 1].text == text) ++equal_before;
+  return equal_before % 2 == 1;
+}
+
+std::vector<std::size_t> maneuvers_at_spot(std::span<const Maneuver> maneuvers, std::size_t first,
+                                           double along_m) {
+  std::vector<std::size_t> spot;
+  if (first >= maneuvers.size()) return spot;
+  const double last_m = std::max(maneuvers[first].at, along_m) + kOneSpotM;
+  for (std::size_t j = first; j < maneuvers.size() && maneuvers[j].at <= last_m; ++j) {
+    if (!repeats_previous_maneuver(maneuvers, j)) spot.push_back(j);
+  }
+  return spot;
+}
+
+std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<const std::size_t> spot) {
+  std::string text;
+  for (std::size_t j : spot) {
+    text += text.empty() ? maneuvers[j].text : ", then " + lower_first_letter(maneuvers[j].text);
+  }
+  return text;
+}
+
 std::string next_instruction(const ActiveRoute& active) {
   const Route& route = active.route;
   if (active.arrived) return arrival_text(route);
+  const std::span<const Maneuver> maneuvers = route.maneuvers;
   const double a = active.progress_m;
   double remaining = route_length_m(route) - a;
   if (remaining < 0.0) remaining = 0.0;
-  for (const Maneuver& m : route.maneuvers) {
-    if (std::fabs(m.at - a) <= kNowM) {
-      return "Now: " + m.text + ". " + format_fixed(remaining, 0) + " metres remaining.";
+  const std::string rest = ". " + format_fixed(remaining, 0) + " metres remaining.";
+  const auto heard_from = [&](std::size_t i) {
+    return spot_instruction(maneuvers, maneuvers_at_spot(maneuvers, i, a));
+  };
+  for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+    if (std::fabs(maneuvers[i].at - a) <= kNowM && !repeats_previous_maneuver(maneuvers, i)) {
+      return "Now: " + heard_from(i) + rest;
     }
   }
-  for (const Maneuver& m : route.maneuvers) {
-    if (m.at > a + kAheadM) {
-      return "In " + format_fixed(m.at - a, 0) + " metres: " + m.text + ". " + format_fixed(remaining, 0) +
-             " metres remaining.";
+  for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+    if (maneuvers[i].at > a + kAheadM && !repeats_previous_maneuver(maneuvers, i)) {
+      return "In " + format_fixed(maneuvers[i].at - a, 0) + " metres: " + heard_from(i) + rest;
     }
   }
   return "Continue " + format_fixed(remaining, 0) + " metres to the route endpoint.";
@@ -206,11 +257,11 @@ std::string arrival_text(const Route& route) {
   return "Arrived at " + route.name + ".";
 }
 
-std::string route_summary(const Route& route) {
+std::string route_summary(const Route& route, bool driving) {
   const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
-  std::string text = "Walking route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
-                     " metres. Destination is " + format_fixed(gap, 0) +
-                     " metres from the mapped route endpoint.";
+  std::string text = (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
+                     format_fixed(route_length_m(route), 0) + " metres. Destination is " +
+                     format_fixed(gap, 0) + " metres from the mapped route endpoint.";
   for (const Maneuver& m : route.maneuvers) {
     text += "\r\n";
     text += "At " + format_fixed(m.at, 0) + " metres: " + m.text + ".";

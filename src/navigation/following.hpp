@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "navigation/route.hpp"
 
@@ -30,6 +32,7 @@ struct RoutePose {
   double lat = 0.0;
   double lon = 0.0;
   double bearing = 0.0;  // of the segment holding the pose, 0 <= bearing < 360, never -0
+  double along_m = 0.0;  // where on the route the pose lies, 0..length
 };
 
 struct RouteProjection {
@@ -43,8 +46,10 @@ inline constexpr double kFollowStrayM = 3.0;
 ActiveRoute new_active_route(Route route);
 
 // The least off + min(0.002 * |along - hint_m|, 5) over the segments; the
-// earlier segment keeps a tie and a NaN never wins. The off returned is the
-// plain distance. Fewer than two points: along 0, off +inf.
+// earlier segment keeps a tie, except that of two scores within a
+// micrometre, one ahead of the hint and one behind it, the one ahead wins
+// (one step past a U-turn stays past it). A NaN never wins. The off
+// returned is the plain distance. Fewer than two points: along 0, off +inf.
 RouteProjection project_onto_route(const Route& route, double lat, double lon, double hint_m);
 
 // The nearest of the segments overlapping [from_m, from_m + length_m] (both
@@ -58,10 +63,27 @@ RoutePose point_at_distance(const Route& route, double distance_m);
 
 // One F step of `step_m`: stops on the next maneuver more than 0.5 m ahead
 // facing into it, and brings a walker more than 3 m off back to the route.
+// The move's update takes the pose's `along_m` as its hint: where the route
+// turns back on itself, the walker stands on both passes.
 RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m);
 
+// Whether maneuver `i` only repeats the one before it word for word: a
+// roundabout's exit step that the route source words like its entry. It is
+// heard with the entry, never on its own. Of a run of such equal steps every
+// second one is the repeat, so the next roundabout's entry still counts.
+bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i);
+
+// The maneuvers heard with maneuver `first` by a walker `along_m` along the
+// route: it and every later one up to 5 m past it (past the walker, when it
+// lies behind), in route order, repeats left out.
+std::vector<std::size_t> maneuvers_at_spot(std::span<const Maneuver> maneuvers, std::size_t first,
+                                           double along_m);
+
+// Their texts as one instruction: "A, then b, then c".
+std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<const std::size_t> spot);
+
 // The T text: "Now: ...", "In N metres: ...", the way to the endpoint, or
-// the arrival text once arrived.
+// the arrival text once arrived. Every maneuver at the spot is in it.
 std::string next_instruction(const ActiveRoute& active);
 
 // "Arrived at {}." or, with the destination more than 15 m from the last
@@ -69,7 +91,7 @@ std::string next_instruction(const ActiveRoute& active);
 std::string arrival_text(const Route& route);
 
 // Shift+T: the route and its gap to the destination, then one line per
-// maneuver, joined by CR LF.
-std::string route_summary(const Route& route);
+// maneuver, joined by CR LF. A driving route's first line names it so.
+std::string route_summary(const Route& route, bool driving = false);
 
 }  // namespace vl

@@ -102,7 +102,8 @@ Result<Route> route_from_osrm(std::string name, Point destination, std::string_v
       const json::Value* exit_value = maneuver ? maneuver->find("exit") : nullptr;
       const std::optional<std::uint64_t> exit = exit_value ? exit_value->to_u64() : std::nullopt;
       const std::string* name_text = string_at(&step, "name");
-      const std::string way = name_text && !name_text->empty() ? *name_text : default_way;
+      const std::string way =
+          name_text && !name_text->empty() ? without_control_characters(*name_text) : default_way;
 
       std::string text = driving
                              ? driving_text(type, string_at(maneuver, "modifier"), before, after, way, exit)

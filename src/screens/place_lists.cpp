@@ -123,8 +123,7 @@ void show_category_places(AppState& state) {
   for (std::size_t index : places_by_distance(area, state.lat, state.lon)) {
     const Place& place = area.places[index];
     if (!place_in_category(place, word)) continue;
-    rows.push_back(
-        {place_label(area, index, state.lat, state.lon, state.heading), place.point.lat, place.point.lon});
+    rows.push_back(place_row(area, index, state.lat, state.lon, state.heading));
   }
   show_rows(state, ListKind::CategoryPlaces, std::move(rows));
   state.window->set_focus(state.places_list);

@@ -34,10 +34,9 @@ void route_to_selection(AppState& state) {
   const std::optional<std::size_t> index = selected_row_index(state);
   if (state.list_kind == ListKind::RoadChoices && index && *index < state.road_choices.size()) {
     const explore::RoadChoice& choice = state.road_choices[*index];
-    destination = SearchResult{explore::road_choice_label(choice) + " road end",
-                               Point{choice.target_lat, choice.target_lon}};
+    destination = SearchResult{explore::road_end_name(choice), Point{choice.target_lat, choice.target_lon}};
   } else if (const std::optional<ListRow> row = selected_destination_row(state)) {
-    destination = SearchResult{row->label, Point{row->lat, row->lon}};
+    destination = SearchResult{row->destination_name(), Point{row->lat, row->lon}};
   }
   if (!destination) {
     announce(state, "Select a destination first. Ctrl+D searches for a destination.");

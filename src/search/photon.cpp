@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/failure_text.hpp"
 #include "common/unicode_text.hpp"
 #include "data/system.hpp"
 
@@ -36,9 +37,11 @@ std::optional<Point> photon_feature_point(const json::Value& feature) {
   return p;
 }
 
-const std::string* photon_text_property(const json::Value* properties, std::string_view key) {
+std::optional<std::string> photon_text_property(const json::Value* properties, std::string_view key) {
   const json::Value* v = properties ? properties->find(key) : nullptr;
-  return v ? v->as_string() : nullptr;
+  const std::string* text = v ? v->as_string() : nullptr;
+  if (text == nullptr) return std::nullopt;
+  return without_control_characters(*text);
 }
 
 }  // namespace vl

@@ -27,7 +27,8 @@ std::string photon_reverse_url(std::string_view base);
 // coordinates, both numbers, forming a valid point; none otherwise.
 std::optional<Point> photon_feature_point(const json::Value& feature);
 
-// A text property of a feature's properties; none when absent or not text.
-const std::string* photon_text_property(const json::Value* properties, std::string_view key);
+// A text property of a feature's properties, without control characters;
+// none when absent or not text.
+std::optional<std::string> photon_text_property(const json::Value* properties, std::string_view key);
 
 }  // namespace vl

@@ -123,17 +123,17 @@ std::optional<SearchResult> parse_photon_feature(const std::optional<std::string
   std::optional<Point> point = photon_feature_point(feature);
   if (!point) return std::nullopt;
   const json::Value& properties = properties_of(feature);
-  const std::string* house = photon_text_property(&properties, "housenumber");
-  if (house_number && (house == nullptr || *house != *house_number)) return std::nullopt;
+  std::optional<std::string> house = photon_text_property(&properties, "housenumber");
+  if (house_number && (!house || *house != *house_number)) return std::nullopt;
 
-  std::vector<std::string_view> parts;
-  if (house) parts.push_back(*house);
+  std::vector<std::string> parts;
+  if (house) parts.push_back(std::move(*house));
   for (const char* key : {"street", "name", "city", "state", "country"}) {
-    const std::string* part = photon_text_property(&properties, key);
-    if (part == nullptr) continue;
+    std::optional<std::string> part = photon_text_property(&properties, key);
+    if (!part) continue;
     bool repeated = false;
-    for (std::string_view p : parts) repeated = repeated || p == *part;
-    if (!repeated) parts.push_back(*part);
+    for (const std::string& p : parts) repeated = repeated || p == *part;
+    if (!repeated) parts.push_back(std::move(*part));
   }
   SearchResult result;
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -41,15 +41,16 @@ Result<AddressContext> address_from_photon_reply(const json::Value& reply, doubl
     for (auto [key, field] : {std::pair{"city", &address.city}, std::pair{"state", &address.state},
                               std::pair{"country", &address.country}}) {
       if (!field->empty()) continue;
-      if (const std::string* value = photon_text_property(properties, key)) *field = *value;
+      if (std::optional<std::string> value = photon_text_property(properties, key))
+        *field = std::move(*value);
     }
     if (have_address) continue;
-    const std::string* house = photon_text_property(properties, "housenumber");
-    const std::string* street = photon_text_property(properties, "street");
+    std::optional<std::string> house = photon_text_property(properties, "housenumber");
+    std::optional<std::string> street = photon_text_property(properties, "street");
     std::optional<Point> point = photon_feature_point(feature);
     if (house && street && point && haversine_m(lat, lon, point->lat, point->lon) <= kAddressReach_m) {
-      address.house = *house;
-      address.street = *street;
+      address.house = std::move(*house);
+      address.street = std::move(*street);
       address.address_point = *point;
       have_address = true;
     }

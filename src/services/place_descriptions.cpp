@@ -63,7 +63,7 @@ Result<DescriptionText> wikipedia_step(WorkerContext& context, const Place& plac
   if (!extract || extract->empty()) return description_step(place);
   const json::Value* urls = summary->find("content_urls");
   const std::string* page = text_member(urls ? urls->find("desktop") : nullptr, "page");
-  return DescriptionText{*extract, page ? *page : std::string()};
+  return DescriptionText{without_control_characters(*extract), page ? *page : std::string()};
 }
 
 bool is_wikidata_identifier(std::string_view tag) {

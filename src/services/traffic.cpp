@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/json_reader.hpp"
 #include "common/portable_math.hpp"
@@ -94,6 +95,7 @@ std::optional<TrafficIncident> read_incident(const json::Value& element) {
     const json::Value* description = list.empty() ? nullptr : member(&list.front(), "description");
     if (description && description->as_string()) incident.description = *description->as_string();
   }
+  remove_control_characters(incident.description);
 
   const json::Value* delay = member(properties, "delayInSeconds");
   std::optional<std::uint64_t> seconds = delay ? delay->to_u64() : std::nullopt;

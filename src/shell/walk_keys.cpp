@@ -228,7 +228,8 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
       return ui::announce(
           state, "Latitude " + format_fixed(state.lat, 6) + ", longitude " + format_fixed(state.lon, 6));
     case WalkCommand::Centre:
-      return move_to(state, state.area.center.lat, state.area.center.lon, state.heading, now);
+      move_to(state, state.area.center.lat, state.area.center.lon, state.heading, now);
+      return;
     case WalkCommand::Undo:
       return undo_move(state, now);
     case WalkCommand::Follow:

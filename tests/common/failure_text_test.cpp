@@ -66,6 +66,41 @@ TEST(FailureSentence, CutsOnlyTheDetailSoTheFrameStays) {
   EXPECT_EQ(character_count(vl::failure_sentence(repeat("b", 400), "detail")), 300u);
 }
 
+TEST(WithoutControlCharacters, EachRunOfControlsBecomesOneSpace) {
+  struct Case {
+    std::string text;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Plain words, \xC3\xBC and \xE2\x82\xAC stay", "Plain words, \xC3\xBC and \xE2\x82\xAC stay"},
+      {"line one\nline two", "line one line two"},
+      // An escape sequence loses its ESC; CR LF and a tab are one run.
+      {"\x1B[31mred\x1B[0m", " [31mred [0m"},
+      {"end\r\n\tnext", "end next"},
+      {std::string("nul\0byte", 8), "nul byte"},
+      {"del\x7F"
+       "del",
+       "del del"},
+      // C1 controls, U+0080 to U+009F, among other controls.
+      {"a\xC2\x85"
+       "b\xC2\x9B\x07"
+       "c\xC2\x9F",
+       "a b c "},
+      // U+00A0 and U+2028 are no controls.
+      {"no\xC2\xA0"
+       "break\xE2\x80\xA8",
+       "no\xC2\xA0"
+       "break\xE2\x80\xA8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::without_control_characters(c.text), c.result) << c.text;
+}
+
+TEST(FailureSentence, TheDetailFromOutsideCarriesNoControls) {
+  EXPECT_EQ(vl::failure_sentence("Walking route failed: ", "Bad\nrequest\x1B[0m\r\n", "."),
+            "Walking route failed: Bad request [0m .");
+}
+
 TEST(JsonReaderQuote, GivesTheFirstFortyCharactersOfAFoundString) {
   struct Case {
     std::string found;

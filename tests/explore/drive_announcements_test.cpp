@@ -99,6 +99,28 @@ TEST(DriveInstruction, SlowCarsHearTheNoticeAt80MetresAndAPassedTurnIsStillSpoke
   EXPECT_EQ(f.speak(), Strings{"Turning right onto Mill Lane."});
 }
 
+TEST(DriveInstruction, ARoundaboutIsAnnouncedOnceAheadAndOnceAtTheTurn) {
+  // The roundabout's exit step, 30 m on, carries the entry's words.
+  const std::string enter = "At the roundabout, take exit 2 onto Mill Lane";
+  Drive f(
+      built_route(route_points(kStart, {{1500, 0}, {1400, 90}}), {{0, "Head north on Long Road", 0},
+                                                                  {1500, enter, 0},
+                                                                  {1530, enter, 90},
+                                                                  {2000, "Turn left onto Church Street", 0},
+                                                                  {2900, "Arrive at Park", 90}}));
+  Strings heard;
+  for (double travelled = 1000; travelled < 2100; travelled += 5) {
+    f.at(travelled, 50);
+    f.clock.advance(1s);
+    for (std::string& text : f.speak()) heard.push_back(std::move(text));
+  }
+  EXPECT_EQ(
+      heard,
+      (Strings{"In 170 metres, at the roundabout, take exit 2 onto Mill Lane.",
+               "At corner of Long Road and Mill Lane.", "At the roundabout, take exit 2 onto Mill Lane.",
+               "In 170 metres, turn left onto Church Street.", "Turning left onto Church Street."}));
+}
+
 TEST(DriveInstruction, NothingWithin3MetresOfTheRoutesEnd) {
   Drive f(built_route(route_points(kStart, {{1000, 0}}),
                       {{0, "Head north", 0}, {997.5, "Turn left", 0}, {1000, "Arrive at Park", 0}}));

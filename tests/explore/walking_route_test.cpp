@@ -205,5 +205,42 @@ TEST(RouteProgress, NoticesAreSpokenOnceAndTheFirstInstructionNever) {
   EXPECT_EQ(f.state.route->announced_maneuvers.size(), 3u);
 }
 
+TEST(RouteProgress, EveryManeuverAtOneSpotIsInTheOneNoticeAndARoundaboutIsOne) {
+  Fixture f;
+  f.place(test_area(kCentre), kCentre);
+  const Point to = offset(kCentre, 300, 0);
+  const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  auto route = build_route("Park", to, {kCentre, to},
+                           {{0, "Head North on Long Road, bearing 0 degrees", 0},
+                            {100, "Continue straight onto Long Road, bearing 0 degrees", 0},
+                            {100, "Turn right 90 degrees onto Kreisel Stra\u00dfe, bearing 90 degrees", 90},
+                            {200, enter, 0},
+                            {220, enter, 0},
+                            {300, "Reach the end of the walking route", 0}});
+  ASSERT_TRUE(route.ok()) << route.error();
+  f.state.route = new_active_route(std::move(route).value());
+  const auto at = [&](double north_m) {
+    const Point p = offset(kCentre, north_m, 0);
+    f.state.lat = p.lat;
+    f.state.lon = p.lon;
+    return route_progress_text(f.state);
+  };
+  EXPECT_EQ(at(70),
+            "In 30 metres: Continue straight onto Long Road, bearing 0 degrees, then turn right 90 "
+            "degrees onto Kreisel Stra\u00dfe, bearing 90 degrees.");
+  EXPECT_EQ(at(90), std::nullopt);
+  EXPECT_EQ(at(98),
+            "Now: Continue straight onto Long Road, bearing 0 degrees, then turn right 90 degrees onto "
+            "Kreisel Stra\u00dfe, bearing 90 degrees.");
+  EXPECT_EQ(at(101), std::nullopt);
+  // The roundabout once ahead and once at it; its exit step says nothing.
+  EXPECT_EQ(at(170), "In 30 metres: " + enter + ".");
+  EXPECT_EQ(at(200), "Now: " + enter + ".");
+  EXPECT_EQ(at(190 + 5.5), std::nullopt);
+  EXPECT_EQ(at(215), std::nullopt);
+  EXPECT_EQ(at(220), std::nullopt);
+  EXPECT_EQ(at(270), "In 30 metres: Reach the end of the walking route.");
+}
+
 }  // namespace
 }  // namespace vl::explore

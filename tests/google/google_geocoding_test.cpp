@@ -105,6 +105,8 @@ TEST(GoogleGeocoding, AResultBecomesASearchResultOnlyWithItsAddressAndAUsablePos
       {R"({"geometry":{"location":{"lat":1,"lng":2}}})", std::nullopt},
       {R"({"formatted_address":"North","geometry":{"location":{"lat":86,"lng":2}}})", std::nullopt},
       {R"({"formatted_address":"Nowhere"})", std::nullopt},
+      {R"({"formatted_address":"10 Downing St,\nLondon\u001b","geometry":{"location":{"lat":51.5,"lng":-0.12}}})",
+       vl::SearchResult{"10 Downing St, London ", {51.5, -0.12}}},
   };
   for (const auto& [result, expected] : cases) {
     EXPECT_EQ(vl::parse_geocode_result(vl::json::parse(result).value()), expected) << result;

@@ -83,6 +83,13 @@ TEST(GooglePlaces, APlaceTakesItsKindGroupAndDescriptionFromTheReply) {
             (Place{"2 Main St", "place", "", {47.0, -122.0}, "Other places", "", "", "2 Main St"}));
   EXPECT_EQ(places[2].kind, "place");
   EXPECT_EQ(places[2].description, "");
+  // The spoken texts lose the reply's control characters.
+  const auto spoken = read_places({places_reply({
+      google_place("d", "Burger\\nBar\\u001b[0m", 47.6, 8.0, "fast_food\\u0007", "1 Main\\r\\nSt"),
+  })});
+  ASSERT_EQ(spoken.size(), 1u);
+  EXPECT_EQ(spoken[0],
+            (Place{"Burger Bar [0m", "fast food ", "", {47.6, 8.0}, "Other places", "", "", "1 Main St"}));
 }
 
 TEST(GooglePlaces, ThePrimaryTypeChoosesTheCategoryWordByTheFirstRuleThatMatches) {

@@ -76,7 +76,7 @@ TEST(GoogleRoutes, StepsBecomeInstructionsAlongOneLineEndingInTheArrival) {
   auto route = read(reply_of({
       step("[[-122.33,47.6]]", "Ignored single point"),
       step("[[-122.33,47.6],[-122.33,47.601]]", "", R"("distanceMeters":500,"staticDuration":"60s")"),
-      step("[[-122.33,47.601],[-122.33,47.6010000001],[-122.331,47.601]]", "Turn left onto Pike St..",
+      step("[[-122.33,47.601],[-122.33,47.6010000001],[-122.331,47.601]]", "Turn left onto\\nPike St..",
            R"("distanceMeters":300,"staticDuration":"10s")"),
       step("[[-122.331,47.601],[-122.331,47.602]]", "", R"("distanceMeters":"100","staticDuration":"1s")"),
   }));

@@ -230,6 +230,28 @@ TEST(OverpassReply, LongStringsInTheReplyGiveShortFailureTexts) {
   EXPECT_EQ(remark.error(), "Map server returned incomplete data: " + std::string(262, 'r') + "\xE2\x80\xA6");
 }
 
+TEST(OverpassReply, NamesAndQuotesCarryNoControlCharacters) {
+  // Names, streets, kinds and descriptions are spoken; a remark and a quoted
+  // value reach a failure sentence.
+  const Area area =
+      build_ok(R"({"tags":{"highway":"residential","name":"Main\nStreet"},"nodes":[1,2],)"
+               R"("geometry":[{"lat":47.6,"lon":-122.33},{"lat":47.7,"lon":-122.33}]},)" +
+               node(R"("amenity":"cafe\u0007","name":"Corner\u001b[1m Cafe","addr:street":"Main\r\nStreet",)"
+                    R"("description":"Good\u0085coffee")"));
+  ASSERT_EQ(area.roads.size(), 1u);
+  EXPECT_EQ(area.roads[0].name, "Main Street");
+  ASSERT_EQ(area.places.size(), 1u);
+  EXPECT_EQ(area.places[0].name, "Corner [1m Cafe");
+  EXPECT_EQ(area.places[0].kind, "cafe ");
+  EXPECT_EQ(area.places[0].street, "Main Street");
+  EXPECT_EQ(area.places[0].description, "Good coffee");
+  EXPECT_EQ(vl::area_from_overpass("N", kLat, kLon, 800, R"({"elements":[],"remark":"runtime\nerror\u001b"})")
+                .error(),
+            "Map server returned incomplete data: runtime error ");
+  EXPECT_EQ(vl::area_from_overpass("N", kLat, kLon, 800, R"({"elements":"\u001b[31mbusy"})").error(),
+            "invalid type: string \" [31mbusy\", expected a sequence at line 1 column 28");
+}
+
 TEST(OverpassReply, FailuresComeBackAsTheirTexts) {
   struct Case {
     std::string reply;

@@ -60,7 +60,8 @@ Route corner_route() {
 }
 
 // The straightforward projection, every segment measured: what the fast
-// one must give bit for bit.
+// one must give bit for bit. Of two scores within a micrometre, one ahead
+// of the hint and one behind it, the one ahead wins.
 vl::RouteProjection reference_projection(const Route& route, double lat, double lon, double hint) {
   const vl::LocalFrame frame({lat, lon});
   vl::RouteProjection best{0, kInf};
@@ -72,7 +73,9 @@ vl::RouteProjection reference_projection(const Route& route, double lat, double 
     const double off = frame.distance_m(p.lat, p.lon);
     const double along = route.distances[i] + vl::haversine_m(a, p);
     const double score = off + std::min(0.002 * std::fabs(along - hint), 5.0);
-    if (i == 0 || vl::distance_less(score, best_score)) {
+    const bool ahead = along > hint;
+    const bool tie = ahead != (best.along_m > hint) && std::fabs(score - best_score) <= 1e-6;
+    if (i == 0 || (tie ? ahead : vl::distance_less(score, best_score))) {
       best_score = score;
       best = {along, off};
     }
@@ -109,6 +112,31 @@ TEST(ProjectOntoRoute, EqualScoresKeepTheEarlierSegment) {
   EXPECT_EQ(p.off_route_m, 0.0);
 }
 
+TEST(ProjectOntoRoute, OneStepPastAUTurnStaysPastIt) {
+  // Out 60 m and back 30 m along the same street: one step past the turn
+  // the walker lies on both passes, as far behind the hint on the one as
+  // ahead of it on the other. The pass ahead wins, on a street through the
+  // same points and on one back to a point part way along it.
+  const double e = 60 * kDegPerM;
+  const Route retrace = built({{0, 0}, {0, e}, {0, 0}}, {{0, "Go", 90}});
+  const Route part_way = built({{48.2, 16.37}, {48.2, 16.37 + e}, {48.2, 16.37 + e / 2}}, {{0, "Go", 90}});
+  for (const Route* route : {&retrace, &part_way}) {
+    const double turn = route->distances[1];
+    for (double step : {0.5, 1.0, 5.0, 10.0, 25.0}) {
+      if (turn + step > route->distances.back()) continue;
+      const vl::RoutePose past = vl::point_at_distance(*route, turn + step);
+      const auto p = vl::project_onto_route(*route, past.lat, past.lon, turn);
+      EXPECT_NEAR(p.along_m, turn + step, 1e-6) << step;
+      // Off the tie the nearer pass still wins: a little nearer to the
+      // outgoing pass than to the hint, the walker is on it.
+      const vl::RoutePose before = vl::point_at_distance(*route, turn - step);
+      EXPECT_NEAR(vl::project_onto_route(*route, before.lat, before.lon, turn - step / 2).along_m,
+                  turn - step, 1e-6)
+          << step;
+    }
+  }
+}
+
 TEST(ProjectOntoRoute, OnAnInnerPointAndAcrossTheAntimeridian) {
   const Route route = corner_route();
   auto p = vl::project_onto_route(route, route.points[1].lat, route.points[1].lon, 0);
@@ -131,29 +159,53 @@ TEST(ProjectOntoRoute, FewerThanTwoPointsGiveNoProjection) {
 }
 
 TEST(ProjectOntoRoute, MatchesMeasuringEverySegment) {
-  // A winding walk with repeated and back-tracking points; positions on,
-  // near and far from it, with hints near and far.
+  // A winding walk with repeated and back-tracking points and U-turns back
+  // to the point before; positions on, near and far from it, with hints
+  // near and far, and positions just past a U-turn with the hint on it.
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> step(-30 * kDegPerM, 30 * kDegPerM);
   std::vector<Point> points{{48.2, 16.37}};
+  std::vector<std::size_t> turns;
   for (int i = 0; i < 400; ++i) {
-    const Point& last = points.back();
-    points.push_back(i % 37 == 5 ? last : Point{last.lat + step(rng), last.lon + step(rng)});
+    const Point last = points.back();
+    if (i % 29 == 11) {
+      turns.push_back(points.size() - 1);
+      points.push_back(points[points.size() - 2]);
+    } else {
+      points.push_back(i % 37 == 5 ? last : Point{last.lat + step(rng), last.lon + step(rng)});
+    }
   }
   const Route route = built(points, {{0, "Go", 0}});
   std::uniform_real_distribution<double> pick(0, route.distances.back());
   std::uniform_real_distribution<double> spread(-300 * kDegPerM, 300 * kDegPerM);
+  std::uniform_real_distribution<double> share(0, 1);
+  int ties = 0;
   for (int i = 0; i < 2000; ++i) {
-    const vl::RoutePose on = vl::point_at_distance(route, pick(rng));
-    const double scale = i % 3 == 0 ? 0.01 : i % 3 == 1 ? 0.2 : 3.0;
-    const double lat = on.lat + spread(rng) * scale;
-    const double lon = on.lon + spread(rng) * scale;
-    const double hint = i % 2 ? pick(rng) : 0.0;
+    double lat = 0;
+    double lon = 0;
+    double hint = 0;
+    if (i % 4 == 3) {
+      const std::size_t turn = turns[static_cast<std::size_t>(i / 4) % turns.size()];
+      hint = route.distances[turn];
+      const vl::RoutePose past =
+          vl::point_at_distance(route, hint + share(rng) * (route.distances[turn + 1] - hint));
+      lat = past.lat;
+      lon = past.lon;
+    } else {
+      const vl::RoutePose on = vl::point_at_distance(route, pick(rng));
+      const double scale = i % 3 == 0 ? 0.01 : i % 3 == 1 ? 0.2 : 3.0;
+      lat = on.lat + spread(rng) * scale;
+      lon = on.lon + spread(rng) * scale;
+      hint = i % 2 ? pick(rng) : 0.0;
+    }
     const auto fast = vl::project_onto_route(route, lat, lon, hint);
+    ties += i % 4 == 3 && fast.along_m > hint ? 1 : 0;
     const auto slow = reference_projection(route, lat, lon, hint);
     ASSERT_EQ(fast.along_m, slow.along_m) << i;
     ASSERT_EQ(fast.off_route_m, slow.off_route_m) << i;
   }
+  // Past a U-turn the pass ahead was taken.
+  EXPECT_EQ(ties, 500);
 }
 
 // An x86 NaN has its sign bit set; by the signed total order it would rank
@@ -289,6 +341,77 @@ TEST(NextInstruction, NowAheadOrOnToTheEnd) {
   ActiveRoute arrived = active(route, length);
   arrived.arrived = true;
   EXPECT_EQ(vl::next_instruction(arrived), "Arrived at Park.");
+}
+
+TEST(NextInstruction, EveryManeuverAtTheSpotIsHeardInRouteOrder) {
+  // A step of no length just before a turn, and a turn 4 m after it.
+  const double e = 300 * kDegPerM;
+  Route route = built({{0, 0}, {0, e}}, {{0, "Head East on Long Road", 90},
+                                         {100, "Continue straight onto Long Road", 90},
+                                         {100, "Turn right 90 degrees onto Kreisel Stra\u00dfe", 180},
+                                         {104, "Turn left 90 degrees onto Mill Lane", 90},
+                                         {200, "Reach the end", 0}});
+  const std::string length = vl::format_fixed(route.distances.back(), 0);
+  const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
+  const auto rest = [&](double progress) {
+    return vl::format_fixed(route.distances.back() - progress, 0) + " metres remaining.";
+  };
+  EXPECT_EQ(text(100),
+            "Now: Continue straight onto Long Road, then turn right 90 degrees onto Kreisel Stra\u00dfe, "
+            "then turn left 90 degrees onto Mill Lane. " +
+                rest(100));
+  EXPECT_EQ(text(90),
+            "In 10 metres: Continue straight onto Long Road, then turn right 90 degrees onto Kreisel "
+            "Stra\u00dfe, then turn left 90 degrees onto Mill Lane. " +
+                rest(90));
+  // Past the first two by more than 5 m: the last one alone.
+  EXPECT_EQ(text(105.5), "Now: Turn left 90 degrees onto Mill Lane. " + rest(105.5));
+}
+
+TEST(RepeatsPreviousManeuver, OnlyARoundaboutStepThatRepeatsTheOneBeforeWordForWord) {
+  const auto steps = [](std::vector<std::string> texts) {
+    std::vector<Maneuver> maneuvers;
+    for (std::string& text : texts) maneuvers.push_back({10.0 * maneuvers.size(), std::move(text), 0});
+    return maneuvers;
+  };
+  const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  const struct {
+    std::vector<std::string> texts;
+    std::vector<bool> repeats;
+  } cases[] = {
+      // Its exit step words the roundabout again: not heard twice.
+      {{"Head onto Long Road", enter, enter, "Turn left onto Mill Lane"}, {false, false, true, false}},
+      {{"Head onto Long Road", "Leave the roundabout onto the road", "Leave the roundabout onto the road"},
+       {false, false, true}},
+      // Two roundabouts in a row, each with its exit step: each entry heard.
+      {{enter, enter, enter, enter}, {false, true, false, true}},
+      // A repeated turn is a second turn, and a different exit another instruction.
+      {{"Turn left onto the road", "Turn left onto the road"}, {false, false}},
+      {{enter, "At the roundabout, take exit 3 onto North Street"}, {false, false}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Maneuver> maneuvers = steps(c.texts);
+    for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+      EXPECT_EQ(vl::repeats_previous_maneuver(maneuvers, i), c.repeats[i]) << i << ": " << c.texts[i];
+    }
+  }
+}
+
+TEST(NextInstruction, ARoundaboutIsOneInstruction) {
+  const double e = 300 * kDegPerM;
+  const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  Route route = built({{0, 0}, {0, e}}, {{0, "Head onto Long Road", 90},
+                                         {100, enter, 90},
+                                         {130, enter, 0},
+                                         {200, "Arrive at your destination", 0}});
+  const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
+  const auto rest = [&](double progress) {
+    return vl::format_fixed(route.distances.back() - progress, 0) + " metres remaining.";
+  };
+  EXPECT_EQ(text(100), "Now: " + enter + ". " + rest(100));
+  // On the exit step: the instruction after it.
+  EXPECT_EQ(text(110), "In 90 metres: Arrive at your destination. " + rest(110));
+  EXPECT_EQ(text(130), "In 70 metres: Arrive at your destination. " + rest(130));
 }
 
 TEST(RouteTexts, ArrivalAndSummary) {

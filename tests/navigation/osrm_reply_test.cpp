@@ -195,6 +195,9 @@ TEST(OsrmReply, DrivingStepsNameTheManoeuvreAndTheRoad) {
   };
   for (const Case& c : cases) EXPECT_EQ(worded(c.maneuver, true), c.text) << c.maneuver;
   EXPECT_EQ(worded(R"("type":"turn","modifier":"left")", true, ""), "Turn left onto the road");
+  // A way name's line breaks and escapes are the server's, never spoken.
+  EXPECT_EQ(worded(R"("type":"turn","modifier":"left")", true, R"("name":"Main\r\nStreet\u001b[0m\u0085",)"),
+            "Turn left onto Main Street [0m ");
 }
 
 TEST(OsrmReply, TurnPhraseEdges) {

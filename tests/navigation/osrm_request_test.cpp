@@ -249,6 +249,10 @@ TEST_F(OsrmRequest, WalkingFailuresAreSentences) {
        "route is unchanged."},
       {"a message that is not text", 404, R"({"message":7})",
        "Walking route failed: 404 Not Found. Any previous route is unchanged."},
+      // The server's words reach speech without its line breaks and colour codes.
+      {"a message with controls", 400,
+       R"({"code":"InvalidQuery","message":"Bad\nquery \u001b[31mhere\u001b[0m\r\nend"})",
+       "Walking route failed: Bad query  [31mhere [0m end. Any previous route is unchanged."},
       {"a reply that is not JSON", 200, "<html>", "expected value at line 1 column 1"},
       {"a reply with another code", 200, R"({"code":"NoRoute"})", "No walking route: NoRoute"},
       {"no server", 0, "", kNoServer},

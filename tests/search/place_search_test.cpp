@@ -153,6 +153,10 @@ TEST(PlaceSearch, FeaturesAreNamedByTheirDistinctAddressPartsOrSkipped) {
       {"another house number", "5a", feature("[1, 2]", full), std::nullopt},
       {"letter case counts", "5A", feature("[1, 2]", R"({"housenumber":"5a"})"), std::nullopt},
       {"no house number", "5", feature("[1, 2]", R"({"street":"Main Street"})"), std::nullopt},
+      {"parts without their control characters", std::nullopt,
+       feature("[1, 2]",
+               R"({"street":"Main\nStreet","name":"Main\u001b[1mStreet","city":"Spring\u0085field"})"),
+       SearchResult{"Main Street, Main [1mStreet, Spring field", {2, 1}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vl::parse_photon_feature(c.house, value_of(c.feature)), c.result) << c.name;

@@ -95,6 +95,9 @@ TEST(ReverseLookup, TheAddressIsTheFirstNearbyFeatureWithHouseAndStreet) {
         feature("[8, 47]", R"({"housenumber":3,"street":"Elm Road","city":[]})")},
        address("", "", "", "", "", std::nullopt)},
       {"no features", {}, address("", "", "", "", "", std::nullopt)},
+      {"texts without their control characters",
+       {feature("[8, 47]", R"({"housenumber":"3\t","street":"Elm\r\nRoad","city":"Bern\u001b[0m"})")},
+       address("3 ", "Elm Road", "Bern [0m", "", "", Point{47, 8})},
   };
   for (const Case& c : cases) {
     auto reply_value = vl::json::parse(feature_collection(c.features));

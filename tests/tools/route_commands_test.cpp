@@ -35,8 +35,11 @@ TEST(OsrmRouteCommand, PrintsTheRouteItsInstructionsAndItsSummary) {
   const ToolRun driving =
       run_tool("osrm-route " + fixture("osrm_walk.json") + " 'Corner Bakery' 52.5003 13.4004 driving");
   ASSERT_EQ(driving.exit_code, 0) << driving.out;
-  EXPECT_NE(driving.out.find("\nHead onto Long Road\nTurn right onto the road\nArrive at your destination\n"),
-            std::string::npos)
+  EXPECT_NE(
+      driving.out.find("\nHead onto Long Road\nTurn right onto the road\nArrive at your destination\n"
+                       "Driving route to Corner Bakery: 60 metres. Destination is 0 metres from the mapped "
+                       "route endpoint.\nAt 0 metres: Head onto Long Road.\n"),
+      std::string::npos)
       << driving.out;
 }
 

@@ -34,7 +34,7 @@ int run_osrm_route(const vl::tool::Args& args) {
   vl::write_route(*route, json);
   std::cout << json << '\n';
   for (const vl::Maneuver& m : route->maneuvers) std::cout << m.text << '\n';
-  std::string summary = vl::route_summary(*route);
+  std::string summary = vl::route_summary(*route, driving);
   for (std::size_t at = summary.find("\r\n"); at != std::string::npos; at = summary.find("\r\n", at)) {
     summary.replace(at, 2, "\n");
   }

@@ -22,8 +22,8 @@ scenario() {
   press p
   expect_focus places_list
   press ctrl+shift+Return
-  # The destination is the row as the list labels it.
-  expect_spoken '^Virtual drive to Corner Cafe on Station Road; cafe, 421 metres at 12 o.clock, 0\.4 kilometres\. Head onto Station Road\. Accelerating toward 50 kilometres per hour\. D pauses or resumes; U ends the drive\.$'
+  # The destination is the place's own label, without the row's distance and clock hour.
+  expect_spoken '^Virtual drive to Corner Cafe on Station Road; cafe, 0\.4 kilometres\. Head onto Station Road\. Accelerating toward 50 kilometres per hour\. D pauses or resumes; U ends the drive\.$'
   grep -qF 'GET /route/v1/driving/5.000000,51.997302;5.000365,52.001079?' "$E2E_SERVICES_LOG" ||
     e2e_fail "no driving route was asked for: $(cat "$E2E_SERVICES_LOG")"
   expect_focus walk_button
