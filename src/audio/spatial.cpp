@@ -32,8 +32,8 @@ double path_to_ear(double r, double a, double theta) {
 }
 
 // Both ears' responses to the same input: y[t] = sum over k of h[k] x[t - k],
-// the sum taken in the order of k for every frame, four vectors of frames at
-// a time (so `frames` rounded up to that are written, and x is read as far).
+// the sum taken in the order of k for every frame, a group of frames at a
+// time (so `frames` rounded up to a group are written, and x is read as far).
 // Each frame's sum is the same whatever the vectors' width, so the wide
 // version gives the same bits as the narrow one.
 template <typename V>
@@ -41,12 +41,13 @@ __attribute__((always_inline)) inline void filter_frames(const float* x, const f
                                                          const float* right, int taps, std::size_t frames,
                                                          float* out_left, float* out_right) {
   constexpr std::size_t w = sizeof(V) / sizeof(float);
-  for (std::size_t t = 0; t < frames; t += 4 * w) {
-    V l[4] = {}, r[4] = {};
+  constexpr std::size_t n = std::min<std::size_t>(4, SpatialRenderer::kFilterGroup / w);
+  for (std::size_t t = 0; t < frames; t += n * w) {
+    V l[n] = {}, r[n] = {};
     const float* p = x + t;
     for (int k = 0; k < taps; ++k) {
       const V hl = V{} + left[k], hr = V{} + right[k];
-      for (std::size_t j = 0; j < 4; ++j) {
+      for (std::size_t j = 0; j < n; ++j) {
         V a;
         __builtin_memcpy(&a, p - k + j * w, sizeof a);
         l[j] += hl * a;
@@ -60,6 +61,7 @@ __attribute__((always_inline)) inline void filter_frames(const float* x, const f
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
+using V16 = float __attribute__((vector_size(64)));
 
 void filter_narrow(const float* x, const float* left, const float* right, int taps, std::size_t frames,
                    float* out_left, float* out_right) {
@@ -72,9 +74,16 @@ __attribute__((target("avx"))) void filter_wide(const float* x, const float* lef
   filter_frames<V8>(x, left, right, taps, frames, out_left, out_right);
 }
 
+__attribute__((target("avx512f"))) void filter_widest(const float* x, const float* left, const float* right,
+                                                      int taps, std::size_t frames, float* out_left,
+                                                      float* out_right) {
+  filter_frames<V16>(x, left, right, taps, frames, out_left, out_right);
+}
+
 // Reads `line` delayed by `delay` frames with cubic (Catmull-Rom)
 // interpolation, for frames at offset kHistory onwards.
-void read_delayed(const float* line, float delay_from, float delay_to, std::size_t frames, float* out) {
+void read_delayed(const float* __restrict line, float delay_from, float delay_to, std::size_t frames,
+                  float* __restrict out) {
   constexpr auto history = static_cast<float>(SpatialRenderer::kHistory);
   if (delay_from == delay_to) {
     const float pos = history - delay_from;
@@ -86,8 +95,18 @@ void read_delayed(const float* line, float delay_from, float delay_to, std::size
     const float w1 = 0.5f * f + 2.0f * f2 - 1.5f * f3;
     const float w2 = -0.5f * f2 + 0.5f * f3;
     const float* y = line + static_cast<std::size_t>(whole);
-    for (std::size_t n = 0; n < frames; ++n)
-      out[n] = wm1 * y[n - 1] + w0 * y[n] + w1 * y[n + 1] + w2 * y[n + 2];
+    // Four frames at a time, each lane computed as the single frames are.
+    std::size_t n = 0;
+    for (; n + 4 <= frames; n += 4) {
+      V4 a, b, c, d;
+      __builtin_memcpy(&a, y + n - 1, sizeof a);
+      __builtin_memcpy(&b, y + n, sizeof b);
+      __builtin_memcpy(&c, y + n + 1, sizeof c);
+      __builtin_memcpy(&d, y + n + 2, sizeof d);
+      const V4 v = wm1 * a + w0 * b + w1 * c + w2 * d;
+      __builtin_memcpy(out + n, &v, sizeof v);
+    }
+    for (; n < frames; ++n) out[n] = wm1 * y[n - 1] + w0 * y[n] + w1 * y[n + 1] + w2 * y[n + 2];
     return;
   }
   const float step = (delay_to - delay_from) / static_cast<float>(frames);
@@ -115,12 +134,12 @@ float longest_delay(std::uint32_t rate) {
       std::min(static_cast<double>(SpatialRenderer::kHistory) - 3.0, kMinDelay + around));
 }
 
-bool wide_vectors() {
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx && !narrow_vectors_only;
+int vector_width() {
+  static const int widest = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx") ? 8 : 4;
+  return std::min(widest, widest_vectors_allowed);
 }
 
-bool narrow_vectors_only = false;
+int widest_vectors_allowed = 16;
 
 bool is_finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -163,7 +182,9 @@ SpatialRenderer::SpatialRenderer(const Vec3& emitter, const Vec3& left_ear, cons
       rate_(rate),
       keep_(static_cast<std::size_t>(std::ceil(longest_delay(rate))) + 3),
       taps_(std::min(set_->taps, kMaxTaps)),
-      filter_(wide_vectors() ? filter_wide : filter_narrow) {
+      filter_(vector_width() == 16  ? filter_widest
+              : vector_width() == 8 ? filter_wide
+                                    : filter_narrow) {
   from_ = target_ = ear_cues(emitter, left_ear, right_ear, rate);
   kernels_for(target_.azimuth, left_, right_);
 }

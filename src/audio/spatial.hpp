@@ -59,6 +59,9 @@ class SpatialRenderer {
   static constexpr std::size_t kMoveFrames = 256;
   // The longest response, at 192,000 frames a second.
   static constexpr int kMaxTaps = 4 * kHrtfTaps;
+  // The filter works on this many frames at a time, so it may read and write
+  // up to that far past a chunk.
+  static constexpr std::size_t kFilterGroup = 32;
 
   using Kernel = std::array<float, kMaxTaps>;
 
@@ -84,18 +87,19 @@ class SpatialRenderer {
   static constexpr std::size_t kRun = 8 * kChunk;
   std::size_t at_ = 0;  // frames of the run written so far
   // The input: kMaxTaps frames of history, then the run (and room to read a
-  // whole group of 32 frames past it).
-  std::array<float, kMaxTaps + kRun + 32> input_{};
+  // whole filter group past it).
+  std::array<float, kMaxTaps + kRun + kFilterGroup> input_{};
   // Each ear's filtered signal: the history, then the run.
-  std::array<float, kHistory + kRun + 32> ear_left_{}, ear_right_{};
-  std::array<float, kChunk + 32> scratch_left_{}, scratch_right_{}, out_left_{}, out_right_{};
+  std::array<float, kHistory + kRun + kFilterGroup> ear_left_{}, ear_right_{};
+  std::array<float, kChunk + kFilterGroup> scratch_left_{}, scratch_right_{}, out_left_{}, out_right_{};
 };
 
-// Whether renderers made from now on filter with the processor's wide vectors
-// (when it has them); both widths give the same bits. Tests set
-// `narrow_vectors_only` to compare them.
-bool wide_vectors();
-extern bool narrow_vectors_only;
+// The width in floats (16, 8 or 4) of the vectors that renderers made from
+// now on filter with: the widest the processor has, at most
+// `widest_vectors_allowed`, which tests lower to compare the widths. Every
+// width gives the same bits.
+int vector_width();
+extern int widest_vectors_allowed;
 
 // The longest delay an ear is given at `rate`, in frames.
 float longest_delay(std::uint32_t rate);

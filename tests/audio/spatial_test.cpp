@@ -45,12 +45,14 @@ double ear_energy(const std::vector<float>& stereo, int ear) {
 // The processor's wide vectors, where there are some, give the very bits of
 // the narrow ones that every processor has.
 TEST(Spatial, WideAndNarrowVectorsRenderTheSameBits) {
-  if (!wide_vectors()) GTEST_SKIP() << "this processor has no wide vectors";
-  const std::vector<float> wide = hear(48000, 3000.0, 40.0, true);
-  narrow_vectors_only = true;
+  if (vector_width() == 4) GTEST_SKIP() << "this processor has no wide vectors";
+  widest_vectors_allowed = 4;
   const std::vector<float> narrow = hear(48000, 3000.0, 40.0, true);
-  narrow_vectors_only = false;
-  EXPECT_EQ(wide, narrow);
+  for (int width = 8; width <= vector_width(); width *= 2) {
+    widest_vectors_allowed = width;
+    EXPECT_EQ(hear(48000, 3000.0, 40.0, true), narrow) << width << " floats wide";
+  }
+  widest_vectors_allowed = 16;
 }
 
 // The head sounds the same at every device rate: the embedded sets and one
