@@ -1,12 +1,15 @@
 #pragma once
 
 // What the build-time generators of sound data share (make_hrtf.cpp,
-// make_clips.cpp, make_cabin_data.cpp): audio-EQ cookbook sections and a
-// radix-2 transform in doubles, from the portable sine and cosine so that
-// every build machine writes the same bytes, and writing a file whole.
+// make_clips.cpp, make_cabin_data.cpp): audio-EQ cookbook sections, a
+// radix-2 transform in doubles from the portable sine and cosine (so that
+// every build machine writes the same bytes), 16-bit rounding, and writing a
+// file whole.
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,6 +79,15 @@ inline void fft(std::vector<std::complex<double>>& a, bool inverse) {
   if (inverse) {
     for (std::complex<double>& x : a) x /= static_cast<double>(n);
   }
+}
+
+// A sample in -1..1 as 16-bit PCM, rounded half away from zero and clamped.
+inline std::int16_t to_pcm(double x) {
+  double v = x * 32768.0;
+  v = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+  if (v > 32767.0) v = 32767.0;
+  if (v < -32768.0) v = -32768.0;
+  return static_cast<std::int16_t>(v);
 }
 
 // Writes `size` bytes to `path`; on failure says so on stderr for `tool`.

@@ -49,6 +49,7 @@ using vl::audio::kHrtfTaps;
 using vl::audio::generator::fft;
 
 using vl::audio::generator::kPi;
+using vl::audio::generator::to_pcm;
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLn10 = 2.30258509299404568402;
 constexpr double kSetRate = 44100.0;
@@ -231,14 +232,6 @@ std::string float_literal(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%af", static_cast<double>(static_cast<float>(v)));
   return buf;
-}
-
-std::int16_t to_pcm(double x) {
-  double v = x * 32768.0;
-  v = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-  if (v > 32767.0) v = 32767.0;
-  if (v < -32768.0) v = -32768.0;
-  return static_cast<std::int16_t>(v);
 }
 
 std::string spatial_set(const Measured& set, const char* name, double rate) {

@@ -43,16 +43,9 @@ struct SplitMix {
 
 using vl::audio::generator::Pass;
 using vl::audio::generator::Section;
+using vl::audio::generator::to_pcm;
 Section low_pass(double f0) { return vl::audio::generator::section(Pass::Low, f0, 0.707, kRate); }
 Section band_pass(double f0, double q) { return vl::audio::generator::section(Pass::Band, f0, q, kRate); }
-
-std::int16_t to_pcm(double x) {
-  double v = x * 32768.0;
-  v = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-  if (v > 32767.0) v = 32767.0;
-  if (v < -32768.0) v = -32768.0;
-  return static_cast<std::int16_t>(v);
-}
 
 void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
   out.push_back(static_cast<unsigned char>(v & 0xff));
