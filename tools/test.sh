@@ -91,6 +91,7 @@ windows() {
   start_xvfb
   trap stop_xvfb EXIT
   . "$root/tools/wine-env.sh"
+  export VL_DESKTOP_KEEPER=$root/build/windows/test-support/desktop_keeper.exe
   vl_wine_prefix
   ctest --test-dir build/windows -j "$jobs" --output-on-failure
 }

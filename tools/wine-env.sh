@@ -36,5 +36,19 @@ vl_wine_server() {
     if wineserver -p30 </dev/null >/dev/null 2>&1 8>&-; then
       wine wineboot </dev/null >/dev/null 2>&1 8>&- || true
     fi
+    vl_desktop_keeper
   ) 8>"$WINEPREFIX.server.lock"
+}
+
+# Wine closes the desktop a second after its last program ends, and a
+# program started while it closes dies before it runs. A test run names a
+# keeper (tests/e2e/desktop_keeper) in VL_DESKTOP_KEEPER: it holds the
+# desktop open, on the run's display, for as long as the server lives.
+vl_desktop_keeper() {
+  [ -n "${VL_DESKTOP_KEEPER:-}" ] && [ -n "${DISPLAY:-}" ] && [ -f "$VL_DESKTOP_KEEPER" ] || return 0
+  local pid
+  pid=$(cat "$WINEPREFIX.keeper.pid" 2>/dev/null || true)
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && return 0
+  wine "$VL_DESKTOP_KEEPER" </dev/null >/dev/null 2>&1 8>&- &
+  echo "$!" >"$WINEPREFIX.keeper.pid"
 }

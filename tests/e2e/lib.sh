@@ -10,6 +10,8 @@
 #   answer_start_question KEY     waits for the start-location question, presses KEY
 #   probe ARGS...                 the window probe (window_probe.cpp) on the program
 #   expect_focus CONTROL          the focused control, by its name in the control table
+#   expect_text CONTROL TEXT WHAT waits until the control shows TEXT; else
+#                                 fails with "WHAT: " and what it shows
 #   expect_layout SCREEN          every control where that screen puts it
 #   screenshot NAME               saves the program's window as build/NAME.png
 #   fake_location_register        the test's own Windows location service in
@@ -186,6 +188,18 @@ expect_focus() {
   e2e_fail "focus is on $got, expected $want"
 }
 
+# Like the focus, a control's text is read by a program of its own, which
+# may come too soon or not start: read again for a while before failing.
+expect_text() {
+  local got=
+  for _ in $(seq 30); do
+    got=$(probe text "$1" || true)
+    [ "$got" = "$2" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "$3: $got"
+}
+
 expect_layout() {
   local out
   for _ in $(seq 30); do
@@ -281,7 +295,7 @@ drive_town_start() {
 fake_location_register() {
   local key='HKLM\Software\Microsoft\WindowsRuntime\ActivatableClassId\Windows.Devices.Geolocation.Geolocator'
   local dll
-  dll=$(winepath -w "$VL_TEST_SUPPORT/fake_geolocation.dll")
+  dll=$(winepath -w "$VL_TEST_SUPPORT/fake_geolocation.dll") || e2e_fail "winepath failed with $?"
   E2E_REGISTERED+=("$key")
   wine reg add "$key" /v DllPath /t REG_SZ /d "$dll" /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
   wine reg add "$key" /v ActivationType /t REG_DWORD /d 0 /f >/dev/null 2>&1 || e2e_fail "cannot register the fake location class"
@@ -291,11 +305,11 @@ fake_location_register() {
 # of the scenario.
 fake_browser_register() {
   local classes='HKCR' exe
-  exe=$(winepath -w "$VL_TEST_SUPPORT/fake_browser.exe")
+  exe=$(winepath -w "$VL_TEST_SUPPORT/fake_browser.exe") || e2e_fail "winepath failed with $?"
   E2E_BROWSER_LOG=$E2E_DIR/browser.log
   : >"$E2E_BROWSER_LOG"
   export VANTERLOOK_TEST_BROWSER_LOG
-  VANTERLOOK_TEST_BROWSER_LOG=$(winepath -w "$E2E_BROWSER_LOG")
+  VANTERLOOK_TEST_BROWSER_LOG=$(winepath -w "$E2E_BROWSER_LOG") || e2e_fail "winepath failed with $?"
   E2E_REGISTERED+=("$classes\\.html" "$classes\\VanterlookTestPage")
   wine reg add "$classes\\.html" /ve /t REG_SZ /d VanterlookTestPage /f >/dev/null 2>&1 &&
     wine reg add "$classes\\VanterlookTestPage\\shell\\open\\command" /ve /t REG_SZ /d "\"$exe\" \"%1\"" /f >/dev/null 2>&1 ||

@@ -23,14 +23,13 @@ scenario() {
   expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\.'
   answer_start_question n
   expect_focus walk_button
-  [ "$(probe text map_credits_label)" = "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" ] ||
-    e2e_fail "map credits: $(probe text map_credits_label)"
+  expect_text map_credits_label "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" "map credits"
   press z
   expect_focus places_list
   press Down Down Down Down Down Down Down Right
   expect_spoken '^Google Maps key missing\. Put it in google_key\.txt beside Vanterlook\.exe, or set VANTERLOOK_GOOGLE_KEY\.$'
-  [ "$(probe text map_credits_label)" = "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" ] ||
-    e2e_fail "the switch without a key changed the credits: $(probe text map_credits_label)"
+  expect_text map_credits_label "Map data © OpenStreetMap contributors · ODbL · www.openstreetmap.org/copyright" \
+    "the switch without a key changed the credits"
   app_close
   local first_point
   first_point=$(grep -oE '"point":\{[^}]*\}' "$E2E_DATA/session.json" | head -n 1)
@@ -43,8 +42,7 @@ scenario() {
   app_start
   expect_spoken '^Loading\. You can keep exploring while the request finishes\.$'
   expect_spoken '^Vanterlook\. Google Maps neighborhood\.'
-  [ "$(probe text map_credits_label)" = "Map and places: Google Maps" ] ||
-    e2e_fail "map credits: $(probe text map_credits_label)"
+  expect_text map_credits_label "Map and places: Google Maps" "map credits"
   local failed='^Google neighborhood lookup failed: .+$'
   expect_spoken "$failed" 90
   expect_line_without_secrets "$failed"

@@ -25,12 +25,12 @@ scenario() {
   expect_spoken '^Map and driving options\. Choose a setting, then press Enter or Right to increase it, or Left to decrease it\. Escape returns to Explore\.$'
   expect_focus places_list
   expect_layout options
-  [ "$(probe text title_label)" = "Map and driving options" ] || e2e_fail "wrong title"
+  expect_text title_label "Map and driving options" "wrong title"
 
   press Escape
   expect_layout explore
   expect_focus walk_button
-  [ "$(probe text title_label)" = "Explore" ] || e2e_fail "wrong title"
+  expect_text title_label "Explore" "wrong title"
 
   press Tab Tab Tab Tab Tab Tab Tab Tab Tab
   expect_focus transcript_edit

@@ -19,8 +19,12 @@ scenario() {
   expect_focus walk_button
   press z
   expect_focus places_list
-  local rows
-  rows=$(probe list places_list)
+  local rows=
+  for _ in $(seq 30); do
+    rows=$(probe list places_list || true)
+    printf '%s\n' "$rows" | grep -qx 'Simulated signal wait: 5 seconds' && break
+    sleep 0.1
+  done
   printf '%s\n' "$rows" | grep -qx 'Simulated signal wait: 5 seconds' ||
     e2e_fail "after the restart the options show: $rows"
   press Down Right

@@ -35,7 +35,7 @@ search_for() {
   press ctrl+f
   expect_focus search_edit
   type_text "$1"
-  [ "$(probe text search_edit)" = "$1" ] || e2e_fail "the field holds: $(probe text search_edit)"
+  expect_text search_edit "$1" "the field holds"
   press Return
 }
 
@@ -65,8 +65,7 @@ scenario() {
   search_for 'Zurich'
   expect_spoken_times "$found" 1
   expect_focus places_list
-  [ "$(probe text list_label)" = "Search results: 1–3 of 3, page 1 of 1" ] ||
-    e2e_fail "list label: $(probe text list_label)"
+  expect_text list_label "Search results: 1–3 of 3, page 1 of 1" "list label"
   grep -qxF 'GET /api/?q=Zurich&limit=50' "$E2E_SERVICES_LOG" || e2e_fail "geocoder requests: $(cat "$E2E_SERVICES_LOG")"
   grep -qF '"zurich"' "$E2E_DATA/searches_v2.json" || e2e_fail "the answer was not cached"
 

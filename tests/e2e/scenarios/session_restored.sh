@@ -13,7 +13,7 @@ scenario() {
   : >"$E2E_SPEECH"
   app_start
   expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\. '
-  [ "$(probe text heading_edit)" = "725" ] || e2e_fail "heading not restored: $(probe text heading_edit)"
+  expect_text heading_edit "725" "heading not restored"
   sleep 1
   if xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1; then
     e2e_fail "the start-location question was asked again"
