@@ -21,7 +21,6 @@ speech=$run/speech.log
 screenshot=$root/build/run-screenshot.png
 
 . "$root/tools/wine-env.sh"
-vl_wine_prefix
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 140); do
@@ -36,6 +35,8 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   echo "No display: running on a virtual one (:$n)."
 fi
+# After the display: Wine's own programs that this starts take it.
+vl_wine_prefix
 tail -n +1 -f --pid=$$ "$speech" | sed -u 's/^/spoken: /' &
 tail_pid=$!
 app_pid=

@@ -55,11 +55,16 @@ done
 [ -n "$question" ] || fail "the start-location question did not appear"
 
 keys n
+# The program writes the answer once the question has gone.
 for _ in $(seq 100); do
-  DISPLAY=$display xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1 || break
+  [ -f "$dir/run/data/preferences.json" ] && break
   sleep 0.1
 done
-[ -f "$dir/run/data/preferences.json" ] || fail "the answer to the question was not saved"
+if [ ! -f "$dir/run/data/preferences.json" ]; then
+  DISPLAY=$display xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1 &&
+    fail "the question is still asked after N"
+  fail "the answer to the question was not saved"
+fi
 grep -q false "$dir/run/data/preferences.json" || fail "the question was not answered with No"
 
 keys Escape
