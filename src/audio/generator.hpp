@@ -90,6 +90,18 @@ inline std::int16_t to_pcm(double x) {
   return static_cast<std::int16_t>(v);
 }
 
+inline void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
+  out.push_back(static_cast<unsigned char>(v & 0xff));
+  out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+// One frame word of a stereo response: the left tap in the low half, the
+// right tap in the high half, each as 16-bit PCM.
+inline void put_word(std::vector<unsigned char>& out, double left, double right) {
+  put_u16(out, static_cast<std::uint16_t>(to_pcm(left)));
+  put_u16(out, static_cast<std::uint16_t>(to_pcm(right)));
+}
+
 // Writes `size` bytes to `path`; on failure says so on stderr for `tool`.
 inline bool write_file(const char* tool, const std::string& path, const void* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

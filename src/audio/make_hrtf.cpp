@@ -49,7 +49,7 @@ using vl::audio::kHrtfTaps;
 using vl::audio::generator::fft;
 
 using vl::audio::generator::kPi;
-using vl::audio::generator::to_pcm;
+using vl::audio::generator::put_word;
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLn10 = 2.30258509299404568402;
 constexpr double kSetRate = 44100.0;
@@ -261,12 +261,8 @@ std::string cabin_table(const Measured& set, bool& fits) {
     }
     if (i == 0 || i == kHrtfAzimuths - 1) h[1] = h[0];
     for (int n = 0; n < kTableTaps; ++n) {
-      for (int ear = 0; ear < 2; ++ear) {
-        peak = std::fmax(peak, std::fabs(kTableGain * h[ear][n]));
-        const auto v = static_cast<std::uint16_t>(to_pcm(kTableGain * h[ear][n]));
-        bytes.push_back(static_cast<unsigned char>(v & 0xff));
-        bytes.push_back(static_cast<unsigned char>(v >> 8));
-      }
+      peak = std::fmax(peak, std::fmax(std::fabs(kTableGain * h[0][n]), std::fabs(kTableGain * h[1][n])));
+      put_word(bytes, kTableGain * h[0][n], kTableGain * h[1][n]);
     }
   }
   fits = peak < 1.0;

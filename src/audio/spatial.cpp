@@ -82,6 +82,9 @@ __attribute__((target("avx512f"))) void filter_widest(const float* x, const floa
 
 // Reads `line` delayed by `delay` frames with cubic (Catmull-Rom)
 // interpolation, for frames at offset kHistory onwards.
+// The cubic reads two frames ahead of the delayed position: past the
+// chunk's last frame, the filter leaves only its leftovers.
+static_assert(kMinDelay >= 2.0f);
 void read_delayed(const float* __restrict line, float delay_from, float delay_to, std::size_t frames,
                   float* __restrict out) {
   constexpr auto history = static_cast<float>(SpatialRenderer::kHistory);

@@ -18,7 +18,7 @@ namespace {
 
 namespace generator = vl::audio::generator;
 
-constexpr double kPi = 3.14159265358979323846;
+using generator::kPi;
 
 struct Clip {
   const char* name;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using vl::audio::generator::kPi;
 constexpr double kRate = 44100.0;
 constexpr int kTaps = 128;
 constexpr std::size_t kTextureFrames = 3'528'000;
@@ -42,21 +42,10 @@ struct SplitMix {
 };
 
 using vl::audio::generator::Pass;
+using vl::audio::generator::put_word;
 using vl::audio::generator::Section;
-using vl::audio::generator::to_pcm;
 Section low_pass(double f0) { return vl::audio::generator::section(Pass::Low, f0, 0.707, kRate); }
 Section band_pass(double f0, double q) { return vl::audio::generator::section(Pass::Band, f0, q, kRate); }
-
-void put_u16(std::vector<unsigned char>& out, std::uint16_t v) {
-  out.push_back(static_cast<unsigned char>(v & 0xff));
-  out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-// One frame word: the left tap in the low half, the right tap in the high half.
-void put_word(std::vector<unsigned char>& out, double left, double right) {
-  put_u16(out, static_cast<std::uint16_t>(to_pcm(left)));
-  put_u16(out, static_cast<std::uint16_t>(to_pcm(right)));
-}
 
 // The last 16 taps fade out so the truncated tail does not click.
 void fade_tail(std::array<double, kTaps>& h) {
