@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,19 +104,13 @@ double corner_approach_limit(double corner_kmh, double d, double brake) {
   return 3.6 * std::sqrt(cu * cu + 2.0 * brake * std::max(d - kCornerLeadM, 0.0));
 }
 
-// The car's approach to the signal stop, in km/h.
-double signal_approach_limit(const SignalStop& stop, double travelled_m) {
-  return 3.6 * std::sqrt(2.8 * std::max(std::max(stop.stop_at_m - travelled_m, 0.0) - kSignalApproachM, 0.0));
-}
-
-// What the corners, the arrival and an approaching signal stop allow at
-// `along_m`, km/h.
-double stop_limit_at(const DriveState& drive, double along_m) {
-  double limit = corner_limit(drive, along_m).kmh;
-  if (drive.signal_stop && !drive.signal_stop->waiting) {
-    limit = std::min(limit, signal_approach_limit(*drive.signal_stop, along_m));
-  }
-  return limit;
+// What an approaching signal stop allows at `along_m`, km/h: the speed from
+// which braking at `brake` halts the car short of the stop. No limit while
+// none approaches.
+double signal_limit_at(const DriveState& drive, double along_m, double brake = 1.4) {
+  if (!drive.signal_stop || drive.signal_stop->waiting) return std::numeric_limits<double>::infinity();
+  const double room_m = std::max(drive.signal_stop->stop_at_m - along_m - kSignalApproachM, 0.0);
+  return 3.6 * std::sqrt(2.0 * brake * room_m);
 }
 
 // Where braking at the style's rate takes full hold when it begins from
@@ -159,11 +154,8 @@ bool brakes_for_stops(const DriveState& drive, double stop_limit, double dt) {
   const BrakingHold hold = braking_hold(drive.style, u_next, a);
   if (!(hold.speed_kmh > 0.0)) return false;
   const double along_m = drive.travelled_m + u * dt + 0.5 * a * dt * dt + hold.ahead_m;
-  double limit = stop_limit_at(drive, along_m);
-  if (drive.signal_stop && !drive.signal_stop->waiting) {
-    const double room_m = std::max(drive.signal_stop->stop_at_m - along_m - kSignalApproachM, 0.0);
-    limit = std::min(limit, 3.6 * std::sqrt(2.0 * drive.style.brake * room_m));
-  }
+  const double limit = std::min(corner_limit(drive, along_m).kmh,
+                                signal_limit_at(drive, along_m, std::min(1.4, drive.style.brake)));
   return hold.speed_kmh > limit;
 }
 
@@ -477,10 +469,7 @@ void run_drive_step(AppState& state, Instant now) {
   if (drive.traffic_speed_cap) goal = std::min(goal, *drive.traffic_speed_cap);
 
   const CornerLimit corners = corner_limit(drive, drive.travelled_m);
-  double stop_limit = corners.kmh;
-  if (drive.signal_stop && !drive.signal_stop->waiting) {
-    stop_limit = std::min(stop_limit, signal_approach_limit(*drive.signal_stop, drive.travelled_m));
-  }
+  const double stop_limit = std::min(corners.kmh, signal_limit_at(drive, drive.travelled_m));
   const bool goal_from_stops = stop_limit <= goal;
   goal = std::min(goal, stop_limit);
   const bool brake_for_stops = brakes_for_stops(drive, stop_limit, dt);
@@ -519,8 +508,8 @@ void run_drive_step(AppState& state, Instant now) {
     const bool reached = drive.travelled_m >= drive.signal_stop->stop_at_m - kSignalArrivalM;
     // Standing through the whole step, so that the stop takes no more speed
     // off in one step than the brakes would.
-    const bool held = standing && v <= kStuckGoalKmh &&
-                      signal_approach_limit(*drive.signal_stop, drive.travelled_m) <= kStuckGoalKmh;
+    const bool held =
+        standing && v <= kStuckGoalKmh && signal_limit_at(drive, drive.travelled_m) <= kStuckGoalKmh;
     if (reached || held) {
       drive.travelled_m = drive.signal_stop->stop_at_m;
       drive.speed_kmh = 0.0;

@@ -109,7 +109,12 @@ std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon
   return kept;
 }
 
+namespace {
+
+// The choice as a destination.
 std::string road_end_name(const RoadChoice& choice) { return choice.name + " road end"; }
+
+}  // namespace
 
 std::string road_choice_label(const RoadChoice& choice) {
   return choice.name + " toward " + std::string(compass_name(choice.bearing)) + ". " +

@@ -44,8 +44,6 @@ std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon
 
 // "{name} toward {compass word}. {metres} metres to the next junction or road end."
 std::string road_choice_label(const RoadChoice& choice);
-// "{name} road end": the choice as a destination.
-std::string road_end_name(const RoadChoice& choice);
 
 // Enter on a road choice: moves to its end facing along it, then previews
 // there again.

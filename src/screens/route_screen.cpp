@@ -8,7 +8,6 @@
 #include "app/lists.hpp"
 #include "app/screens.hpp"
 #include "app/speech.hpp"
-#include "explore/street_preview.hpp"
 #include "explore/walking_route.hpp"
 #include "navigation/following.hpp"
 #include "screens/place_lists.hpp"
@@ -30,19 +29,12 @@ void route_to_selection(AppState& state) {
     show_category_places(state);
     return;
   }
-  std::optional<SearchResult> destination;
-  const std::optional<std::size_t> index = selected_row_index(state);
-  if (state.list_kind == ListKind::RoadChoices && index && *index < state.road_choices.size()) {
-    const explore::RoadChoice& choice = state.road_choices[*index];
-    destination = SearchResult{explore::road_end_name(choice), Point{choice.target_lat, choice.target_lon}};
-  } else if (const std::optional<ListRow> row = selected_destination_row(state)) {
-    destination = SearchResult{row->destination_name(), Point{row->lat, row->lon}};
-  }
-  if (!destination) {
+  const std::optional<ListRow> row = selected_destination_row(state);
+  if (!row) {
     announce(state, "Select a destination first. Ctrl+D searches for a destination.");
     return;
   }
-  explore::plan_walking_route(state, std::move(*destination));
+  explore::plan_walking_route(state, SearchResult{row->destination_name(), Point{row->lat, row->lon}});
 }
 
 void project_route_progress(AppState& state) {

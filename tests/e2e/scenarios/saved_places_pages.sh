@@ -18,7 +18,7 @@ scenario() {
   press space
   expect_spoken '^12 saved places\. Up and Down browse across pages; Enter jumps; Ctrl\+Enter routes\. B saves your current position\.$'
   expect_focus places_list
-  expect_list_label 'Saved places: 1–10 of 12, page 1 of 2'
+  expect_text list_label 'Saved places: 1–10 of 12, page 1 of 2' "list label"
   expect_list_selection 0 'Saved 1'
 
   # Down inside the page moves the list box's own selection.
@@ -28,7 +28,7 @@ scenario() {
 
   press Down
   expect_spoken '^Page 2 of 2\. 11 to 12 of 12\.$'
-  expect_list_label 'Saved places: 11–12 of 12, page 2 of 2'
+  expect_text list_label 'Saved places: 11–12 of 12, page 2 of 2' "list label"
   expect_list_selection 0 'Saved 11'
 
   # Down on the last row of the last page stays where it is.
@@ -37,20 +37,10 @@ scenario() {
 
   press Up Up
   expect_spoken '^Page 1 of 2\. 1 to 10 of 12\.$'
-  expect_list_label 'Saved places: 1–10 of 12, page 1 of 2'
+  expect_text list_label 'Saved places: 1–10 of 12, page 1 of 2' "list label"
   expect_list_selection 9 'Saved 10'
   expect_focus places_list
   app_close
-}
-
-expect_list_label() {
-  local got=
-  for _ in $(seq 30); do
-    got=$(probe text list_label || true)
-    [ "$got" = "$1" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "list label is '$got', expected '$1'"
 }
 
 # The selected row's index and text.
