@@ -1,19 +1,24 @@
 // The mixer at work: 16 spatial cues and the looping beacon, one second of
 // 48 kHz stereo per iteration, mixed in 10 ms device periods on one core.
-// Reports the real-time factor (seconds of sound mixed per second) and the
-// allocations made while mixing (the goal is none).
+// Reports the real-time factor (seconds of sound mixed per second), the
+// allocations made while mixing (the goal is none) and the ratio to a floor
+// measured in the same run: a plain direct stereo filter of the same taps
+// over as many source frames, nothing else (the goal is at most 3).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "audio/hrtf.hpp"
 #include "audio/mixer.hpp"
 #include "audio/wav.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "audio_engine/clips.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
@@ -75,4 +80,43 @@ void BM_Mix16CuesAndTheBeacon(benchmark::State& state) {
 }
 BENCHMARK(BM_Mix16CuesAndTheBeacon)->Unit(benchmark::kMillisecond);
 
+// The floor: each of the seventeen players' second of mono frames through
+// its two ears' responses of the measured set, one multiply-add per tap.
+void BM_PlainStereoFilterFloor(benchmark::State& state) {
+  const std::shared_ptr<const HrtfSet> set = hrtf_set(kRate);
+  const int taps = set->taps;
+  constexpr int kPlayers = 17;
+  vl::bench::Generator g;
+  std::vector<float> source(kRate + static_cast<std::size_t>(taps));
+  for (float& v : source) v = static_cast<float>(g.offset(1.0));
+  std::vector<float> out(2 * static_cast<std::size_t>(kRate));
+  for (auto _ : state) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (int player = 0; player < kPlayers; ++player) {
+      const float* left = set->kernel(player % kHrtfAzimuths, 0);
+      const float* right = set->kernel(player % kHrtfAzimuths, 1);
+      for (std::size_t i = 0; i < kRate; ++i) {
+        const float* x = source.data() + i;
+        float l = 0.0f;
+        float r = 0.0f;
+        for (int k = 0; k < taps; ++k) {
+          l += left[k] * x[taps - 1 - k];
+          r += right[k] * x[taps - 1 - k];
+        }
+        out[2 * i] += l;
+        out[2 * i + 1] += r;
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PlainStereoFilterFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
+    std::cout << "\nratio to the plain stereo filter of the same taps (goal: at most 3):\n";
+    r.print_ratio("BM_Mix16CuesAndTheBeacon", "BM_PlainStereoFilterFloor", 0);
+  });
+}

@@ -1,6 +1,8 @@
 // The cabin sound's cost: next_sample for 10 s of audio at 50 km/h with
-// passing cars, wind and rain, as a real-time factor on one core (goal: at
-// least 50), and the allocations made inside the loop (goal: none).
+// passing cars, wind and rain, as a real-time factor on one core, the
+// allocations made inside the loop (goal: none) and the ratio to a floor
+// measured in the same run: the cabin's own filters run plainly over as many
+// frames of noise, nothing else (goal: at most 3).
 
 #include <benchmark/benchmark.h>
 
@@ -8,8 +10,11 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "bench_support.hpp"
 #include "ev_audio/cabin_controls.hpp"
+#include "ev_audio/dsp.hpp"
 #include "ev_audio/ev_source.hpp"
 
 namespace {
@@ -72,4 +77,49 @@ void BM_CabinTenSeconds(benchmark::State& state) {
 }
 BENCHMARK(BM_CabinTenSeconds)->Unit(benchmark::kMillisecond);
 
+// The floor: for every frame of the same 10 s, the cabin's eight voices as
+// plain 128-tap stereo filters and its twenty second-order filters, over
+// noise.
+void BM_PlainCabinFiltersFloor(benchmark::State& state) {
+  constexpr int kFrames = 10 * 44100;
+  constexpr int kVoices = 8;
+  constexpr int kBiquads = 20;
+  constexpr int kTaps = vl::audio::kHrirTaps;
+  vl::bench::Generator g;
+  std::vector<float> taps(2 * kVoices * kTaps);
+  for (float& t : taps) t = static_cast<float>(g.offset(0.1));
+  std::vector<float> noise(kFrames + kTaps);
+  for (float& v : noise) v = static_cast<float>(g.offset(1.0));
+  for (auto _ : state) {
+    std::vector<vl::audio::Biquad> filters(kBiquads, vl::audio::low_pass(900.0f));
+    float sum = 0.0f;
+    for (int i = 0; i < kFrames; ++i) {
+      const float* x = noise.data() + i;
+      float y = x[kTaps - 1];
+      for (vl::audio::Biquad& f : filters) y = f.step(y);
+      for (int v = 0; v < kVoices; ++v) {
+        const float* left = taps.data() + 2 * v * kTaps;
+        const float* right = left + kTaps;
+        float l = 0.0f;
+        float r = 0.0f;
+        for (int k = 0; k < kTaps; ++k) {
+          l += left[k] * x[kTaps - 1 - k];
+          r += right[k] * x[kTaps - 1 - k];
+        }
+        sum += l + r;
+      }
+      sum += y;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_PlainCabinFiltersFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  return vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
+    std::cout << "\nratio to the cabin's own filters run plainly (goal: at most 3):\n";
+    r.print_ratio("BM_CabinTenSeconds", "BM_PlainCabinFiltersFloor", 0);
+  });
+}
