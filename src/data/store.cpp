@@ -1,6 +1,7 @@
 #include "data/store.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -165,9 +166,98 @@ Result<Area> load_area_cache(std::string_view file_name) {
   return read_area(*text);
 }
 
-std::optional<Area> find_cached_area(const Point& position, std::string_view prefix) {
-  fs::path dir = resolve_data_dir();
-  if (dir.empty()) return std::nullopt;
+namespace {
+
+bool is_area_file(const std::string& name, std::string_view prefix) {
+  if (name.size() < 8 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return name.size() >= 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+}
+
+// The file's name as text, none when it is not valid text (it cannot match
+// a prefix of ours).
+std::optional<std::string> file_name_of(const fs::path& path) {
+  try {
+    auto u8 = path.filename().u8string();
+    return std::string(u8.begin(), u8.end());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// What a check needs of one cached area file, and what tells whether the
+// file changed since it was read.
+struct CachedArea {
+  std::string file;
+  std::uintmax_t size = 0;
+  fs::file_time_type written;
+  bool usable = false;  // read, and neither the demo nor a Google neighbourhood
+  Point center;
+  double radius = 0.0;
+};
+
+// The area files of the data folder as last listed, in listing order. A
+// folder whose own time has not moved holds the same files; one written to
+// in the last seconds is listed again, since its time may not have moved
+// yet. Each file is read again only when its size or time changed, or when
+// it was written in the last seconds.
+struct CachedAreas {
+  fs::path dir;
+  std::optional<fs::file_time_type> listed_at;
+  std::vector<CachedArea> files;
+};
+
+constexpr auto kSettledFolder = std::chrono::seconds(2);
+
+CachedArea read_cached_area(std::string name, std::uintmax_t size, fs::file_time_type written) {
+  CachedArea entry;
+  entry.file = std::move(name);
+  entry.size = size;
+  entry.written = written;
+  if (auto loaded = load_area_cache(entry.file)) {
+    const Area& area = *loaded;
+    entry.usable = area.name != kDemoAreaName && area.version != 10;
+    entry.center = area.center;
+    entry.radius = area.radius;
+  }
+  return entry;
+}
+
+void list_cached_areas(CachedAreas& cache, const fs::path& dir) {
+  std::error_code ec;
+  const fs::file_time_type folder_time = fs::last_write_time(dir, ec);
+  if (ec) {
+    cache = {dir, std::nullopt, {}};
+    return;
+  }
+  const bool settled = fs::file_time_type::clock::now() - folder_time > kSettledFolder;
+  if (cache.dir == dir && cache.listed_at && *cache.listed_at == folder_time && settled) return;
+  std::vector<CachedArea> before = std::move(cache.files);
+  if (cache.dir != dir) before.clear();
+  cache = {dir, settled ? std::optional(folder_time) : std::nullopt, {}};
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::optional<std::string> name = file_name_of(it->path());
+    // The list keeps the area files; any other prefix is read file by file.
+    if (!name || !is_area_file(*name, "area_")) continue;
+    std::error_code stat_ec;
+    const std::uintmax_t size = it->file_size(stat_ec);
+    const fs::file_time_type written = stat_ec ? fs::file_time_type{} : it->last_write_time(stat_ec);
+    const auto known =
+        std::find_if(before.begin(), before.end(), [&](const CachedArea& a) { return a.file == *name; });
+    const bool file_settled = fs::file_time_type::clock::now() - written > kSettledFolder;
+    if (!stat_ec && file_settled && known != before.end() && known->size == size &&
+        known->written == written) {
+      cache.files.push_back(std::move(*known));
+    } else {
+      cache.files.push_back(read_cached_area(*name, size, written));
+    }
+  }
+}
+
+// Every file read and measured, as the check did before it kept a list.
+std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position, std::string_view prefix) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return std::nullopt;
@@ -175,16 +265,9 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
   double best_distance = 0.0;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string name;
-    try {
-      auto u8 = it->path().filename().u8string();
-      name.assign(u8.begin(), u8.end());
-    } catch (...) {
-      continue;  // not valid text: cannot match a prefix of ours
-    }
-    if (name.size() < 8 || name.compare(0, 8, prefix) != 0) continue;
-    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-    auto loaded = load_area_cache(name);
+    const std::optional<std::string> name = file_name_of(it->path());
+    if (!name || !is_area_file(*name, prefix)) continue;
+    auto loaded = load_area_cache(*name);
     if (!loaded) continue;
     Area area = normalize_area_places(std::move(loaded).value());
     if (area.name == kDemoAreaName || area.version == 10) continue;
@@ -196,6 +279,43 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
     }
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<Area> find_cached_area(const Point& position, std::string_view prefix) {
+  fs::path dir = resolve_data_dir();
+  if (dir.empty()) return std::nullopt;
+  if (prefix.size() != 8 || !prefix.starts_with("area_")) return scan_cached_areas(dir, position, prefix);
+  static auto& guard = *new std::mutex;
+  static auto& cache = *new CachedAreas;
+  std::optional<std::string> chosen;
+  {
+    std::lock_guard lock(guard);
+    list_cached_areas(cache, dir);
+    double best_distance = 0.0;
+    for (const CachedArea& entry : cache.files) {
+      if (!entry.usable || !is_area_file(entry.file, prefix)) continue;
+      const double d = haversine_m(entry.center, position);
+      if (!(entry.radius - 450.0 > d)) continue;
+      if (!chosen || d < best_distance) {
+        chosen = entry.file;
+        best_distance = d;
+      }
+    }
+  }
+  if (!chosen) return std::nullopt;
+  // A file changed since it was listed is found by reading every file.
+  auto loaded = load_area_cache(*chosen);
+  if (loaded && loaded->name != kDemoAreaName && loaded->version != 10 &&
+      loaded->radius - 450.0 > haversine_m(loaded->center, position)) {
+    std::lock_guard lock(guard);
+    const auto entry = std::find_if(cache.files.begin(), cache.files.end(),
+                                    [&](const CachedArea& a) { return a.file == *chosen; });
+    if (entry != cache.files.end() && entry->center == loaded->center && entry->radius == loaded->radius)
+      return normalize_area_places(std::move(loaded).value());
+  }
+  return scan_cached_areas(dir, position, prefix);
 }
 
 Result<std::string> read_text_file(const fs::path& path) { return read_text(path); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "data/store.hpp"
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
@@ -143,6 +145,38 @@ TEST(AreaCache, OnEqualDistancesTheFileListedFirstWins) {
   auto found = vl::find_cached_area(kHere, "area_v9_");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->name, first);
+}
+
+// The finder keeps a list of the cached areas between checks: a folder long
+// untouched is trusted as listed, and every change to its files is seen.
+TEST(AreaCache, TheFinderFollowsTheFilesBetweenChecks) {
+  DataDir dir;
+  ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", area("far", north_of_here(200), 2000)).ok());
+  ASSERT_TRUE(vl::save_area_cache("area_v9_near.json", area("near", north_of_here(100), 2000)).ok());
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  auto settle = [&] {
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+    fs::last_write_time(dir.path(), weeks_ago);
+  };
+  auto found_name = [] {
+    auto found = vl::find_cached_area(kHere, "area_v9_");
+    return found ? found->name : std::string("none");
+  };
+  settle();
+  EXPECT_EQ(found_name(), "near");
+  EXPECT_EQ(found_name(), "near");
+
+  fs::remove(dir / "area_v9_near.json");
+  EXPECT_EQ(found_name(), "far");
+  ASSERT_TRUE(vl::save_area_cache("area_v9_new.json", area("new", north_of_here(50), 2000)).ok());
+  EXPECT_EQ(found_name(), "new");
+
+  // A file replaced behind a folder time that says nothing changed.
+  settle();
+  EXPECT_EQ(found_name(), "new");
+  ASSERT_TRUE(vl::save_area_cache("area_v9_new.json", area("new", north_of_here(5000), 2000)).ok());
+  settle();
+  EXPECT_EQ(found_name(), "far");
 }
 
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {
