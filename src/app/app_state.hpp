@@ -27,6 +27,10 @@
 #include "app/transcript.hpp"
 #include "app/window.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::ui {
 
 using Instant = MonotonicClock::time_point;
@@ -67,6 +71,8 @@ struct AppState {
   // Map and position
   Area area;
   std::vector<Area> previous_areas;  // at most 8, newest last
+  // The index of `area`, kept by map_index (app/map_index.hpp).
+  mutable std::shared_ptr<const AreaIndex> map_index;
   double lat = 0.0;
   double lon = 0.0;
   std::vector<explore::UndoEntry> undo_history;  // at most 1000, oldest first

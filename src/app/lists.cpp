@@ -4,18 +4,23 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/map_index.hpp"
 #include "app/option_rows.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
+#include "map/area_index.hpp"
 #include "map/categories.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl::ui {
 namespace {
 
-std::size_t category_count(const Area& area, std::string_view word) {
-  return static_cast<std::size_t>(std::count_if(area.places.begin(), area.places.end(),
-                                                [&](const Place& p) { return place_in_category(p, word); }));
+// The picker omits only words that no place has.
+std::size_t category_count(const AppState& state, std::string_view word) {
+  for (const CategoryRow& row : map_category_rows(state)) {
+    if (row.word == word) return row.count;
+  }
+  return 0;
 }
 
 // The text of row i of the current kind.
@@ -23,7 +28,7 @@ std::string row_text(const AppState& state, const std::vector<std::string>& opti
   switch (state.list_kind) {
     case ListKind::Categories: {
       const std::string& word = state.categories[i];
-      return word + " (" + format_uint(category_count(state.area, word)) + " places)";
+      return word + " (" + format_uint(category_count(state, word)) + " places)";
     }
     case ListKind::Options:
       return options[i];
@@ -115,20 +120,22 @@ std::optional<ListRow> selected_destination_row(const AppState& state) {
   return state.list_rows[*i];
 }
 
-ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading) {
+ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading,
+                  const AreaIndex* area_index) {
   const Place& place = area.places[index];
-  std::string name = place_own_label(area, index);
+  std::string name =
+      area_index != nullptr ? area_index->own_label(area, index) : place_own_label(area, index);
   std::string label = name + place_seen_from(place, lat, lon, heading);
   return {std::move(label), place.point.lat, place.point.lon, std::move(name)};
 }
 
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
-                                double lon, double heading) {
+                                double lon, double heading, const AreaIndex* area_index) {
   std::vector<ListRow> rows;
   rows.reserve(indices.size());
   for (std::size_t index : indices) {
     if (area.places[index].kind == "address") continue;
-    rows.push_back(place_row(area, index, lat, lon, heading));
+    rows.push_back(place_row(area, index, lat, lon, heading, area_index));
   }
   return rows;
 }

@@ -15,6 +15,10 @@
 #include "app/list_kind.hpp"
 #include "map/records.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::ui {
 
 struct AppState;
@@ -57,11 +61,13 @@ std::optional<std::size_t> selected_row_index(const AppState& state);
 
 // The row of the place at `index`, labelled as seen from the position and
 // named by the place's own label.
-ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading);
+// With the area's index, the own label is the one kept with the index.
+ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading,
+                  const AreaIndex* area_index = nullptr);
 
 // One row per index, in the given order, labelled as seen from the
 // position; address points are skipped.
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
-                                double lon, double heading);
+                                double lon, double heading, const AreaIndex* area_index = nullptr);
 
 }  // namespace vl::ui

@@ -6,6 +6,7 @@
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/requests.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
@@ -13,6 +14,7 @@
 #include "common/unicode_text.hpp"
 #include "explore/moving.hpp"
 #include "explore/walk.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -56,11 +58,14 @@ std::optional<double> parse_decimal(std::string_view text) {
 
 // The place of the area a list row stands for: within 12 m of the row, one
 // whose name begins the label first, then the nearest, then the earliest.
-std::optional<Place> place_of_row(const Area& area, const ui::ListRow& row) {
+std::optional<Place> place_of_row(const Area& area, const AreaIndex& index, const ui::ListRow& row) {
   const Place* best = nullptr;
   bool best_named = false;
   double best_m = 0.0;
-  for (const Place& place : area.places) {
+  // Nearest first and then in the area's order, so that equals keep the
+  // earliest.
+  for (std::size_t i : index.places_within(area, Point{row.lat, row.lon}, kRowPlaceRadiusM)) {
+    const Place& place = area.places[i];
     const double d = haversine_m(row.lat, row.lon, place.point.lat, place.point.lon);
     if (!(d < kRowPlaceRadiusM)) continue;
     const bool named = row.label.starts_with(place.name);
@@ -75,7 +80,9 @@ std::optional<Place> place_of_row(const Area& area, const ui::ListRow& row) {
 }
 
 std::optional<Place> notable_place_nearby(const AppState& state) {
-  for (std::size_t index : places_by_distance(state.area, state.lat, state.lon)) {
+  // The first notable place counts only within the radius.
+  for (std::size_t index :
+       ui::map_index(state).places_within(state.area, Point{state.lat, state.lon}, kNotableRadiusM)) {
     const Place& place = state.area.places[index];
     if (!is_notable_place(place)) continue;
     if (haversine_m(state.lat, state.lon, place.point.lat, place.point.lon) <= kNotableRadiusM) return place;
@@ -92,7 +99,8 @@ void request_full_address(AppState& state) {
     ui::announce(state, "Looking up your full address.");
     return;
   }
-  ui::announce(state, location_summary(state.area, state.lat, state.lon, state.heading, AddressContext{}));
+  ui::announce(state, location_summary(state.area, state.lat, state.lon, state.heading, AddressContext{},
+                                       &ui::map_index(state)));
 }
 
 std::optional<double> read_degrees(AppState& state, ui::Control edit, double min, double max) {
@@ -114,7 +122,8 @@ void describe_location(AppState& state) {
   const std::string compass(compass_name(state.heading));
   std::string text;
   if (area_covers(state.area, state.lat, state.lon)) {
-    text = current_street_text(state.area, state.lat, state.lon) + ", facing " + compass + ".";
+    text = current_street_text(state.area, state.lat, state.lon, &map_index(state)) + ", facing " + compass +
+           ".";
   } else {
     text = "Map data not yet available here. Heading " + compass + " at " + format_fixed(state.heading, 0) +
            " degrees.";
@@ -136,7 +145,7 @@ void request_place_info(AppState& state) {
   std::optional<Place> place;
   // Never a row left behind by the previous list under the picker or the options.
   if (const std::optional<ListRow> row = selected_destination_row(state)) {
-    place = explore::place_of_row(state.area, *row);
+    place = explore::place_of_row(state.area, map_index(state), *row);
   }
   if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
   if (!place) {

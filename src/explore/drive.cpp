@@ -11,6 +11,7 @@
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/requests.hpp"
 #include "app/screens.hpp"
 #include "app/session_files.hpp"
@@ -355,9 +356,8 @@ std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, c
 
 const AreaIndex& drive_area_index(AppState& state) {
   DriveState& drive = *state.drive;
-  if (!drive.area_index || !drive.area_index->indexes(state.area)) {
-    drive.area_index = std::make_shared<const AreaIndex>(state.area);
-  }
+  if (!drive.area_index || !drive.area_index->indexes(state.area))
+    drive.area_index = ui::shared_map_index(state);
   return *drive.area_index;
 }
 
@@ -380,7 +380,7 @@ void begin_drive(AppState& state, Route route, Instant now) {
   }
   const double length_m = route_length_m(route);
   const RoutePose start = point_at_distance(route, 0.0);
-  auto index = std::make_shared<const AreaIndex>(state.area);
+  std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
   DriveSpeed target;
   if (state.driving.google_mode) {
     target = {cruise_speed(route, 0.0, state.driving.fallback), false};
@@ -396,7 +396,8 @@ void begin_drive(AppState& state, Route route, Instant now) {
     }
   }
   std::optional<std::string> street_key;
-  if (std::optional<StreetAnnouncement> street = corner_description(state.area, start.lat, start.lon)) {
+  if (std::optional<StreetAnnouncement> street =
+          corner_description(state.area, start.lat, start.lon, index.get())) {
     street_key = std::move(street->key);
   }
   const std::string first_instruction = route.maneuvers.empty() ? std::string() : route.maneuvers[0].text;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_state.hpp"
+#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "explore/drive.hpp"
@@ -76,7 +77,8 @@ bool speak_continuation(AppState& state, DriveState& drive, Instant now) {
     return false;
   }
   std::string lead = continue_along_route_text();
-  if (std::optional<StreetAnnouncement> corner = corner_description(state.area, state.lat, state.lon)) {
+  if (std::optional<StreetAnnouncement> corner =
+          corner_description(state.area, state.lat, state.lon, &drive_area_index(state))) {
     if (std::optional<std::string_view> street = strip_on_prefix(corner->text))
       lead = continue_on_text(*street);
   }
@@ -211,7 +213,7 @@ void apply_drive_address(AppState& state, reply::DriveAddress reply, Instant) {
   // A failed lookup is not spoken: the street line stands in for the address.
   const AddressContext address = reply.address ? std::move(reply.address).value() : AddressContext{};
   if (state.driving.google_mode && !address.street.empty()) state.area.google_street = address.street;
-  state.pending_speech = drive_address_text(state.area, reply.point, address);
+  state.pending_speech = drive_address_text(state.area, reply.point, address, &ui::map_index(state));
 }
 
 }  // namespace vl::explore

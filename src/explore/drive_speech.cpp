@@ -6,6 +6,7 @@
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/limit_box.hpp"
 #include "map/nearest.hpp"
@@ -169,9 +170,11 @@ std::string incidents_failure_text(std::string_view failure) {
 }
 
 std::optional<std::string> drive_address_text(const Area& area, const Point& position,
-                                              const AddressContext& address) {
+                                              const AddressContext& address, const AreaIndex* index) {
   std::optional<std::string> lead;
-  for (std::size_t i : places_by_distance(area, position.lat, position.lon)) {
+  // Only the first address point counts, and only within the radius.
+  for (std::size_t i : index != nullptr ? index->places_within(area, position, kAddressRadiusM)
+                                        : places_by_distance(area, position.lat, position.lon)) {
     const Place& place = area.places[i];
     if (place.kind != "address") continue;
     if (haversine_m(position, place.point) <= kAddressRadiusM) lead = "Near " + place.name;
@@ -182,7 +185,7 @@ std::optional<std::string> drive_address_text(const Area& area, const Point& pos
     lead = "Near " + address.house + " " + address.street;
   }
   if (!lead && area_covers(area, position.lat, position.lon)) {
-    lead = current_street_text(area, position.lat, position.lon);
+    lead = current_street_text(area, position.lat, position.lon, index);
   }
   if (!lead) return std::nullopt;
   std::string text = std::move(*lead);

@@ -20,6 +20,10 @@
 #include "navigation/route.hpp"
 #include "services/payloads.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::explore {
 
 using AnnouncedSet = std::unordered_set<std::string>;
@@ -127,6 +131,7 @@ std::string incidents_failure_text(std::string_view failure);
 // position; then ", {city}" unless the lead holds it already; with a full
 // stop. Nothing when there is no lead.
 std::optional<std::string> drive_address_text(const Area& area, const Point& position,
-                                              const AddressContext& address);
+                                              const AddressContext& address,
+                                              const AreaIndex* index = nullptr);
 
 }  // namespace vl::explore

@@ -5,11 +5,13 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "explore/walking_route.hpp"
+#include "map/area_index.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
@@ -47,13 +49,28 @@ std::string place_key(const Place& place) {
   return place.name + ":" + format_fixed(place.point.lat, 5) + ":" + format_fixed(place.point.lon, 5);
 }
 
+// The place whose clock phrase is `part` that comes first nearest first, if
+// any; a phrase is made only for a place whose name begins the part.
+std::optional<std::size_t> place_of_phrase(const AppState& state, const std::string& part) {
+  const Area& area = state.area;
+  const LocalFrame frame(Point{state.lat, state.lon});
+  std::optional<std::pair<double, std::size_t>> best;
+  for (std::size_t index = 0; index < area.places.size(); ++index) {
+    const Place& place = area.places[index];
+    if (!part.starts_with(place.name) || part.compare(place.name.size(), 2, ", ") != 0) continue;
+    if (clock_phrase(area.places, index, state.lat, state.lon, state.heading) != part) continue;
+    const std::pair<double, std::size_t> keyed{frame.distance_m(place.point.lat, place.point.lon), index};
+    if (!best || nearer_in_order(keyed, *best)) best = keyed;
+  }
+  if (!best) return std::nullopt;
+  return best->second;
+}
+
 void play_cue_for_parts(AppState& state, const std::vector<std::string>& parts) {
   const Area& area = state.area;
-  const std::vector<std::size_t> order = places_by_distance(area, state.lat, state.lon);
   for (const std::string& part : parts) {
-    for (std::size_t index : order) {
-      if (clock_phrase(area.places, index, state.lat, state.lon, state.heading) != part) continue;
-      const Place& place = area.places[index];
+    if (const std::optional<std::size_t> index = place_of_phrase(state, part)) {
+      const Place& place = area.places[*index];
       const bool crossing_here = std::any_of(area.places.begin(), area.places.end(), [&](const Place& p) {
         return p.kind == "crossing" && p.point.lat == place.point.lat && p.point.lon == place.point.lon;
       });
@@ -138,6 +155,7 @@ bool move_to(AppState& state, double lat, double lon, double heading, Instant no
 void update_after_move(AppState& state, Instant now) {
   WalkAnnouncer& memory = state.walk_announcer;
   const Area& area = state.area;
+  const AreaIndex& index = ui::map_index(state);
   const double lat = state.lat;
   const double lon = state.lon;
   std::vector<std::string> parts;
@@ -147,25 +165,25 @@ void update_after_move(AppState& state, Instant now) {
       return haversine_m(entry.second.lat, entry.second.lon, lat, lon) >= kForgetPlaceM;
     });
 
-    if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon)) {
+    if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon, &index)) {
       if (street->key != memory.announced_street_key) {
         parts.push_back(street->text);
         memory.announced_street_key = street->key;
       }
     } else {
       const std::optional<NearestRoadPoint> nearest =
-          nearest_road_point_within(area.roads, lat, lon, kStreetKeepM);
+          index.nearest_road_point_within(area, Point{lat, lon}, kStreetKeepM);
       const bool same_street_close =
           nearest && memory.announced_street_key == "street:" + nearest->road->name;
       if (!same_street_close && memory.announced_street_key) memory.announced_street_key.reset();
     }
 
     std::vector<std::size_t> candidates;
-    for (std::size_t index : places_by_distance(area, lat, lon)) {
-      const Place& place = area.places[index];
+    for (std::size_t i : index.places_within(area, Point{lat, lon}, kPlaceRadiusM)) {
+      const Place& place = area.places[i];
       if (place.kind == "address") continue;
       const double d = haversine_m(lat, lon, place.point.lat, place.point.lon);
-      if (d < (place.kind == "crossing" ? kCrossingRadiusM : kPlaceRadiusM)) candidates.push_back(index);
+      if (d < (place.kind == "crossing" ? kCrossingRadiusM : kPlaceRadiusM)) candidates.push_back(i);
     }
     std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
       return area.places[a].kind == "crossing" && area.places[b].kind != "crossing";
@@ -190,7 +208,8 @@ void update_after_move(AppState& state, Instant now) {
         !memory.orientation_point ||
         haversine_m(memory.orientation_point->lat, memory.orientation_point->lon, lat, lon) >= kOrientationM;
     if (far_enough && at_least_ago(memory.orientation_time, now, kOrientationQuiet)) {
-      if (parts.empty()) parts.push_back("Continuing on " + current_street_text(area, lat, lon) + ".");
+      if (parts.empty())
+        parts.push_back("Continuing on " + current_street_text(area, lat, lon, &index) + ".");
       memory.orientation_point = Point{lat, lon};
       memory.orientation_time = now;
     }
@@ -210,8 +229,9 @@ void update_after_move(AppState& state, Instant now) {
   ui::announce(state, text);
 }
 
-void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now) {
-  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon)) {
+void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now,
+                          const AreaIndex* index) {
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon, index)) {
     announcer.announced_street_key = street->key;
   } else {
     announcer.announced_street_key.reset();
@@ -220,7 +240,10 @@ void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat
   announcer.orientation_time = now;
   announcer.last_place_time.reset();
   announcer.announced_keys.clear();
-  const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
+  // Only the first two are kept, and only within the larger radius.
+  const std::vector<std::size_t> order = index != nullptr
+                                             ? index->places_within(area, Point{lat, lon}, kResetPlaceRadiusM)
+                                             : places_by_distance(area, lat, lon);
   for (std::size_t i = 0; i < order.size() && i < 2; ++i) {
     const Place& place = area.places[order[i]];
     if (place.kind == "address") continue;
@@ -298,7 +321,8 @@ void check_map_coverage(AppState& state, bool forced, Instant now) {
 namespace vl::ui {
 
 void reset_walk_announcer(AppState& state) {
-  explore::reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, state.clock->now());
+  explore::reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, state.clock->now(),
+                                &map_index(state));
 }
 
 bool map_needs_check(const AppState& state) {

@@ -9,6 +9,10 @@
 #include "app/walk_state.hpp"
 #include "map/records.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::ui {
 struct AppState;
 }
@@ -28,7 +32,9 @@ bool move_to(AppState& state, double lat, double lon, double heading, Instant no
 void update_after_move(AppState& state, Instant now);
 
 // Forgets what was said and takes what is around the position as said.
-void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now);
+// With the area's index, only the places near are looked at.
+void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now,
+                          const AreaIndex* index = nullptr);
 
 // The resume cue straight ahead after at least 5 s without one.
 void play_movement_cue(AppState& state, Instant now);

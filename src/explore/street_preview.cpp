@@ -2,43 +2,25 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "explore/moving.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl::explore {
 namespace {
 
-// The distinct road names through every node id: two or more make a junction.
-using NodeNames = std::unordered_map<std::uint64_t, std::vector<std::string_view>>;
-
-NodeNames node_names(const Area& area) {
-  NodeNames names;
-  for (const Road& road : area.roads) {
-    for (std::uint64_t id : road.nodes) {
-      std::vector<std::string_view>& list = names[id];
-      if (std::find(list.begin(), list.end(), road.name) == list.end()) list.push_back(road.name);
-    }
-  }
-  return names;
-}
-
-bool is_junction(const NodeNames& names, std::uint64_t id) {
-  auto found = names.find(id);
-  return found != names.end() && found->second.size() >= 2;
-}
-
 // Walks the road from index `h` in `direction` to its end or the next
 // junction; a walk shorter than 1 m or back onto the origin is no choice.
 std::optional<RoadChoice> walk(const Road& road, std::size_t h, int direction, const Point& origin,
-                               const NodeNames& names) {
+                               const AreaIndex& index) {
   const std::size_t last = road.points.size() - 1;
   if ((direction < 0 && h == 0) || (direction > 0 && h == last)) return std::nullopt;
   std::size_t i = h;
@@ -47,7 +29,7 @@ std::optional<RoadChoice> walk(const Road& road, std::size_t h, int direction, c
     const std::size_t next = direction < 0 ? i - 1 : i + 1;
     length_m += haversine_m(road.points[i], road.points[next]);
     i = next;
-    if (i == 0 || i == last || is_junction(names, road.nodes[i])) break;
+    if (i == 0 || i == last || index.is_junction(road.nodes[i])) break;
   }
   const Point& stop = road.points[i];
   if (!(length_m >= 1.0) || (stop.lat == origin.lat && stop.lon == origin.lon)) return std::nullopt;
@@ -58,12 +40,15 @@ std::optional<RoadChoice> walk(const Road& road, std::size_t h, int direction, c
 
 std::int32_t sector(double bearing) { return saturating_cast<std::int32_t>(round_half_away(bearing / 15.0)); }
 
-}  // namespace
+const Road& deref(const Road& road) { return road; }
+const Road& deref(const Road* road) { return *road; }
 
-std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
+template <class Roads>
+std::optional<RoadNode> nearest_node_of(const Roads& roads, double lat, double lon) {
   std::optional<RoadNode> best;
   double best_m = 0.0;
-  for (const Road& road : area.roads) {
+  for (const auto& road_or_pointer : roads) {
+    const Road& road = deref(road_or_pointer);
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
       const double d = haversine_m(lat, lon, road.points[i].lat, road.points[i].lon);
@@ -76,18 +61,33 @@ std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double l
   return best;
 }
 
-std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon) {
-  const std::optional<RoadNode> node = nearest_road_node(area, lat, lon);
+}  // namespace
+
+std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
+  return nearest_node_of(area.roads, lat, lon);
+}
+
+std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon, const AreaIndex* index) {
+  std::optional<AreaIndex> own;
+  if (index == nullptr) index = &own.emplace(area);
+  // The nearest node counts only within the radius, and so does every road
+  // through it where each node has one position.
+  const std::vector<const Road*> near = index->roads_near(area, Point{lat, lon}, kDecisionPointRadiusM);
+  const std::optional<RoadNode> node = nearest_node_of(near, lat, lon);
   if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
 
-  const NodeNames names = node_names(area);
+  std::vector<const Road*> all;
+  if (!index->nodes_agree()) {
+    for (const Road& road : area.roads) all.push_back(&road);
+  }
   std::vector<RoadChoice> found;
-  for (const Road& road : area.roads) {
+  for (const Road* road_pointer : index->nodes_agree() ? near : all) {
+    const Road& road = *road_pointer;
     if (road.nodes.size() != road.points.size()) continue;
     for (std::size_t h = 0; h < road.nodes.size(); ++h) {
       if (road.nodes[h] != node->id) continue;
       for (int direction : {-1, +1}) {
-        if (std::optional<RoadChoice> choice = walk(road, h, direction, node->point, names)) {
+        if (std::optional<RoadChoice> choice = walk(road, h, direction, node->point, *index)) {
           found.push_back(std::move(*choice));
         }
       }
@@ -141,7 +141,7 @@ void open_street_preview(AppState& state) {
     announce(state, explore::kStreetPreviewGoogle);
     return;
   }
-  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon);
+  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon, &map_index(state));
   if (state.road_choices.empty()) {
     show_screen(state, Screen::Explore);
     state.window->set_focus(state.walk_button);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
@@ -15,6 +18,7 @@
 #include "data/store.hpp"
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -92,9 +96,14 @@ void turn(AppState& state, double degrees) {
 }
 
 void snap_to_street(AppState& state, Instant now) {
-  const std::optional<NearestRoadPoint> nearest = nearest_road_point(state.area.roads, state.lat, state.lon);
+  // Strictly within the next number up is at most the limit.
+  const std::optional<NearestRoadPoint> nearest = ui::map_index(state).nearest_road_point_within(
+      state.area, Point{state.lat, state.lon}, std::nextafter(kSnapLimitM, kSnapLimitM * 2.0));
   if (!nearest) {
-    ui::announce(state, "No mapped streets in this neighborhood.");
+    const bool any_street = std::any_of(state.area.roads.begin(), state.area.roads.end(),
+                                        [](const Road& road) { return road.points.size() >= 2; });
+    ui::announce(state, any_street ? "No mapped street within 100 metres."
+                                   : "No mapped streets in this neighborhood.");
     return;
   }
   if (!(nearest->distance_m <= kSnapLimitM)) {
@@ -103,6 +112,30 @@ void snap_to_street(AppState& state, Instant now) {
   }
   move_to(state, nearest->lat, nearest->lon, state.heading, now);
 }
+
+namespace {
+
+// The area file's text of the map in use, written out once per map: the
+// index is made again whenever the map changes, and the street of a Google
+// neighbourhood, which changes in place, is compared.
+const std::string& area_file_text(const AppState& state) {
+  struct Written {
+    std::weak_ptr<const AreaIndex> of;
+    std::string google_street;
+    std::string text;
+  };
+  static Written written;
+  const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
+  if (written.of.lock() != index || written.google_street != state.area.google_street) {
+    written.text.clear();
+    write_area(state.area, written.text);
+    written.of = index;
+    written.google_street = state.area.google_street;
+  }
+  return written.text;
+}
+
+}  // namespace
 
 void save_bookmark(AppState& state) {
   BookmarksFile file = load_bookmarks();
@@ -117,7 +150,7 @@ void save_bookmark(AppState& state) {
   const Point here{state.lat, state.lon};
   places.push_back(
       {state.area.name + ": " + format_fixed(here.lat, 5) + ", " + format_fixed(here.lon, 5), here});
-  if (Status saved = save_area_cache(area_cache_name("v9", here), state.area); !saved) {
+  if (Status saved = write_data_file(area_cache_name("v9", here), area_file_text(state)); !saved) {
     ui::announce(state, saved.error());
     return;
   }
@@ -207,14 +240,12 @@ void pause_drive(AppState& state, Instant now) {
 // The labels of the ten nearest places, address points left out.
 std::string nearest_places_text(const AppState& state) {
   // Only the ten spoken are labelled: a label asks for the nearest road.
-  std::vector<std::size_t> nearest;
-  for (std::size_t i : places_by_distance(state.area, state.lat, state.lon)) {
-    if (state.area.places[i].kind == "address") continue;
-    nearest.push_back(i);
-    if (nearest.size() == kNearestPlacesCount) break;
-  }
+  const AreaIndex& index = ui::map_index(state);
+  const std::vector<std::size_t> nearest =
+      index.nearest_places(state.area, Point{state.lat, state.lon}, kNearestPlacesCount,
+                           [&](std::size_t i) { return state.area.places[i].kind != "address"; });
   const std::vector<ui::ListRow> rows =
-      ui::place_rows(nearest, state.area, state.lat, state.lon, state.heading);
+      ui::place_rows(nearest, state.area, state.lat, state.lon, state.heading, &index);
   if (rows.empty()) return "No nearby places.";
   std::string text;
   for (std::size_t i = 0; i < rows.size() && i < kNearestPlacesCount; ++i) {

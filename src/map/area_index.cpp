@@ -9,6 +9,7 @@
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
 #include "map/limit_box.hpp"
+#include "map/position_texts.hpp"
 
 namespace vl {
 
@@ -181,6 +182,56 @@ bool node_positions_agree(const Area& area) {
   return true;
 }
 
+// The nodes that roads of two names or more pass through, sorted.
+std::vector<std::uint64_t> junction_nodes(const Area& area) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> at;
+  for (std::size_t r = 0; r < area.roads.size(); ++r) {
+    for (std::uint64_t id : area.roads[r].nodes) at.emplace_back(id, static_cast<std::uint32_t>(r));
+  }
+  std::sort(at.begin(), at.end());
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = 0; i < at.size();) {
+    std::size_t j = i + 1;
+    bool two_names = false;
+    for (; j < at.size() && at[j].first == at[i].first; ++j) {
+      if (!two_names && area.roads[at[j].second].name != area.roads[at[i].second].name) two_names = true;
+    }
+    if (two_names) out.push_back(at[i].first);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A few values of the area that another area placed in the same storage
+// would hardly share.
+std::vector<double> fingerprint_of(const Area& area) {
+  std::vector<double> f{area.center.lat, area.center.lon, area.radius, static_cast<double>(area.version)};
+  for (const Road* road : {area.roads.empty() ? nullptr : &area.roads.front(),
+                           area.roads.empty() ? nullptr : &area.roads.back()}) {
+    if (road == nullptr || road->points.empty()) continue;
+    f.push_back(road->points.front().lat);
+    f.push_back(road->points.back().lon);
+    f.push_back(static_cast<double>(road->points.size()));
+  }
+  for (const Place* place : {area.places.empty() ? nullptr : &area.places.front(),
+                             area.places.empty() ? nullptr : &area.places.back()}) {
+    if (place == nullptr) continue;
+    f.push_back(place->point.lat);
+    f.push_back(place->point.lon);
+  }
+  return f;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+           return x == y || (std::isnan(x) && std::isnan(y));
+         });
+}
+
 }  // namespace
 
 AreaIndex::AreaIndex(const Area& area)
@@ -190,11 +241,16 @@ AreaIndex::AreaIndex(const Area& area)
       road_count_(area.roads.size()),
       place_data_(area.places.data()),
       place_count_(area.places.size()),
-      nodes_agree_(node_positions_agree(area)) {}
+      nodes_agree_(node_positions_agree(area)),
+      junctions_(junction_nodes(area)),
+      own_labels_(area.places.size()),
+      name_(area.name),
+      fingerprint_(fingerprint_of(area)) {}
 
 bool AreaIndex::indexes(const Area& area) const {
   return area.roads.data() == road_data_ && area.roads.size() == road_count_ &&
-         area.places.data() == place_data_ && area.places.size() == place_count_;
+         area.places.data() == place_data_ && area.places.size() == place_count_ && area.name == name_ &&
+         same_bits(fingerprint_of(area), fingerprint_);
 }
 
 std::vector<const Road*> AreaIndex::roads_near(const Area& area, const Point& at, double reach_m) const {
@@ -217,6 +273,72 @@ std::vector<const Road*> AreaIndex::roads_near(const Area& area, const Point& at
   out.reserve(ids.size());
   for (std::uint32_t i : ids) out.push_back(&area.roads[i]);
   return out;
+}
+
+}  // namespace vl
+
+namespace vl {
+
+std::vector<std::size_t> AreaIndex::places_within(const Area& area, const Point& at, double reach_m) const {
+  const LocalFrame frame(at);
+  std::vector<std::pair<double, std::size_t>> keyed;
+  auto take = [&](std::size_t i) {
+    const Point& p = area.places[i].point;
+    const double d = frame.distance_m(p.lat, p.lon);
+    if (d <= reach_m) keyed.emplace_back(d, i);
+  };
+  const Grid::Cells c = places_.cells_near(at, reach_m);
+  if (c.all) {
+    for (std::size_t i = 0; i < area.places.size(); ++i) take(i);
+  } else {
+    for (std::uint32_t i : places_.always()) take(i);
+    for (int row = c.row0; row <= c.row1; ++row) {
+      for (int col = c.col0; col <= c.col1; ++col) {
+        for (std::uint32_t i : places_.cell(row, col)) take(i);
+      }
+    }
+  }
+  std::sort(keyed.begin(), keyed.end(), nearer_in_order);
+  std::vector<std::size_t> out(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  return out;
+}
+
+std::vector<std::size_t> AreaIndex::places_beyond_measure(const Area& area, const Point& at) const {
+  const LocalFrame frame(at);
+  std::vector<std::size_t> out;
+  auto take = [&](std::size_t i) {
+    const Point& p = area.places[i].point;
+    if (std::isnan(frame.distance_m(p.lat, p.lon))) out.push_back(i);
+  };
+  // From a position of numbers only a place the grid could not place is
+  // measured as no number.
+  if (!std::isfinite(at.lat) || !std::isfinite(at.lon) || !(std::fabs(at.lat) <= 90.0)) {
+    for (std::size_t i = 0; i < area.places.size(); ++i) take(i);
+  } else {
+    for (std::uint32_t i : places_.always()) take(i);
+  }
+  return out;
+}
+
+std::optional<NearestRoadPoint> AreaIndex::nearest_road_point_within(const Area& area, const Point& at,
+                                                                     double limit_m) const {
+  const std::vector<const Road*> near = roads_near(area, at, limit_m);
+  return vl::nearest_road_point_within(std::span<const Road* const>(near), at.lat, at.lon, limit_m);
+}
+
+std::optional<NearestRoadPoint> AreaIndex::nearest_road_point(const Area& area, const Point& at) const {
+  // The nearest point strictly within a reach is the nearest of all.
+  for (double reach = 100.0; !roads_.spans_all(roads_.cells_near(at, reach)); reach *= 4.0) {
+    if (std::optional<NearestRoadPoint> found = nearest_road_point_within(area, at, reach)) return found;
+  }
+  return vl::nearest_road_point(area.roads, at.lat, at.lon);
+}
+
+const std::string& AreaIndex::own_label(const Area& area, std::size_t i) const {
+  std::optional<std::string>& label = own_labels_[i];
+  if (!label) label = place_own_label(area, i, this);
+  return *label;
 }
 
 }  // namespace vl

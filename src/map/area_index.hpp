@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/point.hpp"
+#include "map/nearest.hpp"
 #include "map/records.hpp"
 
 namespace vl {
@@ -41,6 +44,10 @@ class Grid {
   Grid() = default;
 
   Cells cells_near(const Point& at, double reach_m) const;
+  // Whether the cells hold every item placed in the grid.
+  bool spans_all(const Cells& c) const {
+    return c.all || rows_ == 0 || (c.row0 == 0 && c.row1 == rows_ - 1 && c.col0 == 0 && c.col1 == cols_ - 1);
+  }
   std::span<const std::uint32_t> cell(int row, int col) const {
     const std::size_t c = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + col;
     return {items_.data() + starts_[c], items_.data() + starts_[c + 1]};
@@ -77,6 +84,35 @@ class AreaIndex {
   template <class Visit>
   void visit_places_near(const Area& area, const Point& at, double reach_m, Visit&& visit) const;
 
+  // The places within `reach_m` of `at` (haversine_m at most the reach), in
+  // the order places_by_distance gives them.
+  std::vector<std::size_t> places_within(const Area& area, const Point& at, double reach_m) const;
+
+  // The places whose distance from `at` is not a number, in the area's
+  // order; they come after all others in places_by_distance.
+  std::vector<std::size_t> places_beyond_measure(const Area& area, const Point& at) const;
+
+  // The first `count` places that keep(index) accepts, in the order of
+  // places_by_distance, looked for in ever wider reaches around `at`.
+  template <class Keep>
+  std::vector<std::size_t> nearest_places(const Area& area, const Point& at, std::size_t count,
+                                          Keep&& keep) const;
+
+  // What nearest_road_point gives over the whole area, and what
+  // nearest_road_point_within gives with the limit.
+  std::optional<NearestRoadPoint> nearest_road_point(const Area& area, const Point& at) const;
+  std::optional<NearestRoadPoint> nearest_road_point_within(const Area& area, const Point& at,
+                                                            double limit_m) const;
+
+  // Whether roads of two names or more pass through the node.
+  bool is_junction(std::uint64_t id) const {
+    return std::binary_search(junctions_.begin(), junctions_.end(), id);
+  }
+
+  // place_own_label of the place at `i`, made the first time it is asked
+  // for and kept with the index.
+  const std::string& own_label(const Area& area, std::size_t i) const;
+
   // Whether every node id stands at one position wherever it occurs, which a
   // corner search over the roads near relies on.
   bool nodes_agree() const { return nodes_agree_; }
@@ -89,7 +125,35 @@ class AreaIndex {
   const Place* place_data_ = nullptr;
   std::size_t place_count_ = 0;
   bool nodes_agree_ = true;
+  std::vector<std::uint64_t> junctions_;  // sorted
+  mutable std::vector<std::optional<std::string>> own_labels_;
+  std::string name_;
+  std::vector<double> fingerprint_;
 };
+
+template <class Keep>
+std::vector<std::size_t> AreaIndex::nearest_places(const Area& area, const Point& at, std::size_t count,
+                                                   Keep&& keep) const {
+  std::vector<std::size_t> kept;
+  if (count == 0) return kept;
+  // A reach holds the first places of the whole order: every place beyond
+  // it is farther than every place within.
+  for (double reach = 200.0; !places_.spans_all(places_.cells_near(at, reach)); reach *= 4.0) {
+    kept.clear();
+    for (std::size_t i : places_within(area, at, reach)) {
+      if (!keep(i)) continue;
+      kept.push_back(i);
+      if (kept.size() == count) return kept;
+    }
+  }
+  kept.clear();
+  for (std::size_t i : places_by_distance(area, at.lat, at.lon)) {
+    if (!keep(i)) continue;
+    kept.push_back(i);
+    if (kept.size() == count) break;
+  }
+  return kept;
+}
 
 template <class Visit>
 void AreaIndex::visit_places_near(const Area& area, const Point& at, double reach_m, Visit&& visit) const {

@@ -150,14 +150,16 @@ std::vector<std::size_t> places_by_distance(const Area& area, double lat, double
     const Point& p = area.places[i].point;
     keyed[i] = {frame.distance_m(p.lat, p.lon), i};
   }
-  // Ties broken by index: the same order as a stable sort by distance.
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (distance_less(a.first, b.first)) return true;
-    if (distance_less(b.first, a.first)) return false;
-    return a.second < b.second;
-  });
+  std::sort(keyed.begin(), keyed.end(), nearer_in_order);
   for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
   return order;
+}
+
+bool nearer_in_order(const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
+  // Ties broken by index: the same order as a stable sort by distance.
+  if (distance_less(a.first, b.first)) return true;
+  if (distance_less(b.first, a.first)) return false;
+  return a.second < b.second;
 }
 
 bool area_covers(const Area& area, double lat, double lon) {

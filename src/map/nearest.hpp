@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "map/geodesy.hpp"
@@ -64,6 +65,8 @@ std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> 
 // Indices of all places, nearest first by exact distance; equal distances
 // keep the area's order and a NaN distance comes after every number.
 std::vector<std::size_t> places_by_distance(const Area& area, double lat, double lon);
+// That order over (distance, index) pairs.
+bool nearer_in_order(const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b);
 
 inline constexpr double kCoverageMarginM = 30.0;
 inline constexpr double kNearbyRadiusCapM = 800.0;

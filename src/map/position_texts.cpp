@@ -149,19 +149,25 @@ std::optional<StreetAnnouncement> corner_description(const Area& area, double la
   return std::nullopt;
 }
 
-std::string current_street_text(const Area& area, double lat, double lon) {
-  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon))
+std::string current_street_text(const Area& area, double lat, double lon, const AreaIndex* index) {
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon, index))
     return std::move(street->text);
   if (is_google_area(area)) return "Google Maps location";
-  if (const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, lat, lon)) {
+  const std::optional<NearestRoadPoint> road = index != nullptr
+                                                   ? index->nearest_road_point(area, Point{lat, lon})
+                                                   : nearest_road_point(area.roads, lat, lon);
+  if (road) {
     return format_fixed(road->distance_m, 0) + " metres from " + road->road->name;
   }
   return "No mapped streets nearby";
 }
 
 std::string location_summary(const Area& area, double lat, double lon, double heading,
-                             const AddressContext& address) {
-  const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
+                             const AddressContext& address, const AreaIndex* index) {
+  // Every place the summary names lies within its farthest radius.
+  const std::vector<std::size_t> order =
+      index != nullptr ? index->places_within(area, Point{lat, lon}, kSummaryPlacesRadiusM)
+                       : places_by_distance(area, lat, lon);
   auto distance_to = [&](const Point& p) { return haversine_m(lat, lon, p.lat, p.lon); };
 
   std::optional<std::string> address_words;
@@ -188,7 +194,7 @@ std::string location_summary(const Area& area, double lat, double lon, double he
   if (address_words) {
     parts.push_back((address_m <= kAtAddressRadiusM ? "At " : "Near ") + *address_words);
   } else {
-    parts.push_back(current_street_text(area, lat, lon));
+    parts.push_back(current_street_text(area, lat, lon, index));
   }
   for (const std::string* extra : {&address.city, &address.state, &address.country}) {
     if (extra->empty()) continue;
@@ -228,14 +234,16 @@ std::string place_seen_from(const Place& place, double lat, double lon, double h
          hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
 }
 
-std::string place_own_label(const Area& area, std::size_t index) {
+std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {
   const Place& place = area.places[index];
   std::string label = place.name;
   if (!place.street.empty()) {
     if (place.name.find(place.street) == std::string::npos) label += " on " + place.street;
   } else if (place.kind != "address" && place.kind != "building") {
     const std::optional<NearestRoadPoint> road =
-        nearest_road_point_within(area.roads, place.point.lat, place.point.lon, kLabelRoadRadiusM);
+        area_index != nullptr
+            ? area_index->nearest_road_point_within(area, place.point, kLabelRoadRadiusM)
+            : nearest_road_point_within(area.roads, place.point.lat, place.point.lon, kLabelRoadRadiusM);
     if (road) label += " near " + road->road->name;
   }
   if (place.kind != "yes" && place.kind != "address" && place.kind != "building" &&

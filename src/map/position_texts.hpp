@@ -65,13 +65,13 @@ std::optional<StreetAnnouncement> corner_description(const Area& area, double la
 // The street line: the corner or street text, else "{m} metres from {road}",
 // else "No mapped streets nearby" ("Google Maps location" in a Google
 // neighbourhood).
-std::string current_street_text(const Area& area, double lat, double lon);
+std::string current_street_text(const Area& area, double lat, double lon, const AreaIndex* index = nullptr);
 
 // "{address or street line}[, city][, state][, country], heading {compass}."
 // followed by up to two " Near {place} at {h} o'clock." for places within
 // 150 m. A mapped address point within 40 m wins over the looked-up address.
 std::string location_summary(const Area& area, double lat, double lon, double heading,
-                             const AddressContext& address);
+                             const AddressContext& address, const AreaIndex* index = nullptr);
 
 // "{name}[ on {street}| near {road}][; {kind}], {m} metres at {h} o'clock" for
 // the place at `index` (a valid index into area.places).
@@ -79,7 +79,7 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
 // Its two parts: the place's own name as a destination, "{name}[ on
 // {street}| near {road}][; {kind}]", and ", {m} metres at {h} o'clock", which
 // holds only where the label was made.
-std::string place_own_label(const Area& area, std::size_t index);
+std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index = nullptr);
 std::string place_seen_from(const Place& place, double lat, double lon, double heading);
 
 // "{name}, {h} o'clock" for the place at `index`.

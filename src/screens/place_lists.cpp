@@ -5,11 +5,13 @@
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "data/store.hpp"
+#include "map/area_index.hpp"
 #include "map/categories.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
@@ -43,10 +45,21 @@ std::size_t compass_quadrant(double bearing) {
 }
 
 std::vector<std::size_t> directional_place_indices(const Area& area, double lat, double lon, double heading,
-                                                   bool ahead) {
+                                                   bool ahead, const AreaIndex* index) {
+  // The filter keeps a place within the radius or one measured as no number,
+  // and those come last in the order.
+  std::vector<std::size_t> order;
+  if (index == nullptr) {
+    order = places_by_distance(area, lat, lon);
+  } else {
+    const double limit =
+        std::isnan(area.radius) ? kNearbyRadiusCapM : std::min(area.radius, kNearbyRadiusCapM);
+    order = index->places_within(area, Point{lat, lon}, limit);
+    for (std::size_t i : index->places_beyond_measure(area, Point{lat, lon})) order.push_back(i);
+  }
   std::vector<std::size_t> kept;
   if (ahead) {
-    for (std::size_t index : places_by_distance(area, lat, lon)) {
+    for (std::size_t index : order) {
       if (kept.size() == kAheadCount) break;
       if (filter_nearby_place(area, lat, lon, heading, true, index)) kept.push_back(index);
     }
@@ -55,7 +68,7 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
   // North, east, south, west: a bearing of exactly 45 is east.
   std::array<std::optional<std::size_t>, 4> quadrants;
   std::size_t filled = 0;
-  for (std::size_t index : places_by_distance(area, lat, lon)) {
+  for (std::size_t index : order) {
     if (filled == quadrants.size()) break;
     if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
     const Point& p = area.places[index].point;
@@ -102,7 +115,7 @@ void show_saved_places(AppState& state) {
 void show_categories(AppState& state) {
   show_screen(state, Screen::NearbyPlaces);
   state.categories.clear();
-  for (const CategoryRow& row : category_rows(state.area)) state.categories.emplace_back(row.word);
+  for (const CategoryRow& row : map_category_rows(state)) state.categories.emplace_back(row.word);
   state.list_kind = ListKind::Categories;
   state.list_rows.clear();
   state.list_page = 0;
@@ -119,11 +132,12 @@ void show_category_places(AppState& state) {
   show_screen(state, Screen::NearbyPlaces);
 
   const Area& area = state.area;
+  const AreaIndex& area_index = map_index(state);
   std::vector<ListRow> rows;
   for (std::size_t index : places_by_distance(area, state.lat, state.lon)) {
     const Place& place = area.places[index];
     if (!place_in_category(place, word)) continue;
-    rows.push_back(place_row(area, index, state.lat, state.lon, state.heading));
+    rows.push_back(place_row(area, index, state.lat, state.lon, state.heading, &area_index));
   }
   show_rows(state, ListKind::CategoryPlaces, std::move(rows));
   state.window->set_focus(state.places_list);
@@ -138,7 +152,7 @@ void show_category_places(AppState& state) {
 void show_all_pois(AppState& state) {
   const std::vector<std::size_t> order = places_by_distance(state.area, state.lat, state.lon);
   state.list_kind = ListKind::AllPois;
-  state.list_rows = place_rows(order, state.area, state.lat, state.lon, state.heading);
+  state.list_rows = place_rows(order, state.area, state.lat, state.lon, state.heading, &map_index(state));
   state.list_page = 0;
   show_screen(state, Screen::NearbyPlaces);
   fill_list(state);
@@ -150,10 +164,11 @@ void show_all_pois(AppState& state) {
 
 void show_directional_places(AppState& state, bool ahead) {
   show_screen(state, Screen::NearbyPlaces);
+  const AreaIndex& area_index = map_index(state);
   const std::vector<std::size_t> kept =
-      directional_place_indices(state.area, state.lat, state.lon, state.heading, ahead);
+      directional_place_indices(state.area, state.lat, state.lon, state.heading, ahead, &area_index);
   show_rows(state, ListKind::DirectionalPlaces,
-            place_rows(kept, state.area, state.lat, state.lon, state.heading));
+            place_rows(kept, state.area, state.lat, state.lon, state.heading, &area_index));
   const std::string title = ahead ? "Ahead of me" : "Around me";
   if (state.list_rows.empty()) {
     announce(state, title + ": no named places in the downloaded map. Try Nearby for all mapped features.");

@@ -9,6 +9,10 @@
 
 #include "map/records.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::ui {
 
 struct AppState;
@@ -28,8 +32,9 @@ std::size_t compass_quadrant(double bearing);
 // Ahead of me: the five nearest that pass the ahead filter. Around me: the
 // nearest in each compass quadrant by absolute bearing, north, east, south,
 // west.
+// With the area's index, only the places within reach are looked at.
 std::vector<std::size_t> directional_place_indices(const Area& area, double lat, double lon, double heading,
-                                                   bool ahead);
+                                                   bool ahead, const AreaIndex* index = nullptr);
 
 // The cue toward a row of the list: the crossing cue when a crossing of the
 // area lies exactly there, the place cue otherwise.

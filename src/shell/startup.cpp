@@ -2,6 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/map_index.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
@@ -16,7 +17,7 @@ namespace vl::ui {
 
 std::string welcome_location_text(const AppState& state) {
   if (!area_covers(state.area, state.lat, state.lon)) return std::string(kCoverageLoading);
-  std::string text = current_street_text(state.area, state.lat, state.lon);
+  std::string text = current_street_text(state.area, state.lat, state.lon, &map_index(state));
   text += ", facing ";
   text += compass_name(state.heading);
   text += '.';

@@ -5,6 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/map_index.hpp"
 #include "app/requests.hpp"
 #include "app/screens.hpp"
 #include "app/session_files.hpp"
@@ -98,7 +99,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.previous_areas.clear();
   state.map_download_failed = false;
   state.last_map_request.reset();
-  reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now);
+  reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
   ui::save_session(state);
   if (state.window) state.window->set_focus(state.walk_button);
   ui::describe_location(state);
@@ -170,7 +171,8 @@ void pc_location(AppState& state, reply::PcLocation r) {
 void address(AppState& state, reply::Address r) {
   if (beyond(state, r.point, kAddressLimitM)) return;
   const AddressContext context = r.address ? *r.address : AddressContext{};
-  ui::announce(state, location_summary(state.area, r.point.lat, r.point.lon, r.heading, context));
+  ui::announce(state, location_summary(state.area, r.point.lat, r.point.lon, r.heading, context,
+                                       &ui::map_index(state)));
 }
 
 void place_description(AppState& state, reply::PlaceDescription r) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,11 +21,14 @@
 #include "explore/drive_cabin.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
+#include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
 #include "explore_fixture.hpp"
 #include "map/area_index.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
 #include "navigation/route.hpp"
+#include "screens/place_lists.hpp"
 
 namespace vl::explore {
 namespace {
@@ -192,6 +197,155 @@ TEST(DriveScans, TheScansNearTheCarGiveWhatTheScansOfTheWholeAreaGive) {
     EXPECT_GT(textured, 100) << layout.what;
     EXPECT_GT(busy, 50) << layout.what;
     EXPECT_GT(open, 50) << layout.what;
+  }
+}
+
+std::string text_of(const std::optional<NearestRoadPoint>& r) {
+  if (!r) return "none";
+  return r->road->name + "@" + format_fixed(r->lat, 9) + "," + format_fixed(r->lon, 9) + " " +
+         format_fixed(r->distance_m, 9);
+}
+
+std::string text_of(const std::vector<RoadChoice>& choices) {
+  std::string out;
+  for (const RoadChoice& c : choices) {
+    out += c.name + " " + format_fixed(c.origin_lat, 9) + "," + format_fixed(c.origin_lon, 9) + " " +
+           format_fixed(c.target_lat, 9) + "," + format_fixed(c.target_lon, 9) + " " +
+           format_fixed(c.bearing, 9) + " " + format_fixed(c.length_m, 9) + "\n";
+  }
+  return out;
+}
+
+// Street Preview's choices as found by walking every road of the area, with
+// the road names of every node gathered from every road.
+std::vector<RoadChoice> road_choices_of_all(const Area& area, double lat, double lon) {
+  const std::optional<RoadNode> node = nearest_road_node(area, lat, lon);
+  if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
+  std::unordered_map<std::uint64_t, std::vector<std::string>> names;
+  for (const Road& road : area.roads) {
+    for (std::uint64_t id : road.nodes) {
+      std::vector<std::string>& list = names[id];
+      if (std::find(list.begin(), list.end(), road.name) == list.end()) list.push_back(road.name);
+    }
+  }
+  std::vector<RoadChoice> found;
+  for (const Road& road : area.roads) {
+    if (road.nodes.size() != road.points.size()) continue;
+    const std::size_t last = road.points.size() - 1;
+    for (std::size_t h = 0; h < road.nodes.size(); ++h) {
+      if (road.nodes[h] != node->id) continue;
+      for (int direction : {-1, +1}) {
+        if ((direction < 0 && h == 0) || (direction > 0 && h == last)) continue;
+        std::size_t i = h;
+        double length_m = 0.0;
+        for (;;) {
+          const std::size_t next = direction < 0 ? i - 1 : i + 1;
+          length_m += haversine_m(road.points[i], road.points[next]);
+          i = next;
+          if (i == 0 || i == last || names[road.nodes[i]].size() >= 2) break;
+        }
+        const Point& stop = road.points[i];
+        if (!(length_m >= 1.0) || (stop.lat == node->point.lat && stop.lon == node->point.lon)) continue;
+        const Point& first_step = road.points[direction < 0 ? h - 1 : h + 1];
+        found.push_back({road.name, node->point.lat, node->point.lon, stop.lat, stop.lon,
+                         initial_bearing(node->point, first_step), length_m});
+      }
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const RoadChoice& a, const RoadChoice& b) {
+    return distance_less(a.bearing, b.bearing);
+  });
+  std::vector<RoadChoice> kept;
+  auto sector = [](double bearing) { return std::lround(bearing / 15.0); };
+  for (RoadChoice& choice : found) {
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const RoadChoice& k) {
+      return k.name == choice.name && sector(k.bearing) == sector(choice.bearing);
+    });
+    if (seen) continue;
+    kept.push_back(std::move(choice));
+    if (kept.size() == kMaxRoadChoices) break;
+  }
+  return kept;
+}
+
+// The first places of the whole order within a reach.
+std::vector<std::size_t> order_within(const Area& area, const Point& p, double reach_m) {
+  std::vector<std::size_t> out;
+  for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+    if (!(haversine_m(p, area.places[i].point) <= reach_m)) break;
+    out.push_back(i);
+  }
+  return out;
+}
+
+TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
+  const Layout layouts[] = {
+      {"Seattle", {47.6, -122.33}, false},
+      {"Split nodes", {-33.9, 151.2}, true},
+      {"Date line", {-17.0, 179.995}, false},
+  };
+  for (const Layout& layout : layouts) {
+    Random rnd(0x6eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+    Area area = random_area(rnd, layout);
+    // Some places on a street of their own, some named like the street.
+    for (std::size_t i = 0; i < area.places.size(); i += 5) area.places[i].street = "Row 3";
+    area.places[3].name = "Row 3 Hall";
+    const AreaIndex index(area);
+    int choices = 0;
+    int labels_near = 0;
+    int far_streets = 0;
+    for (int n = 0; n < 600; ++n) {
+      const Point p = random_position(rnd, area, layout);
+      const double heading = rnd.between(0.0, 360.0);
+      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+
+      const std::string street = current_street_text(area, p.lat, p.lon);
+      EXPECT_EQ(current_street_text(area, p.lat, p.lon, &index), street);
+      if (street.find(" metres from ") != std::string::npos) ++far_streets;
+      EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
+                location_summary(area, p.lat, p.lon, heading, {}));
+      EXPECT_EQ(drive_address_text(area, p, {}, &index), drive_address_text(area, p, {}));
+      EXPECT_EQ(text_of(index.nearest_road_point(area, p)),
+                text_of(nearest_road_point(area.roads, p.lat, p.lon)));
+      for (double limit : {25.0, 40.0, 100.0}) {
+        EXPECT_EQ(text_of(index.nearest_road_point_within(area, p, limit)),
+                  text_of(nearest_road_point_within(area.roads, p.lat, p.lon, limit)));
+      }
+
+      for (double reach : {18.0, 60.0, 150.0, 300.0}) {
+        EXPECT_EQ(index.places_within(area, p, reach), order_within(area, p, reach)) << reach;
+      }
+      auto not_address = [&](std::size_t i) { return area.places[i].kind != "address"; };
+      std::vector<std::size_t> nearest;
+      for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+        if (not_address(i) && nearest.size() < 10) nearest.push_back(i);
+      }
+      EXPECT_EQ(index.nearest_places(area, p, 10, not_address), nearest);
+      for (bool ahead : {false, true}) {
+        EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
+                  ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
+      }
+
+      WalkAnnouncer whole;
+      WalkAnnouncer near;
+      reset_walk_announcer(whole, area, p.lat, p.lon, {});
+      reset_walk_announcer(near, area, p.lat, p.lon, {}, &index);
+      EXPECT_EQ(near.announced_street_key, whole.announced_street_key);
+      EXPECT_EQ(near.announced_keys, whole.announced_keys);
+
+      const std::vector<RoadChoice> expected = road_choices_of_all(area, p.lat, p.lon);
+      EXPECT_EQ(text_of(road_choices_at(area, p.lat, p.lon, &index)), text_of(expected));
+      if (!expected.empty()) ++choices;
+
+      const std::size_t i = static_cast<std::size_t>(rnd.below(static_cast<int>(area.places.size())));
+      const std::string label = place_own_label(area, i);
+      EXPECT_EQ(place_own_label(area, i, &index), label);
+      EXPECT_EQ(index.own_label(area, i), label);
+      if (label.find(" near ") != std::string::npos) ++labels_near;
+    }
+    EXPECT_GT(choices, 100) << layout.what;
+    EXPECT_GT(labels_near, 50) << layout.what;
+    EXPECT_GT(far_streets, 50) << layout.what;
   }
 }
 
