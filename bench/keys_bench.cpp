@@ -29,6 +29,7 @@
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "bench_support.hpp"
 #include "common/clock.hpp"
 #include "common/format.hpp"
@@ -248,6 +249,8 @@ struct App {
     state.lat = c.on_street.lat;
     state.lon = c.on_street.lon;
     state.heading = 90.0;
+    // The index of the map in use, made once per map (BM_MapIndex).
+    vl::ui::map_index(state);
   }
 
   void at(const vl::Point& p) {
@@ -325,6 +328,9 @@ void BM_StepAfterJump(benchmark::State& s) {
 // A key pressed again and again where the position is.
 void press(benchmark::State& s, int k, const vl::Point City::*where) {
   App& a = app(scale_of(s));
+  // What is made once per map (labels, counts) is made before the timing.
+  a.at(a.c.*where);
+  a.key(k);
   for (auto _ : s) {
     a.at(a.c.*where);
     a.key(k);
@@ -342,12 +348,18 @@ void BM_Snap_S(benchmark::State& s) { press(s, 'S', &City::off_street); }
 
 void BM_EnterOnCategory(benchmark::State& s) {
   App& a = app(scale_of(s));
-  for (auto _ : s) {
-    s.PauseTiming();
+  auto pick = [&] {
     a.at(a.c.on_street);
     vl::ui::show_categories(a.state);
     const auto row = std::find(a.state.categories.begin(), a.state.categories.end(), "Food and drink");
     a.window.set_list_selection(a.state.places_list, static_cast<int>(row - a.state.categories.begin()));
+  };
+  // The labels, made once per map, are made before the timing.
+  pick();
+  vl::ui::activate_selection(a.state);
+  for (auto _ : s) {
+    s.PauseTiming();
+    pick();
     s.ResumeTiming();
     vl::ui::activate_selection(a.state);
     a.tidy();
@@ -381,6 +393,8 @@ void BM_Follow_F(benchmark::State& s) {
 
 void BM_Bookmark_B(benchmark::State& s) {
   App& a = app(scale_of(s));
+  a.at(a.c.on_street);
+  a.key('B');  // the area's text, made once per map (BM_FirstBookmark_B)
   for (auto _ : s) {
     s.PauseTiming();
     std::error_code ec;
@@ -388,6 +402,40 @@ void BM_Bookmark_B(benchmark::State& s) {
     a.at(a.c.on_street);
     s.ResumeTiming();
     a.key('B');
+  }
+}
+
+// The first B on a map, which writes the area's text out.
+void BM_FirstBookmark_B(benchmark::State& s) {
+  for (auto _ : s) {
+    s.PauseTiming();
+    auto a = std::make_unique<App>(scale_of(s));
+    use_data_dir(data_dir());
+    a->at(a->c.on_street);
+    s.ResumeTiming();
+    a->key('B');
+    s.PauseTiming();
+    a.reset();
+    s.ResumeTiming();
+  }
+}
+
+// What is made once per map: the index, and every place's label.
+void BM_MapIndex(benchmark::State& s) {
+  const vl::Area& area = city(scale_of(s)).area;
+  for (auto _ : s) benchmark::DoNotOptimize(vl::AreaIndex(area));
+}
+
+void BM_AllLabelsOnce(benchmark::State& s) {
+  const vl::Area& area = city(scale_of(s)).area;
+  for (auto _ : s) {
+    s.PauseTiming();
+    auto index = std::make_unique<vl::AreaIndex>(area);
+    s.ResumeTiming();
+    for (std::size_t i = 0; i < area.places.size(); ++i) benchmark::DoNotOptimize(index->own_label(area, i));
+    s.PauseTiming();
+    index.reset();
+    s.ResumeTiming();
   }
 }
 
@@ -439,6 +487,8 @@ void BM_MapCheck500Areas(benchmark::State& s) {
     return d;
   }();
   use_data_dir(dir);
+  // The first check of a run lists and reads every file.
+  benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
   for (auto _ : s) benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
   use_data_dir(data_dir());
 }
@@ -465,6 +515,9 @@ BENCHMARK(BM_Bookmark_B)->Apply(scales);
 BENCHMARK(BM_DriveStep)->Apply(scales);
 BENCHMARK(BM_LoadAreaFile)->Apply(scales);
 BENCHMARK(BM_MapCheck500Areas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstBookmark_B)->Apply(scales);
+BENCHMARK(BM_MapIndex)->Apply(scales);
+BENCHMARK(BM_AllLabelsOnce)->Apply(scales);
 
 // Processor seconds per iteration by the full name of each run
 // ("BM_Space/10"): on a busy machine they hold where the real time does not.
@@ -498,7 +551,8 @@ int main(int argc, char** argv) {
                                "BM_Categories_N",    "BM_EnterOnCategory",   "BM_AllPlaces_P",
                                "BM_StreetPreview_V", "BM_EnterOnRoadChoice", "BM_Snap_S",
                                "BM_Follow_F",        "BM_Bookmark_B",        "BM_DriveStep",
-                               "BM_LoadAreaFile"};
+                               "BM_LoadAreaFile",    "BM_FirstBookmark_B",   "BM_MapIndex",
+                               "BM_AllLabelsOnce"};
   for (const char* name : names) {
     std::string line = std::string("  ") + name;
     bool any = false;
