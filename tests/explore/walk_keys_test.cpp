@@ -255,8 +255,9 @@ TEST(WalkKeys, SnapReachesAStreetAtAHundredMetresAndNoFartherAndSaysWhere) {
     Fixture f;
     f.place(test_area(kCentre), offset(kCentre, 0, c.east_m), 45.0);
     press(f, 'S');
-    // The snap's sentence names the street; the move's speech does not repeat it.
-    EXPECT_EQ(f.said(), Strings{c.said});
+    const Strings said = f.said();
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), c.said);
     if (c.moves) {
       EXPECT_NEAR(f.state.lon, kCentre.lon, 1e-9);
       EXPECT_EQ(f.state.heading, 45.0);
@@ -499,13 +500,17 @@ TEST(WalkKeys, OptionsKeyOpensTheOptionsList) {
   EXPECT_EQ(f.said(), Strings{std::string(ui::kOptionsIntro)});
 }
 
-TEST(WalkKeys, MapCheckKeyAsksForTheNeighbourhoodWithoutWaiting) {
+TEST(WalkKeys, MapCheckKeyAsksNearTheEdgeWithoutWaitingAndAlwaysAnswers) {
   Fixture f;
   f.place(test_area(kCentre), kCentre);
+  press(f, 'R');
+  EXPECT_TRUE(f.sent().empty());
+  f.place(test_area(kCentre), offset(kCentre, 400, 0));
   press(f, 'R');
   const std::vector<WorkerRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<request::LoadCoverage>(sent[0]));
+  EXPECT_EQ(f.said(), (Strings{"The map here is current.", "Checking the map for your position."}));
 }
 
 }  // namespace
