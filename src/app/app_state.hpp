@@ -94,6 +94,8 @@ struct AppState {
   std::vector<TrafficIncident> traffic_incidents;
   std::optional<std::string> pending_speech;  // queued by a drive address check
   std::optional<WeatherReport> last_weather;
+  // `last_weather` answered `last_weather_check`: only then may Y repeat it.
+  bool last_weather_answers_check = false;
   // Seeds each drive's driving style; tests fix it.
   explore::WallClock* wall_clock = &explore::system_wall_clock();
 

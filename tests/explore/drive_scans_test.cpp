@@ -305,6 +305,7 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
       EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
                 location_summary(area, p.lat, p.lon, heading, {}));
       EXPECT_EQ(drive_address_text(area, p, {}, &index), drive_address_text(area, p, {}));
+      EXPECT_EQ(position_name(area, p.lat, p.lon, &index), position_name(area, p.lat, p.lon));
       EXPECT_EQ(text_of(index.nearest_road_point(area, p)),
                 text_of(nearest_road_point(area.roads, p.lat, p.lon)));
       for (double limit : {25.0, 40.0, 100.0}) {
