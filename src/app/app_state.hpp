@@ -93,6 +93,8 @@ struct AppState {
   bool drive_request_pending = false;
   std::vector<Point> drive_request_track;
   std::optional<WeatherReport> last_weather;
+  // `last_weather` answered `last_weather_check`: only then may Y repeat it.
+  bool last_weather_answers_check = false;
   // Seeds each drive's driving style; tests fix it.
   explore::WallClock* wall_clock = &explore::system_wall_clock();
 

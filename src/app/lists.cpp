@@ -106,10 +106,24 @@ std::optional<std::size_t> selected_row_index(const AppState& state) {
 
 bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
 
+bool list_shown(const AppState& state) {
+  switch (state.screen) {
+    case Screen::Search:
+    case Screen::NearbyPlaces:
+    case Screen::SavedPlaces:
+    case Screen::StreetPreview:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<ListRow> selected_destination_row(const AppState& state) {
   // Street Preview rows are road ends with a position too.
   if (!list_holds_destinations(state.list_kind) && state.list_kind != ListKind::RoadChoices)
     return std::nullopt;
+  // A hidden list keeps its old selection; it no longer speaks of here.
+  if (!list_shown(state)) return std::nullopt;
   const std::optional<std::size_t> i = selected_row_index(state);
   if (!i) return std::nullopt;
   return state.list_rows[*i];

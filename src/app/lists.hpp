@@ -42,10 +42,14 @@ bool is_place_list(ListKind kind);
 // be taken for places (`list_rows` may still hold the previous list there).
 bool list_holds_destinations(ListKind kind);
 
+// Whether the screen shows the places list with its rows (search results,
+// nearby places, saved places, Street Preview).
+bool list_shown(const AppState& state);
+
 // The selected row as a destination, for every handler that takes one from
-// the list (jump, route, drive tour, place description): none on the picker
-// or the options list, and none without a selection. A Street Preview row
-// is its road end.
+// the list (jump, route, drive tour, place description, beacon): none on the
+// picker or the options list, none while the list is hidden and none
+// without a selection. A Street Preview row is its road end.
 std::optional<ListRow> selected_destination_row(const AppState& state);
 
 // Shows the page in force of the list kind in force: the label, the rows,

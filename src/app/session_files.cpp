@@ -45,8 +45,8 @@ void request_source_neighborhood(AppState& state, bool google_mode) {
 
 std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }
 
-void save_start_location_preference(AppState&, bool start_at_pc_location) {
-  (void)save_preferences(start_at_pc_location);
+bool save_start_location_preference(AppState&, bool start_at_pc_location) {
+  return static_cast<bool>(save_preferences(start_at_pc_location));
 }
 
 void save_session(AppState& state) {

@@ -23,7 +23,8 @@ void request_source_neighborhood(AppState& state, bool google_mode);
 // The stored start-location answer, none when preferences.json is missing
 // or unusable.
 std::optional<bool> read_start_location_preference(AppState& state);
-// Writes preferences.json; a failure is ignored.
-void save_start_location_preference(AppState& state, bool start_at_pc_location);
+// Writes preferences.json; false when the write failed, which callers do
+// not report.
+bool save_start_location_preference(AppState& state, bool start_at_pc_location);
 
 }  // namespace vl::ui

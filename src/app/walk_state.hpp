@@ -32,6 +32,8 @@ struct WalkAnnouncer {
   std::optional<Instant> last_place_time;
   // "{name}:{lat:.5}:{lon:.5}" to the place's position: spoken near here.
   std::unordered_map<std::string, Point> announced_keys;
+  // Leaving the loaded map was said; cleared once a map covers the position.
+  bool outside_map_said = false;
 };
 
 // One road leaving the decision point of Street Preview: where walking it

@@ -139,13 +139,16 @@ void describe_location(AppState& state) {
                                (state.route ? next_instruction(*state.route) : std::string()));
 }
 
-void request_place_info(AppState& state) {
+void request_place_info(AppState& state, bool walk_view) {
   std::optional<Place> place;
-  // Never a row left behind by the previous list under the picker or the options.
-  if (const std::optional<ListRow> row = selected_destination_row(state)) {
-    place = explore::place_of_row(state.area, *row);
+  if (walk_view) {
+    place = explore::notable_place_nearby(state);
+  } else {
+    if (const std::optional<ListRow> row = selected_destination_row(state)) {
+      place = explore::place_of_row(state.area, *row);
+    }
+    if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
   }
-  if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
   if (!place) {
     announce(state, "No described place is selected or nearby.");
     return;

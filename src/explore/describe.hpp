@@ -32,8 +32,10 @@ namespace vl::ui {
 // Enter (or Return) on the walk view: where the position is, with its street
 // and the followed route's next instruction.
 void describe_location(AppState& state);
-// I: the description of the selected place, else of a notable place nearby.
-void request_place_info(AppState& state);
+// I: the description of the selected place of the list shown, else, on the
+// Explore screen, of the nearest notable place within 300 m. From the walk
+// view (`walk_view`) always of that nearby place.
+void request_place_info(AppState& state, bool walk_view = false);
 // The Face button: turns to the heading typed into its field.
 void face_heading(AppState& state);
 // The Turn button: takes the turn step typed into its field.

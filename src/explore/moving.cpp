@@ -5,6 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/requests.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
@@ -190,6 +191,8 @@ void update_after_move(AppState& state, Instant now) {
       }
     }
 
+    memory.outside_map_said = false;
+
     const bool far_enough =
         !memory.orientation_point ||
         haversine_m(memory.orientation_point->lat, memory.orientation_point->lon, lat, lon) >= kOrientationM;
@@ -198,6 +201,9 @@ void update_after_move(AppState& state, Instant now) {
       memory.orientation_point = Point{lat, lon};
       memory.orientation_time = now;
     }
+  } else if (!memory.outside_map_said) {
+    parts.push_back("Map data not yet available here.");
+    memory.outside_map_said = true;
   }
 
   if (route_text) {
@@ -224,6 +230,7 @@ void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat
   announcer.orientation_time = now;
   announcer.last_place_time.reset();
   announcer.announced_keys.clear();
+  announcer.outside_map_said = false;
   const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
   for (std::size_t i = 0; i < order.size() && i < 2; ++i) {
     const Place& place = area.places[order[i]];
@@ -277,13 +284,26 @@ Point point_ahead_350m(double lat, double lon, double heading) {
   return destination_point(lat, lon, heading, kSinDelta, kCosDelta);
 }
 
+namespace {
+
+double map_check_trigger_m(const AppState& state) {
+  const Area& area = state.area;
+  if (state.driving.google_mode) return state.drive ? area.radius - 500.0 : 550.0;
+  return area.radius - 450.0;
+}
+
+bool short_of_map_check(const AppState& state) {
+  return haversine_m(state.area.center.lat, state.area.center.lon, state.lat, state.lon) <
+         map_check_trigger_m(state);
+}
+
+}  // namespace
+
 void check_map_coverage(AppState& state, bool forced, Instant now) {
   if (is_demo(state.area) || state.map_request_pending) return;
   const Area& area = state.area;
-  double trigger_m = area.radius - 450.0;
-  if (state.driving.google_mode) trigger_m = state.drive ? area.radius - 500.0 : 550.0;
   if (!forced) {
-    if (haversine_m(area.center.lat, area.center.lon, state.lat, state.lon) < trigger_m) return;
+    if (short_of_map_check(state)) return;
     const auto spacing = state.map_download_failed ? 60s : 10s;
     if (state.last_map_request && now - *state.last_map_request < spacing) return;
   }
@@ -295,6 +315,25 @@ void check_map_coverage(AppState& state, bool forced, Instant now) {
   if (state.request_tx->send(request::LoadCoverage{point, state.area_generation})) return;
   state.map_request_pending = true;
   state.last_map_request = now;
+}
+
+void check_map_now(AppState& state, Instant now) {
+  if (is_demo(state.area)) {
+    ui::announce(state, "The fictional demo has no map downloads. Ctrl+F loads a real place.");
+    return;
+  }
+  if (state.map_request_pending) {
+    ui::announce(state, "A map check is already under way.");
+    return;
+  }
+  // Well inside a map of the current version there is nothing to fetch.
+  if (state.area.version >= 9 && area_covers(state.area, state.lat, state.lon) && short_of_map_check(state)) {
+    ui::announce(state, "The map here is current.");
+    return;
+  }
+  check_map_coverage(state, true, now);
+  ui::announce(state, state.map_request_pending ? "Checking the map for your position."
+                                                : std::string_view(ui::kWorkerStopped));
 }
 
 }  // namespace vl::explore

@@ -43,6 +43,10 @@ void keep_previous_area(AppState& state, Area area);
 // Near the map's edge, asks the worker for the next neighbourhood.
 void check_map_coverage(AppState& state, bool forced, Instant now);
 
+// R: the map check at once, with its answer: sent, already under way, none
+// in the demo, or the map here is current.
+void check_map_now(AppState& state, Instant now);
+
 // The great-circle point 350 m ahead along the heading, longitude in -180..180.
 Point point_ahead_350m(double lat, double lon, double heading);
 

@@ -24,7 +24,15 @@ namespace {
 
 constexpr double kEarthRadiusM = 6371000.0;
 constexpr double kSnapLimitM = 100.0;
+// Closer than this a snap would not move the user noticeably.
+constexpr double kAlreadyOnStreetM = 0.5;
 constexpr std::size_t kNearestPlacesCount = 10;
+
+// "On A" reads "on A" inside a sentence; "At corner of A and B", "at ...".
+std::string lower_first(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
 
 std::string step_text(const AppState& state) {
   return "Step " + format_int(step_length_m(state.step_index)) + " metres";
@@ -35,24 +43,23 @@ struct BeaconTarget {
   Point position;
 };
 
-// The selected row of a list of places or road choices while its screen
-// shows, else the followed route's destination.
+// The selected row of the list shown (places, search results, saved places
+// or road choices), else the drive's destination, else the followed route's.
 std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
-  using ui::ListKind;
-  const bool list_screen =
-      state.screen == ui::Screen::NearbyPlaces || state.screen == ui::Screen::StreetPreview;
-  const bool place_list =
-      state.list_kind == ListKind::CategoryPlaces || state.list_kind == ListKind::AllPois ||
-      state.list_kind == ListKind::DirectionalPlaces || state.list_kind == ListKind::RoadChoices;
-  if (list_screen && place_list) {
-    const std::optional<std::size_t> row = ui::selected_row_index(state);
-    if (row && *row < state.list_rows.size()) {
-      const ui::ListRow& selected = state.list_rows[*row];
-      return BeaconTarget{selected.label, {selected.lat, selected.lon}};
-    }
+  if (const std::optional<ui::ListRow> row = ui::selected_destination_row(state)) {
+    return BeaconTarget{row->destination_name(), {row->lat, row->lon}};
   }
+  if (state.drive) return BeaconTarget{state.drive->route.name, state.drive->route.destination};
   if (state.route) return BeaconTarget{state.route->route.name, state.route->route.destination};
   return std::nullopt;
+}
+
+// The target as seen from here and now: a list row's own distance is the
+// one from where the list was made.
+std::string beacon_target_text(const AppState& state, const BeaconTarget& target) {
+  const double m = haversine_m(state.lat, state.lon, target.position.lat, target.position.lon);
+  return target.name + ", " + format_fixed(m, 0) + " metres at " +
+         format_uint(clock_hour(state.lat, state.lon, state.heading, target.position)) + " o'clock";
 }
 
 }  // namespace
@@ -106,31 +113,49 @@ void snap_to_street(AppState& state, Instant now) {
     ui::announce(state, "No mapped street within 100 metres.");
     return;
   }
-  move_to(state, nearest->lat, nearest->lon, state.heading, now);
+  const std::string street = current_street_text(state.area, nearest->lat, nearest->lon);
+  if (nearest->distance_m < kAlreadyOnStreetM) {
+    ui::announce(state, "Already " + lower_first(street) + ".");
+    return;
+  }
+  // The snap's own sentence says the street; the move's would repeat it.
+  std::optional<std::string> said = state.walk_announcer.announced_street_key;
+  if (std::optional<StreetAnnouncement> here = corner_description(state.area, nearest->lat, nearest->lon))
+    state.walk_announcer.announced_street_key = here->key;
+  if (!move_to(state, nearest->lat, nearest->lon, state.heading, now)) {
+    state.walk_announcer.announced_street_key = std::move(said);
+    return;
+  }
+  ui::announce(state, street + ", " + format_fixed(nearest->distance_m, 0) + " metres from where you were.");
 }
 
-void save_bookmark(AppState& state) {
+bool save_bookmark(AppState& state, bool in_saved_places) {
   BookmarksFile file = load_bookmarks();
   if (!file.places && !file.missing) {
     // Writing now would replace the saved places that could not be read.
     ui::announce(state, failure_sentence("Your saved places could not be read, so nothing was saved: ",
                                          file.places.error(), "."));
-    return;
+    return false;
   }
   std::vector<SearchResult> places;
   if (file.places) places = std::move(file.places).value();
   const Point here{state.lat, state.lon};
-  places.push_back(
-      {state.area.name + ": " + format_fixed(here.lat, 5) + ", " + format_fixed(here.lon, 5), here});
+  std::string name = position_name(state.area, here.lat, here.lon);
+  places.push_back({name, here});
   if (Status saved = save_area_cache(area_cache_name("v9", here), state.area); !saved) {
     ui::announce(state, saved.error());
-    return;
+    return false;
   }
   if (Status saved = save_bookmarks(places); !saved) {
     ui::announce(state, saved.error());
-    return;
+    return false;
   }
-  ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
+  if (in_saved_places) {
+    ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + ".");
+  } else {
+    ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
+  }
+  return true;
 }
 
 void toggle_mute(AppState& state) {
@@ -275,7 +300,8 @@ void toggle_beacon(AppState& state) {
     return;
   }
   if (state.audio->toggle_beacon(target->position, {state.lat, state.lon}, state.heading)) {
-    ui::announce(state, "Audio beacon on: " + target->name + ". Press K again to stop.");
+    ui::announce(state,
+                 "Audio beacon on: " + beacon_target_text(state, *target) + ". Press K again to stop.");
   } else {
     ui::announce(state, "Audio beacon off.");
   }

@@ -39,7 +39,9 @@ void turn(AppState& state, double degrees);
 // One length longer (delta > 0) or shorter, and says the new length.
 void change_step_length(AppState& state, int delta);
 void snap_to_street(AppState& state, Instant now);
-void save_bookmark(AppState& state);
+// B: the position and its neighbourhood saved, named by what is there; true
+// when saved. In the saved places the sentence names the new bookmark.
+bool save_bookmark(AppState& state, bool in_saved_places = false);
 void toggle_mute(AppState& state);
 void undo_move(AppState& state, Instant now);
 // U: cancels a drive tour still loading, ends the drive, else cancels the

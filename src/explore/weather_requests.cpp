@@ -27,7 +27,8 @@ void request_weather(AppState& state, bool explicit_request, bool drive_running)
     const double distance_m = haversine_m(last.lat, last.lon, state.lat, state.lon);
     const auto elapsed = now > *last.at ? now - *last.at : MonotonicClock::duration::zero();
     if (explicit_request) {
-      if (distance_m < kWeatherRepeatDistanceM && elapsed < kWeatherRepeatTime && state.last_weather) {
+      if (distance_m < kWeatherRepeatDistanceM && elapsed < kWeatherRepeatTime && state.last_weather &&
+          state.last_weather_answers_check) {
         announce_weather(state, kWeatherLabel, *state.last_weather);
         return;
       }
@@ -37,6 +38,7 @@ void request_weather(AppState& state, bool explicit_request, bool drive_running)
   }
   // Stamped before the send, whatever its outcome.
   last = CheckStamp{state.lat, state.lon, now};
+  state.last_weather_answers_check = false;
   const Point point{state.lat, state.lon};
   state.weather_pending =
       state.request_tx && !state.request_tx->send(request::FetchWeather{point, explicit_request});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -157,6 +158,39 @@ std::string current_street_text(const Area& area, double lat, double lon) {
     return format_fixed(road->distance_m, 0) + " metres from " + road->road->name;
   }
   return "No mapped streets nearby";
+}
+
+std::string position_name(const Area& area, double lat, double lon) {
+  const std::vector<std::size_t> order = places_by_distance(area, lat, lon);
+  auto distance_to = [&](const Point& p) { return haversine_m(lat, lon, p.lat, p.lon); };
+  for (std::size_t i : order) {
+    const Place& place = area.places[i];
+    if (place.kind != "address") continue;
+    if (distance_to(place.point) <= kAddressRadiusM && !place.name.empty()) return place.name;
+    break;
+  }
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon)) {
+    if (street->text.starts_with("On ") && street->text.size() > 3) return street->text.substr(3);
+    if (street->text.starts_with("At corner of ")) return "Corner of " + street->text.substr(13);
+  }
+  std::optional<std::pair<double, std::string>> nearest;
+  const LocalFrame frame(Point{lat, lon});
+  NearestRoadPoint road{nullptr, 0.0, 0.0, std::numeric_limits<double>::infinity()};
+  for (const Road& r : area.roads) {
+    if (!r.name.empty()) road = fold_nearest_road_point(road, r, frame);
+  }
+  if (road.road) nearest.emplace(road.distance_m, road.road->name);
+  for (std::size_t i : order) {
+    const Place& place = area.places[i];
+    if (place.kind == "address" || place.kind == "crossing" || place.name.empty()) continue;
+    const double d = distance_to(place.point);
+    if (!nearest || d < nearest->first) nearest.emplace(d, place.name);
+    break;
+  }
+  if (nearest && std::isfinite(nearest->first)) {
+    return format_fixed(nearest->first, 0) + " metres from " + nearest->second;
+  }
+  return format_fixed(lat, 5) + ", " + format_fixed(lon, 5);
 }
 
 std::string location_summary(const Area& area, double lat, double lon, double heading,

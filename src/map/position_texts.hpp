@@ -73,6 +73,12 @@ std::string current_street_text(const Area& area, double lat, double lon);
 std::string location_summary(const Area& area, double lat, double lon, double heading,
                              const AddressContext& address);
 
+// A name for what is at a position, for a bookmark: the mapped address
+// within 40 m, else the corner or street, else "{m} metres from {road or
+// place}" for the nearer of the nearest named road and place (crossings and
+// addresses left out), else the coordinates "{lat:.5}, {lon:.5}".
+std::string position_name(const Area& area, double lat, double lon);
+
 // "{name}[ on {street}| near {road}][; {kind}], {m} metres at {h} o'clock" for
 // the place at `index` (a valid index into area.places).
 std::string place_label(const Area& area, std::size_t index, double lat, double lon, double heading);

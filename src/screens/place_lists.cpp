@@ -78,9 +78,9 @@ void preview_selected_place(AppState& state, double lat, double lon) {
   }
 }
 
-void show_saved_places(AppState& state) {
-  state.destination_search = false;
-  state.list_kind = ListKind::SearchResults;
+namespace {
+
+std::vector<ListRow> saved_place_rows() {
   std::vector<ListRow> rows;
   // A missing or unreadable file shows an empty list, said as such.
   if (BookmarksFile file = load_bookmarks(); file.places) {
@@ -88,7 +88,15 @@ void show_saved_places(AppState& state) {
       rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
     }
   }
-  state.list_rows = std::move(rows);
+  return rows;
+}
+
+}  // namespace
+
+void show_saved_places(AppState& state) {
+  state.destination_search = false;
+  state.list_kind = ListKind::SearchResults;
+  state.list_rows = saved_place_rows();
   state.list_page = 0;
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
@@ -97,6 +105,15 @@ void show_saved_places(AppState& state) {
            count_text(state.list_rows.size()) +
                " saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
                "your current position.");
+}
+
+void refresh_saved_places(AppState& state) {
+  state.list_rows = saved_place_rows();
+  if (state.list_rows.empty()) return fill_list(state);
+  const std::size_t last = state.list_rows.size() - 1;
+  state.list_page = last / kRowsPerPage;
+  fill_list(state);
+  state.window->set_list_selection(state.places_list, static_cast<int>(last % kRowsPerPage));
 }
 
 void show_categories(AppState& state) {

@@ -20,6 +20,8 @@ void show_all_pois(AppState& state);
 // Ahead of me (ahead) or Around me.
 void show_directional_places(AppState& state, bool ahead);
 void show_saved_places(AppState& state);
+// The saved places shown again after B there, the newest one selected.
+void refresh_saved_places(AppState& state);
 
 // The compass quadrant of an absolute bearing: 0 north (from 315 up to 45),
 // 1 east, 2 south, 3 west.

@@ -63,11 +63,15 @@ bool run_action(AppState& state, const Action& a) {
     case ActionKind::RequestPlaceInfo:
       request_place_info(state);
       break;
-    case ActionKind::StartAtPcLocationOn:
+    case ActionKind::StartAtPcLocationOn: {
+      // The jump keeps turning the start preference on, the only way back to
+      // it after the start-up question; a change is never silent.
+      const bool was_on = state.start_at_pc_location;
       state.start_at_pc_location = true;
-      save_start_location_preference(state, true);
+      if (save_start_location_preference(state, true) && !was_on) announce(state, kStartAtPcLocationOn);
       request_pc_location(state);
       break;
+    }
     case ActionKind::StartAtPcLocationOff:
       state.start_at_pc_location = false;
       save_start_location_preference(state, false);

@@ -14,6 +14,8 @@ inline constexpr std::string_view kOptionsIntro =
     "it. Escape returns to Explore.";
 inline constexpr std::string_view kGoogleFixTheMap =
     "To suggest a correction, open Google Maps and choose Edit the map.";
+inline constexpr std::string_view kStartAtPcLocationOn =
+    "From now on Vanterlook starts at this PC's location; Ctrl+Shift+L turns that off.";
 inline constexpr std::string_view kStartAtPcLocationOff =
     "Start at PC location is off. Your virtual position will be restored next time.";
 

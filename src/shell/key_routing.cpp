@@ -121,6 +121,9 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
   if (on_places && !k.ctrl) {
     if (key == vk_letter('G')) return act(ActionKind::RouteToSelection);
     if (key == vk_letter('I')) return act(ActionKind::RequestPlaceInfo);
+    // The beacon toward the selected row, as from the walk view.
+    if (key == vk_letter('K') && c.screen != Screen::Options) return walk_key(key, false);
+    if (key == vk_letter('B') && c.screen == Screen::SavedPlaces) return walk_key(key, false);
   }
 
   if (key == VK_TAB_KEY && focus == Control::TranscriptEdit)

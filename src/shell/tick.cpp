@@ -121,6 +121,7 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     state.last_map_request = now;
     return;
   }
+  if (state.map_download_failed) ui::announce(state, "Map download works again.");
   state.map_download_failed = false;
   Area area = std::move(r.area).value();
   if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
@@ -227,6 +228,7 @@ void weather(AppState& state, reply::Weather r) {
   }
   if (!label.empty()) ui::announce_weather(state, label, report);
   state.last_weather = report;
+  state.last_weather_answers_check = true;
 }
 
 void street(AppState& state, reply::Street r) {

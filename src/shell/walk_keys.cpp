@@ -209,7 +209,7 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::NearestPlaces:
       return ui::announce(state, nearest_places_text(state));
     case WalkCommand::PlaceInfo:
-      return ui::request_place_info(state);
+      return ui::request_place_info(state, true);
     case WalkCommand::Beacon:
       return toggle_beacon(state);
     case WalkCommand::StreetPreview:
@@ -217,11 +217,16 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Snap:
       return snap_to_street(state, now);
     case WalkCommand::Bookmark:
-      return save_bookmark(state);
+      if (state.screen == ui::Screen::SavedPlaces) {
+        if (save_bookmark(state, true)) ui::refresh_saved_places(state);
+        return;
+      }
+      save_bookmark(state);
+      return;
     case WalkCommand::SavedPlaces:
       return ui::show_saved_places(state);
     case WalkCommand::CheckMap:
-      return check_map_coverage(state, true, now);
+      return check_map_now(state, now);
     case WalkCommand::Mute:
       return toggle_mute(state);
     case WalkCommand::Coordinates:

@@ -231,6 +231,7 @@ TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
     ui::ListKind kind;
     ui::ListRow row;
     std::string asked;  // empty: nothing asked
+    bool walk_view = false;
   } cases[] = {
       // The named place wins over a nearer one.
       {ui::Screen::NearbyPlaces,
@@ -243,6 +244,10 @@ TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
       // place on Explore.
       {ui::Screen::Search, ui::ListKind::SearchResults, {"Far away", 1, 1}, ""},
       {ui::Screen::Explore, ui::ListKind::SearchResults, {"Far away", 1, 1}, "City museum"},
+      // A hidden list's selection no longer counts, and the walk view asks
+      // for the place nearby even while the list shows.
+      {ui::Screen::Explore, ui::ListKind::AllPois, {"Corner shop", 0, 0}, "City museum"},
+      {ui::Screen::NearbyPlaces, ui::ListKind::AllPois, {"Corner shop", 0, 0}, "City museum", true},
       // A Street Preview row is its road end.
       {ui::Screen::StreetPreview,
        ui::ListKind::RoadChoices,
@@ -268,7 +273,7 @@ TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
     f.state.list_rows = {c.row};
     f.state.categories = {"All places"};
     f.window.at(ui::Control::PlacesList).list_selection = 0;
-    ui::request_place_info(f.state);
+    ui::request_place_info(f.state, c.walk_view);
     const std::vector<WorkerRequest> sent = f.sent();
     if (c.asked.empty()) {
       EXPECT_EQ(f.said(), Strings{"No described place is selected or nearby."}) << c.row.label;

@@ -57,6 +57,7 @@ TEST(DriveTour, AsksForTheSelectedRowUnlessItCannot) {
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"Select a destination, then choose Drive tour."});
 
+  f.state.screen = ui::Screen::Search;
   f.state.list_kind = ui::ListKind::SearchResults;
   f.state.list_rows = {ui::ListRow{"Harbour", 47.61, -122.32}};
   f.window.list_add(ui::Control::PlacesList, "Harbour");

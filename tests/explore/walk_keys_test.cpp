@@ -241,25 +241,28 @@ TEST(WalkKeys, UndoDuringADriveEndsTheDriveFirst) {
   EXPECT_EQ(f.state.heading, 10.0);
 }
 
-TEST(WalkKeys, SnapReachesAStreetAtAHundredMetresAndNoFarther) {
+TEST(WalkKeys, SnapReachesAStreetAtAHundredMetresAndNoFartherAndSaysWhere) {
   struct Case {
     double east_m;
+    bool moves;
     std::string said;
   } cases[] = {
-      {99.99, ""},
-      {100.01, "No mapped street within 100 metres."},
+      {99.99, true, "On Long Road, 100 metres from where you were."},
+      {100.01, false, "No mapped street within 100 metres."},
+      {0.2, false, "Already on Long Road."},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre), offset(kCentre, 0, c.east_m), 45.0);
     press(f, 'S');
     const Strings said = f.said();
-    if (c.said.empty()) {
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), c.said);
+    if (c.moves) {
       EXPECT_NEAR(f.state.lon, kCentre.lon, 1e-9);
       EXPECT_EQ(f.state.heading, 45.0);
       EXPECT_EQ(f.state.undo_history.size(), 1u);
     } else {
-      EXPECT_EQ(said, Strings{c.said});
       EXPECT_TRUE(f.state.undo_history.empty());
     }
   }
@@ -370,7 +373,7 @@ TEST(WalkKeys, BeaconWithoutATargetAsksForOneOrSwitchesThePlayingBeaconOff) {
   EXPECT_FALSE(f.state.audio->beacon_position());
 }
 
-TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAPlaceOrRoadListOnItsScreen) {
+TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAListOnItsScreen) {
   struct Case {
     ui::Screen screen;
     ui::ListKind kind;
@@ -380,10 +383,11 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAPlaceOrRoadListOnItsScreen) {
       {ui::Screen::NearbyPlaces, ui::ListKind::AllPois, true},
       {ui::Screen::NearbyPlaces, ui::ListKind::CategoryPlaces, true},
       {ui::Screen::NearbyPlaces, ui::ListKind::DirectionalPlaces, true},
-      // The rows stay in the list after the screen changed, and search
-      // results are no beacon targets.
+      {ui::Screen::Search, ui::ListKind::SearchResults, true},
+      {ui::Screen::SavedPlaces, ui::ListKind::SearchResults, true},
+      // The rows stay in the list after the screen changed.
       {ui::Screen::Explore, ui::ListKind::AllPois, false},
-      {ui::Screen::Search, ui::ListKind::SearchResults, false},
+      {ui::Screen::NearbyPlaces, ui::ListKind::Categories, false},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -393,14 +397,18 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAPlaceOrRoadListOnItsScreen) {
     f.state.screen = c.screen;
     f.state.list_kind = c.kind;
     const Point end = offset(kCentre, 445, 0);
-    f.state.list_rows = {{"Far away", 10.0, 10.0}, {"Third Avenue toward North.", end.lat, end.lon}};
+    f.state.list_rows = {{"Far away", 10.0, 10.0},
+                         {"Third Avenue toward North, 3 metres", end.lat, end.lon, "Third Avenue end"}};
     f.window.at(ui::Control::PlacesList).list_count = 2;
     f.window.at(ui::Control::PlacesList).list_selection = 1;
     press(f, 'K');
     press(f, 'K');
     if (c.aims) {
-      EXPECT_EQ(f.said(), (Strings{"Audio beacon on: Third Avenue toward North.. Press K again to stop.",
-                                   "Audio beacon off."}));
+      // Named by the row's destination, with the distance from here.
+      EXPECT_EQ(
+          f.said(),
+          (Strings{"Audio beacon on: Third Avenue end, 445 metres at 12 o'clock. Press K again to stop.",
+                   "Audio beacon off."}));
     } else {
       EXPECT_EQ(f.said(),
                 Strings(2, "Choose a nearby place or start a route, then press K for its audio beacon."));
@@ -453,8 +461,9 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   const BookmarksFile saved = load_bookmarks();
   ASSERT_TRUE(saved.places);
   ASSERT_EQ(saved.places->size(), 2u);
-  EXPECT_EQ((*saved.places)[0].name, "Demo neighborhood (fictional): 47.60000, -122.33000");
-  EXPECT_EQ((*saved.places)[1].name, "Demo neighborhood (fictional): 47.60090, -122.33000");
+  // Named by what is there.
+  EXPECT_EQ((*saved.places)[0].name, "Corner of Third Avenue and Park Street");
+  EXPECT_EQ((*saved.places)[1].name, "Third Avenue");
   EXPECT_EQ((*saved.places)[1].point.lat, second.lat);
   // Named by the position, where loading the bookmark looks.
   const Result<Area> area = load_area_cache("area_v9_47.60090_-122.33000.json");
@@ -491,13 +500,17 @@ TEST(WalkKeys, OptionsKeyOpensTheOptionsList) {
   EXPECT_EQ(f.said(), Strings{std::string(ui::kOptionsIntro)});
 }
 
-TEST(WalkKeys, MapCheckKeyAsksForTheNeighbourhoodWithoutWaiting) {
+TEST(WalkKeys, MapCheckKeyAsksNearTheEdgeWithoutWaitingAndAlwaysAnswers) {
   Fixture f;
   f.place(test_area(kCentre), kCentre);
+  press(f, 'R');
+  EXPECT_TRUE(f.sent().empty());
+  f.place(test_area(kCentre), offset(kCentre, 400, 0));
   press(f, 'R');
   const std::vector<WorkerRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<request::LoadCoverage>(sent[0]));
+  EXPECT_EQ(f.said(), (Strings{"The map here is current.", "Checking the map for your position."}));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ std::vector<request::FetchWeather> weather_requests(StateFixture& f) {
   return out;
 }
 
-// A first request at the start position, already answered.
-void answered_first_request(StateFixture& f, bool store_report) {
+// A first request at the start position, already answered; a report stored
+// without `answers_check` is that of an earlier check (the last one failed).
+void answered_first_request(StateFixture& f, bool store_report, bool answers_check = true) {
   f.state.lat = 48.1;
   f.state.lon = 11.5;
   vl::ui::request_weather(f.state, true);
@@ -35,6 +36,7 @@ void answered_first_request(StateFixture& f, bool store_report) {
   f.speech.spoken.clear();
   f.state.weather_pending = false;
   if (store_report) f.state.last_weather = kReport;
+  f.state.last_weather_answers_check = store_report && answers_check;
 }
 
 TEST(WeatherRequest, TheFirstRequestIsSentAndAnnounced) {
@@ -72,6 +74,7 @@ TEST(WeatherRequest, AnExplicitRequestRepeatsAFreshReportWithinOneKilometreAndTw
     double moved_km;
     bool report_stored;
     bool repeated;
+    bool answers_check = true;
   };
   const Case cases[] = {
       {"90 s and 500 m", 90s, 0.5, true, true},
@@ -80,10 +83,11 @@ TEST(WeatherRequest, AnExplicitRequestRepeatsAFreshReportWithinOneKilometreAndTw
       {"130 s at the same place", 130s, 0.0, true, false},
       {"30 s but 1.2 km away", 30s, 1.2, true, false},
       {"recent, but no report stored", 30s, 0.0, false, false},
+      {"recent, but the report is of an earlier check", 30s, 0.0, true, false, false},
   };
   for (const Case& c : cases) {
     StateFixture f;
-    answered_first_request(f, c.report_stored);
+    answered_first_request(f, c.report_stored, c.answers_check);
     f.clock.advance(c.after);
     f.state.lat += c.moved_km * kDegreesPerKm;
     vl::ui::request_weather(f.state, true);

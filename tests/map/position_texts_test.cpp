@@ -208,6 +208,37 @@ TEST(Directions, CompassWordsOfAnyHeading) {
   for (const Case& c : cases) EXPECT_EQ(vl::compass_name(c.heading), c.word) << c.heading;
 }
 
+TEST(PositionName, AddressThenStreetThenTheNearerRoadOrPlaceThenCoordinates) {
+  const Point here{0.5, 0.5};
+  const Road main = road("Main Street", {1, 2}, {offset_m(here, -100, 0), offset_m(here, 100, 0)});
+  const Road side = road("", {3, 4}, {offset_m(here, -100, 5), offset_m(here, 100, 5)});
+  auto place = [&](std::string name, std::string kind, double east_m) {
+    return make_place(std::move(name), kind, "", offset_m(here, 0, east_m), "");
+  };
+  struct Case {
+    const char* what;
+    Area area;
+    Point at;
+    std::string name;
+  } cases[] = {
+      {"a mapped address within 40 m", area_of({main}, {place("12 Main Street", "address", 39)}), here,
+       "12 Main Street"},
+      {"an address farther off gives the street", area_of({main}, {place("12 Main Street", "address", 41)}),
+       here, "Main Street"},
+      {"a corner",
+       area_of({main, road("Oak Avenue", {2, 5}, {offset_m(here, 100, 0), offset_m(here, 100, 100)})}),
+       offset_m(here, 95, 0), "Corner of Main Street and Oak Avenue"},
+      {"an unnamed way is no name", area_of({main, side}), offset_m(here, 0, 40),
+       "40 metres from Main Street"},
+      {"a place nearer than the road", area_of({main}, {place("Town Pond", "pond", 90)}),
+       offset_m(here, 0, 80), "10 metres from Town Pond"},
+      {"crossings and addresses are no places",
+       area_of({}, {place("Crossing", "crossing", 10), place("12 Main Street", "address", 60)}), here,
+       "0.50000, 0.50000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::position_name(c.area, c.at.lat, c.at.lon), c.name) << c.what;
+}
+
 TEST(LocationSummary, PrefersAMappedAddressThenTheLookedUpOneThenTheStreet) {
   const Point here{0, 0};
   auto mapped_at = [](double lat) {

@@ -55,11 +55,13 @@ TEST(HandleKeyDown, StartLocationShortcutsStoreTheirAnswer) {
   f.window.set_focus(Control::WalkButton);
   EXPECT_TRUE(handle_key_down(f.state, {'L', true}));
   EXPECT_TRUE(f.state.start_at_pc_location);
+  // Once on, a second Ctrl+L changes nothing and says nothing of it.
+  EXPECT_TRUE(handle_key_down(f.state, {'L', true}));
   EXPECT_TRUE(handle_key_down(f.state, {'L', true, true}));
   EXPECT_FALSE(f.state.start_at_pc_location);
-  EXPECT_EQ(script().calls,
-            (Calls{"save_preferences true", "request_pc_location", "save_preferences false"}));
-  EXPECT_EQ(f.speech.spoken, (Calls{std::string(kStartAtPcLocationOff)}));
+  EXPECT_EQ(script().calls, (Calls{"save_preferences true", "request_pc_location", "save_preferences true",
+                                   "request_pc_location", "save_preferences false"}));
+  EXPECT_EQ(f.speech.spoken, (Calls{std::string(kStartAtPcLocationOn), std::string(kStartAtPcLocationOff)}));
 }
 
 TEST(HandleKeyDown, TabOnTheTranscriptMovesToTheNextTabStop) {

@@ -48,7 +48,9 @@ void handle_walk_key(AppState&, int key, bool shift) {
   call("handle_walk_key " + format_int(key) + (shift ? " shift" : ""));
 }
 void describe_location(AppState&) { call("describe_location"); }
-void request_place_info(AppState&) { call("request_place_info"); }
+void request_place_info(AppState&, bool walk_view) {
+  call(walk_view ? "request_place_info walk view" : "request_place_info");
+}
 void face_heading(AppState&) { call("face_heading"); }
 void apply_turn_increment(AppState&) { call("apply_turn_increment"); }
 
@@ -75,7 +77,10 @@ void change_option(AppState&, int delta) { call("change_option " + format_int(de
 void open_help(AppState&) { call("open_help"); }
 void request_pc_location(AppState&) { call("request_pc_location"); }
 void request_weather(AppState&, bool explicit_request) { call("request_weather " + flag(explicit_request)); }
-void save_start_location_preference(AppState&, bool value) { call("save_preferences " + flag(value)); }
+bool save_start_location_preference(AppState&, bool value) {
+  call("save_preferences " + flag(value));
+  return true;
+}
 
 void on_timer_tick(AppState&, std::chrono::steady_clock::time_point) { call("tick"); }
 void save_session(AppState&) { call("save_session"); }

@@ -55,7 +55,7 @@ Action option(int delta) {
   return x;
 }
 
-constexpr int kA = 'A', kD = 'D', kF = 'F', kG = 'G', kI = 'I', kL = 'L', kQ = 'Q';
+constexpr int kA = 'A', kB = 'B', kD = 'D', kK = 'K', kF = 'F', kG = 'G', kI = 'I', kL = 'L', kQ = 'Q';
 
 struct Case {
   const char* what;
@@ -92,6 +92,11 @@ TEST(KeyRouting, DecidesEachKeyByTheFirstRuleThatApplies) {
       {"G in the places list", key(kG), on(C::PlacesList), a(A::RouteToSelection)},
       {"I in the places list", key(kI), on(C::PlacesList), a(A::RequestPlaceInfo)},
       {"G in the directions list passes on", key(kG), on(C::DirectionsList), a(A::PassOn)},
+      {"K in search results is the beacon", key(kK), on(C::PlacesList, Screen::Search), walk(kK)},
+      {"K on the options list passes on", key(kK), on(C::PlacesList, Screen::Options, ListKind::Options),
+       a(A::PassOn)},
+      {"B in the saved places saves a bookmark", key(kB), on(C::PlacesList, Screen::SavedPlaces), walk(kB)},
+      {"B in search results passes on", key(kB), on(C::PlacesList, Screen::Search), a(A::PassOn)},
 
       {"Tab on the transcript", key(VK_TAB_KEY), on(C::TranscriptEdit), flagged(A::NextTabStop, false)},
       {"Shift+Tab on the transcript", shift(VK_TAB_KEY), on(C::TranscriptEdit),
