@@ -93,6 +93,11 @@ struct AppState {
   std::optional<TrafficFlowSegment> traffic_flow;
   std::vector<TrafficIncident> traffic_incidents;
   std::optional<std::string> pending_speech;  // queued by a drive address check
+  Point pending_speech_at;                    // where that check was made
+  // A drive tour asked for and not yet answered, and the car's positions
+  // since it was asked for while a drive ran.
+  bool drive_request_pending = false;
+  std::vector<Point> drive_request_track;
   std::optional<WeatherReport> last_weather;
   // `last_weather` answered `last_weather_check`: only then may Y repeat it.
   bool last_weather_answers_check = false;
@@ -111,6 +116,8 @@ struct AppState {
   std::uint64_t list_page = 0;
   std::uint64_t directions_page = 0;
   bool destination_search = false;
+  // The last walking route was asked for from the walk view.
+  bool route_asked_from_walk = false;
 
   // Flags
   bool start_at_pc_location = false;

@@ -86,10 +86,11 @@ struct DriveState {
   std::unordered_set<std::string> used_signals;         // "{lat:.6},{lon:.6}"
   std::unordered_set<std::string> announced_incidents;  // incident ids
 
-  double travelled_m = 0.0;       // metres along the route
-  double target_speed_kmh = 0.0;  // the road speed in force
-  double speed_kmh = 0.0;         // the car's speed
-  double acceleration = 0.0;      // m/s2 achieved in the last step
+  double travelled_m = 0.0;                  // metres along the route
+  double target_speed_kmh = 0.0;             // the road speed in force
+  std::optional<double> unspoken_limit_kmh;  // a mapped limit met within the spacing
+  double speed_kmh = 0.0;                    // the car's speed
+  double acceleration = 0.0;                 // m/s2 achieved in the last step
 
   DrivingStyle style;
 

@@ -12,15 +12,27 @@ void append_transcript(AppState& state, std::string_view text) {
   state.window->clear_selection(state.transcript_edit);
 }
 
-void announce(AppState& state, std::string_view text) {
-  append_transcript(state, text);
-  if (state.muted) return;
+namespace {
+
+void speak_when_shown(AppState& state, std::string_view text) {
   if (!state.window_shown) {
     state.deferred_speech.emplace_back(text);
     return;
   }
   if (!state.window->is_foreground()) return;
   nvda_speak(state.nvda, text);
+}
+
+}  // namespace
+
+void announce(AppState& state, std::string_view text) {
+  append_transcript(state, text);
+  if (!state.muted) speak_when_shown(state, text);
+}
+
+void announce_through_mute(AppState& state, std::string_view text) {
+  append_transcript(state, text);
+  speak_when_shown(state, text);
 }
 
 void announce_failure(AppState& state, std::string_view text) { announce(state, bound_failure_text(text)); }

@@ -14,6 +14,10 @@ void append_transcript(AppState& state, std::string_view text);
 // muted, the main window is in the background or a secure desktop shows.
 void announce(AppState& state, std::string_view text);
 
+// announce for the answers about muting itself: spoken also while muted,
+// so that a user who pressed M by mistake hears why all is silent.
+void announce_through_mute(AppState& state, std::string_view text);
+
 // announce for a failure text that can carry outside input (every worker
 // failure): cut to 300 characters by bound_failure_text.
 void announce_failure(AppState& state, std::string_view text);

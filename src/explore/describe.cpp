@@ -129,9 +129,16 @@ void describe_location(AppState& state) {
            " degrees.";
   }
   if (state.drive) {
-    text += std::string(" Virtual drive ") + (state.drive->paused ? "paused" : "moving") + " at " +
-            format_fixed(state.drive->speed_kmh, 0) + " kilometres per hour, " +
-            (state.drive->target_is_mapped ? "mapped speed limit" : "estimated road speed") + ".";
+    const explore::DriveState& drive = *state.drive;
+    std::string speed;
+    if (drive.traffic_speed_cap && *drive.traffic_speed_cap < drive.target_speed_kmh) {
+      speed = "held by live traffic to about " + format_fixed(*drive.traffic_speed_cap, 0);
+    } else {
+      speed = std::string(drive.target_is_mapped ? "mapped speed limit " : "estimated road speed ") +
+              format_fixed(drive.target_speed_kmh, 0);
+    }
+    text += std::string(" Virtual drive ") + (drive.paused ? "paused" : "moving") + " at " +
+            format_fixed(drive.speed_kmh, 0) + " kilometres per hour, " + speed + " kilometres per hour.";
   }
   announce(state, text);
   append_transcript(state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +

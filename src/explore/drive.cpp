@@ -20,6 +20,7 @@
 #include "common/format.hpp"
 #include "explore/drive_announcements.hpp"
 #include "explore/drive_roads.hpp"
+#include "explore/drive_speech.hpp"
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
 #include "explore/weather_requests.hpp"
@@ -52,6 +53,9 @@ constexpr double kDestinationGapM = 50.0;
 // Where a car can no longer be moved by the goal, and a car no faster than
 // that which nothing brakes: the hysteresis band.
 constexpr double kStuckGoalKmh = kSpeedHysteresisKmh;
+// The track of a car while a drive tour is asked for.
+constexpr double kTrackSpacingM = 5.0;
+constexpr std::size_t kLongestTrack = 4000;
 
 double seconds_between(Instant from, Instant to) {
   if (to <= from) return 0.0;
@@ -197,7 +201,8 @@ void move_car(DriveState& drive, double goal, bool goal_from_stops, bool brake_f
 // Once a second: the road texture, the traffic segment still under the car,
 // the road speed and the next mapped signal.
 void sample_road(AppState& state, DriveState& drive, Instant now,
-                 std::optional<std::string>& speed_limit_text) {
+                 std::optional<std::string>& speed_limit_text,
+                 std::optional<std::string_view>& traffic_text) {
   drive.last_road_sample_at = now;
   const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
   const AreaIndex& index = drive_area_index(state);
@@ -205,6 +210,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
 
   if (state.traffic_flow &&
       !flow_segment_matches(state.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
+    if (drive.traffic_speed_cap) traffic_text = kTrafficClearedText;
     drive.traffic_speed_cap.reset();
     state.traffic_flow.reset();
     // So that the periodic request asks for the new road at once.
@@ -225,10 +231,18 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     if (std::fabs(speed.kmh - drive.target_speed_kmh) >= kTargetChangeKmh) {
       drive.target_speed_kmh = speed.kmh;
       drive.target_is_mapped = speed.mapped;
-      if (speed.mapped && at_least_back(drive.last_speed_limit_at, now, kSpeedLimitSpacing)) {
+      drive.unspoken_limit_kmh.reset();
+      if (speed.mapped) drive.unspoken_limit_kmh = speed.kmh;
+    }
+    // A limit met within the spacing waits for it, and is spoken then if it
+    // still holds.
+    if (drive.unspoken_limit_kmh && at_least_back(drive.last_speed_limit_at, now, kSpeedLimitSpacing)) {
+      if (drive.target_is_mapped && drive.target_speed_kmh == *drive.unspoken_limit_kmh) {
         drive.last_speed_limit_at = now;
-        speed_limit_text = "Mapped speed limit: " + format_fixed(speed.kmh, 0) + " kilometres per hour.";
+        speed_limit_text =
+            "Mapped speed limit: " + format_fixed(drive.target_speed_kmh, 0) + " kilometres per hour.";
       }
+      drive.unspoken_limit_kmh.reset();
     }
   }
 
@@ -271,6 +285,17 @@ void send_periodic_requests(AppState& state, Instant now) {
       recheck_due(state.last_drive_address_request, state.lat, state.lon, now, kDriveAddressRecheck)) {
     send_drive_address_request(state, now);
   }
+}
+
+// While a drive tour is asked for, where the car goes, a point every few
+// metres: its reply is checked against them.
+void note_drive_request_track(AppState& state) {
+  if (!state.drive_request_pending) return;
+  std::vector<Point>& track = state.drive_request_track;
+  const Point here{state.lat, state.lon};
+  if (!track.empty() && (haversine_m(track.back(), here) < kTrackSpacingM || track.size() >= kLongestTrack))
+    return;
+  track.push_back(here);
 }
 
 // The Heading edit follows the car, rewritten only when its shown degree changes.
@@ -372,25 +397,40 @@ double motor_acceleration(double speed_kmh) {
 }
 
 void begin_drive(AppState& state, Route route, Instant now) {
-  const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
-  const Point& first = route.points.front();
-  if (!(haversine_m(first.lat, first.lon, state.lat, state.lon) <= limit_m)) {
-    ui::announce(state, "No drivable road begins near this position.");
-    return;
+  // A drive asked for during a drive goes on from where the car is now on
+  // the new route, at the car's speed.
+  std::optional<DriveState> running = std::move(state.drive);
+  state.drive.reset();
+  double start_m = 0.0;
+  if (running) {
+    const RouteProjection p = project_onto_route(route, state.lat, state.lon, 0.0);
+    if (!(p.off_route_m <= kDriveJoinLimitM)) {
+      state.drive = std::move(running);
+      ui::announce(state, "The car has left the new route since it was asked for. Request it again.");
+      return;
+    }
+    start_m = p.along_m;
+  } else {
+    const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
+    const Point& first = route.points.front();
+    if (!(haversine_m(first.lat, first.lon, state.lat, state.lon) <= limit_m)) {
+      ui::announce(state, "No drivable road begins near this position.");
+      return;
+    }
   }
   const double length_m = route_length_m(route);
-  const RoutePose start = point_at_distance(route, 0.0);
+  const RoutePose start = point_at_distance(route, start_m);
   std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
   DriveSpeed target;
   if (state.driving.google_mode) {
-    target = {cruise_speed(route, 0.0, state.driving.fallback), false};
+    target = {cruise_speed(route, start_m, state.driving.fallback), false};
   } else {
     target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback,
                                   index.get());
   }
   std::size_t next_instruction = route.maneuvers.size();
   for (std::size_t i = 0; i < route.maneuvers.size(); ++i) {
-    if (route.maneuvers[i].at > kFirstInstructionM) {
+    if (route.maneuvers[i].at > start_m + kFirstInstructionM) {
       next_instruction = i;
       break;
     }
@@ -400,8 +440,15 @@ void begin_drive(AppState& state, Route route, Instant now) {
           corner_description(state.area, start.lat, start.lon, index.get())) {
     street_key = std::move(street->key);
   }
-  const std::string first_instruction = route.maneuvers.empty() ? std::string() : route.maneuvers[0].text;
-  const DrivingStyle style = sample_driving_style(state.wall_clock->nanoseconds_since_epoch());
+  std::string opening;
+  if (running) {
+    opening = vl::next_instruction(route, start_m);
+  } else {
+    opening = (route.maneuvers.empty() ? std::string() : route.maneuvers[0].text) + ". Accelerating toward " +
+              format_fixed(target.kmh, 0) + " kilometres per hour.";
+  }
+  const DrivingStyle style =
+      running ? running->style : sample_driving_style(state.wall_clock->nanoseconds_since_epoch());
   drop_walking_route(state);
 
   DriveState drive;
@@ -423,22 +470,33 @@ void begin_drive(AppState& state, Route route, Instant now) {
   drive.road_texture = road_class_factor(state.area, start.lat, start.lon, index.get());
   drive.area_index = std::move(index);
   drive.next_instruction_index = next_instruction;
+  drive.travelled_m = start_m;
+  drive.travelled_at_last_speech = start_m;
+  if (running) {
+    // The same car and driver go on; what they have passed stays passed.
+    drive.speed_kmh = running->speed_kmh;
+    drive.acceleration = running->acceleration;
+    if (running->speed_kmh >= kStandingKmh) drive.start_delay_remaining = 0.0;
+    drive.announced_places = std::move(running->announced_places);
+    drive.used_signals = std::move(running->used_signals);
+    drive.announced_incidents = std::move(running->announced_incidents);
+    drive.paused = running->paused;
+  }
   const std::string name = drive.route.name;
   state.drive = std::move(drive);
 
   ui::show_screen(state, ui::Screen::Explore);
   if (state.window) state.window->set_focus(state.walk_button);
-  ui::announce(state, "Virtual drive to " + name + ", " + format_fixed(length_m / 1000.0, 1) +
-                          " kilometres. " + first_instruction + ". Accelerating toward " +
-                          format_fixed(target.kmh, 0) +
-                          " kilometres per hour. D pauses or resumes; U ends the drive.");
+  ui::announce(state, "Virtual drive to " + name + ", " + format_fixed((length_m - start_m) / 1000.0, 1) +
+                          " kilometres. " + opening + " D pauses or resumes; U ends the drive.");
 
   state.drive_address_pending = false;
   state.last_drive_address_request = {};
   state.pending_speech.reset();
   send_drive_address_request(state, now);
 
-  ui::request_weather(state, true, true);
+  // A drive that goes on has its weather already.
+  if (!running) ui::request_weather(state, true, true);
 
   state.last_flow_request = {};
   state.traffic_flow.reset();
@@ -464,7 +522,9 @@ void run_drive_step(AppState& state, Instant now) {
 
   std::optional<std::string> speed_limit_text;
   std::optional<std::string_view> signal_text;
-  if (at_least_back(drive.last_road_sample_at, now, 1s)) sample_road(state, drive, now, speed_limit_text);
+  std::optional<std::string_view> traffic_text;
+  if (at_least_back(drive.last_road_sample_at, now, 1s))
+    sample_road(state, drive, now, speed_limit_text, traffic_text);
 
   double goal = drive.target_speed_kmh * drive.style.pace;
   if (drive.traffic_speed_cap) goal = std::min(goal, *drive.traffic_speed_cap);
@@ -525,6 +585,7 @@ void run_drive_step(AppState& state, Instant now) {
   }
 
   const RoutePose pose = point_at_distance(drive.route, drive.travelled_m);
+  if (traffic_text) ui::announce(state, *traffic_text);
   if (speed_limit_text) ui::announce(state, *speed_limit_text);
   if (signal_text) ui::announce(state, *signal_text);
   state.lat = pose.lat;
@@ -533,6 +594,7 @@ void run_drive_step(AppState& state, Instant now) {
   show_drive_heading(state);
 
   follow_into_earlier_map(state);
+  note_drive_request_track(state);
 
   state.audio->update_listener(state.lat, state.lon, state.heading, true);
   ui::request_weather(state, false, true);
@@ -542,6 +604,28 @@ void run_drive_step(AppState& state, Instant now) {
   run_drive_speech_stages(state, now);
 
   if (state.drive && state.drive->travelled_m >= route_length_m(state.drive->route)) finish_drive(state);
+}
+
+void apply_driving_settings_to_drive(AppState& state) {
+  if (!state.drive) return;
+  DriveState& drive = *state.drive;
+  const double wait_s = state.driving.signal_wait_seconds;
+  if (drive.signal_stop && wait_s == 0.0) {
+    // A car waiting moves off as after any wait.
+    if (drive.signal_stop->waiting) drive.start_delay_remaining = drive.style.decision_delay;
+    drive.signal_stop.reset();
+  } else if (drive.signal_stop) {
+    drive.signal_stop->wait_remaining_s = std::min(drive.signal_stop->wait_remaining_s, wait_s);
+  }
+  if (!state.driving.live_traffic) {
+    const bool capped = drive.traffic_speed_cap.has_value();
+    drive.traffic_speed_cap.reset();
+    state.traffic_flow.reset();
+    state.traffic_incidents.clear();
+    if (capped) ui::announce(state, kLiveTrafficOffText);
+  }
+  // The fallback speeds count from the next step.
+  drive.last_road_sample_at = Instant{};
 }
 
 void finish_drive(AppState& state) {
@@ -580,6 +664,9 @@ void start_drive_tour(AppState& state) {
   ++state.drive_generation;
   submit_request(state, request::PlanDrivingRoute{destination, Point{state.lat, state.lon},
                                                   state.drive_generation, state.driving.route_preference});
+  state.drive_request_pending = state.request_in_flight;
+  state.drive_request_track.clear();
+  if (state.drive_request_pending && state.drive) state.drive_request_track.push_back({state.lat, state.lon});
 }
 
 }  // namespace vl::ui

@@ -29,6 +29,8 @@ using ui::AppState;
 // How far the route's first point may lie from the position.
 inline constexpr double kDriveStartLimitM = 100.0;
 inline constexpr double kGoogleDriveStartLimitM = 500.0;
+// A drive asked for during a drive goes on only with the car this near the new route.
+inline constexpr double kDriveJoinLimitM = 25.0;
 // Maneuvers this close to the start are never spoken as instructions.
 inline constexpr double kFirstInstructionM = 10.0;
 
@@ -102,6 +104,11 @@ std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, c
 // starts and again whenever the map is another one.
 const AreaIndex& drive_area_index(AppState& state);
 
+// An option changed on the options screen reaches the running drive at once:
+// a signal wait switched off or shortened, live traffic switched off (its cap
+// and reports dropped, said when a cap held the car), the fallback speeds.
+void apply_driving_settings_to_drive(AppState& state);
+
 // The end of the route: the drive is dropped, the session saved and the
 // completion spoken, with the gap to the place when it exceeds 50 m.
 void finish_drive(AppState& state);
@@ -112,7 +119,8 @@ void publish_drive_cabin_sound(AppState& state);
 
 // Step 15 of the drive step: the instructions, streets, addresses, traffic
 // reports and places, at most one a tick, after the car has moved.
-// A driving route arrived for the drive tour: the drive starts along it.
+// A driving route arrived for the drive tour: the drive starts along it;
+// during a drive, from where the car is on it.
 void begin_drive(AppState& state, Route route, Instant now);
 // One step of the drive, from the tick while the drive runs.
 void run_drive_step(AppState& state, Instant now);

@@ -12,6 +12,7 @@
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
+#include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
@@ -25,12 +26,23 @@ using namespace std::chrono_literals;
 constexpr auto kContinuationQuiet = 45s;
 constexpr auto kStreetSpacing = 15s;
 constexpr auto kQueuedAddressQuiet = 5s;
+constexpr double kQueuedAddressNearM = 100.0;
 constexpr auto kIncidentSpacing = 15s;
 constexpr auto kPlaceAfterStreet = 2500ms;
 constexpr auto kPlaceSpacing = 8s;
 constexpr auto kDescriptionSpacing = 30s;
 
 bool at_least_back(Instant then, Instant now, std::chrono::milliseconds span) { return now - then >= span; }
+
+// The car is still near where the address was looked up, on the same street.
+bool still_near_address(const AppState& state) {
+  const Point& at = state.pending_speech_at;
+  if (!(haversine_m(at.lat, at.lon, state.lat, state.lon) <= kQueuedAddressNearM)) return false;
+  const std::optional<NearestRoadPoint> then = nearest_road_point(state.area.roads, at.lat, at.lon);
+  const std::optional<NearestRoadPoint> now = nearest_road_point(state.area.roads, state.lat, state.lon);
+  if (!then || !now) return !then && !now;
+  return then->road->name == now->road->name;
+}
 
 void mark_route_speech(DriveState& drive, Instant now) {
   drive.last_route_speech_at = now;
@@ -113,6 +125,7 @@ bool speak_queued_address(AppState& state, DriveState& drive, Instant now) {
     return false;
   std::string text = std::move(*state.pending_speech);
   state.pending_speech.reset();
+  if (!still_near_address(state)) return false;
   mark_route_speech(drive, now);
   if (text.starts_with("On ")) drive.last_on_street_at = now;
   ui::announce(state, text);
@@ -175,7 +188,8 @@ void run_drive_speech_stages(AppState& state, Instant now) {
 }
 
 void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant) {
-  if (!state.drive) return;
+  // Live traffic switched off while the request was out.
+  if (!state.drive || !state.driving.live_traffic) return;
   if (!reply.flow) {
     if (!state.flow_failure_announced) {
       state.flow_failure_announced = true;
@@ -186,6 +200,7 @@ void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant
   DriveState& drive = *state.drive;
   TrafficFlowSegment segment = std::move(reply.flow).value();
   if (!flow_segment_matches(segment.points, reply.point.lat, reply.point.lon, reply.heading)) {
+    if (drive.traffic_speed_cap) ui::announce(state, kTrafficClearedText);
     drive.traffic_speed_cap.reset();
     state.traffic_flow.reset();
     return;
@@ -199,6 +214,7 @@ void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant
 }
 
 void apply_drive_traffic_incidents(AppState& state, reply::TrafficIncidents reply, Instant) {
+  if (!state.driving.live_traffic) return;
   if (!reply.incidents) {
     if (!state.incidents_failure_announced) {
       state.incidents_failure_announced = true;
@@ -214,6 +230,7 @@ void apply_drive_address(AppState& state, reply::DriveAddress reply, Instant) {
   const AddressContext address = reply.address ? std::move(reply.address).value() : AddressContext{};
   if (state.driving.google_mode && !address.street.empty()) state.area.google_street = address.street;
   state.pending_speech = drive_address_text(state.area, reply.point, address, &ui::map_index(state));
+  state.pending_speech_at = reply.point;
 }
 
 }  // namespace vl::explore

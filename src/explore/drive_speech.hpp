@@ -56,6 +56,8 @@ inline constexpr std::string_view kRoadClosureText =
     "live traffic in Driving options.";
 inline constexpr std::string_view kTrafficClearedText =
     "Live traffic has cleared. Returning to the mapped or estimated road speed.";
+inline constexpr std::string_view kLiveTrafficOffText =
+    "Live traffic off: back to the mapped or estimated road speed.";
 inline constexpr std::string_view kFlowSourceLine =
     "Traffic source: TomTom Traffic Flow API. Speeds are current estimates for a nearby road segment.";
 inline constexpr std::string_view kIncidentSourceLine =

@@ -160,6 +160,10 @@ void update_after_move(AppState& state, Instant now) {
   const double lat = state.lat;
   const double lon = state.lon;
   std::vector<std::string> parts;
+  // A route notice is the move's whole speech: what it leaves unsaid stays
+  // unheard, for a later move to say.
+  const std::optional<std::string> route_text = route_progress_text(state);
+  const bool parts_spoken = !route_text;
 
   if (area_covers(area, lat, lon)) {
     std::erase_if(memory.announced_keys, [&](const auto& entry) {
@@ -167,7 +171,7 @@ void update_after_move(AppState& state, Instant now) {
     });
 
     if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon, &index)) {
-      if (street->key != memory.announced_street_key) {
+      if (parts_spoken && street->key != memory.announced_street_key) {
         parts.push_back(street->text);
         memory.announced_street_key = street->key;
       }
@@ -191,7 +195,7 @@ void update_after_move(AppState& state, Instant now) {
     });
 
     const bool places_allowed = at_least_ago(memory.last_place_time, now, kPlaceSpacing);
-    for (std::size_t i = 0; i < candidates.size() && i < 2; ++i) {
+    for (std::size_t i = 0; parts_spoken && i < candidates.size() && i < 2; ++i) {
       const Place& place = area.places[candidates[i]];
       const std::string key = place_key(place);
       if (memory.announced_keys.contains(key)) continue;
@@ -210,7 +214,7 @@ void update_after_move(AppState& state, Instant now) {
     const bool far_enough =
         !memory.orientation_point ||
         haversine_m(memory.orientation_point->lat, memory.orientation_point->lon, lat, lon) >= kOrientationM;
-    if (far_enough && at_least_ago(memory.orientation_time, now, kOrientationQuiet)) {
+    if (parts_spoken && far_enough && at_least_ago(memory.orientation_time, now, kOrientationQuiet)) {
       if (parts.empty())
         parts.push_back("Continuing on " + current_street_text(area, lat, lon, &index) + ".");
       memory.orientation_point = Point{lat, lon};
@@ -221,7 +225,7 @@ void update_after_move(AppState& state, Instant now) {
     memory.outside_map_said = true;
   }
 
-  if (std::optional<std::string> route_text = route_progress_text(state)) {
+  if (route_text) {
     ui::announce(state, *route_text);
     return;
   }

@@ -2,53 +2,100 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
-#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "explore/moving.hpp"
-#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl::explore {
 namespace {
 
-// Walks the road from index `h` in `direction` to its end or the next
-// junction; a walk shorter than 1 m or back onto the origin is no choice.
-std::optional<RoadChoice> walk(const Road& road, std::size_t h, int direction, const Point& origin,
-                               const AreaIndex& index) {
-  const std::size_t last = road.points.size() - 1;
-  if ((direction < 0 && h == 0) || (direction > 0 && h == last)) return std::nullopt;
+// Where each node id lies on the roads: (road index, point index) pairs.
+struct NodeAt {
+  std::size_t road = 0;
+  std::size_t index = 0;
+};
+using NodePlaces = std::unordered_map<std::uint64_t, std::vector<NodeAt>>;
+
+NodePlaces node_places(const Area& area) {
+  NodePlaces places;
+  for (std::size_t r = 0; r < area.roads.size(); ++r) {
+    const std::vector<std::uint64_t>& nodes = area.roads[r].nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) places[nodes[i]].push_back({r, i});
+  }
+  return places;
+}
+
+bool walkable(const Road& road) { return road.nodes.size() == road.points.size(); }
+
+// The road directions that leave a node: one per neighbouring point of
+// every road through it.
+std::size_t directions_at(const Area& area, const std::vector<NodeAt>& at) {
+  std::size_t n = 0;
+  for (const NodeAt& place : at) {
+    const std::size_t size = area.roads[place.road].nodes.size();
+    n += (place.index > 0 ? 1 : 0) + (place.index + 1 < size ? 1 : 0);
+  }
+  return n;
+}
+
+// Walks from index `h` of road `r` in `direction` to the next junction (three
+// or more directions) or road end (one, or a way that another road goes on
+// from). Where two directions meet, the road goes on, also from the end of
+// one way into the next of its name. A walk shorter than 1 m or back onto
+// the origin is no choice.
+std::optional<RoadChoice> walk(const Area& area, std::size_t r, std::size_t h, int direction,
+                               const RoadNode& origin, const NodePlaces& places, std::size_t longest) {
+  const Road& first = area.roads[r];
+  if ((direction < 0 && h == 0) || (direction > 0 && h + 1 == first.points.size())) return std::nullopt;
+  const int first_direction = direction;
+  const Road* road = &first;
   std::size_t i = h;
   double length_m = 0.0;
-  for (;;) {
+  for (std::size_t steps = 0; steps < longest; ++steps) {
     const std::size_t next = direction < 0 ? i - 1 : i + 1;
-    length_m += haversine_m(road.points[i], road.points[next]);
+    length_m += haversine_m(road->points[i], road->points[next]);
     i = next;
-    if (i == 0 || i == last || index.is_junction(road.nodes[i])) break;
+    const std::uint64_t id = road->nodes[i];
+    if (id == origin.id) break;
+    const auto found = places.find(id);
+    if (found == places.end() || directions_at(area, found->second) != 2) break;
+    if (i > 0 && i + 1 < road->points.size()) continue;
+    // The end of a way that another way, or its own other end, continues.
+    const std::size_t here_road = static_cast<std::size_t>(road - area.roads.data());
+    const auto other = std::find_if(found->second.begin(), found->second.end(), [&](const NodeAt& at) {
+      return !(at.road == here_road && at.index == i);
+    });
+    if (other == found->second.end() || !walkable(area.roads[other->road]) ||
+        area.roads[other->road].name != road->name)
+      break;
+    road = &area.roads[other->road];
+    i = other->index;
+    direction = i > 0 ? -1 : +1;
   }
-  const Point& stop = road.points[i];
-  if (!(length_m >= 1.0) || (stop.lat == origin.lat && stop.lon == origin.lon)) return std::nullopt;
-  const Point& first_step = road.points[direction < 0 ? h - 1 : h + 1];
-  return RoadChoice{
-      road.name, origin.lat, origin.lon, stop.lat, stop.lon, initial_bearing(origin, first_step), length_m};
+  const Point& stop = road->points[i];
+  if (!(length_m >= 1.0) || (stop.lat == origin.point.lat && stop.lon == origin.point.lon))
+    return std::nullopt;
+  const Point& first_step = first.points[first_direction < 0 ? h - 1 : h + 1];
+  return RoadChoice{first.name, origin.point.lat, origin.point.lon,
+                    stop.lat,   stop.lon,         initial_bearing(origin.point, first_step),
+                    length_m};
 }
 
 std::int32_t sector(double bearing) { return saturating_cast<std::int32_t>(round_half_away(bearing / 15.0)); }
 
-const Road& deref(const Road& road) { return road; }
-const Road& deref(const Road* road) { return *road; }
+}  // namespace
 
-template <class Roads>
-std::optional<RoadNode> nearest_node_of(const Roads& roads, double lat, double lon) {
+std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
   std::optional<RoadNode> best;
   double best_m = 0.0;
-  for (const auto& road_or_pointer : roads) {
-    const Road& road = deref(road_or_pointer);
+  for (const Road& road : area.roads) {
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
       const double d = haversine_m(lat, lon, road.points[i].lat, road.points[i].lon);
@@ -61,33 +108,22 @@ std::optional<RoadNode> nearest_node_of(const Roads& roads, double lat, double l
   return best;
 }
 
-}  // namespace
-
-std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
-  return nearest_node_of(area.roads, lat, lon);
-}
-
-std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon, const AreaIndex* index) {
-  std::optional<AreaIndex> own;
-  if (index == nullptr) index = &own.emplace(area);
-  // The nearest node counts only within the radius, and so does every road
-  // through it where each node has one position.
-  const std::vector<const Road*> near = index->roads_near(area, Point{lat, lon}, kDecisionPointRadiusM);
-  const std::optional<RoadNode> node = nearest_node_of(near, lat, lon);
+std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon) {
+  const std::optional<RoadNode> node = nearest_road_node(area, lat, lon);
   if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
 
-  std::vector<const Road*> all;
-  if (!index->nodes_agree()) {
-    for (const Road& road : area.roads) all.push_back(&road);
-  }
+  const NodePlaces places = node_places(area);
+  // A walk passes each point at most once, but for a loop of ways.
+  std::size_t longest = 0;
+  for (const Road& road : area.roads) longest += road.points.size();
   std::vector<RoadChoice> found;
-  for (const Road* road_pointer : index->nodes_agree() ? near : all) {
-    const Road& road = *road_pointer;
-    if (road.nodes.size() != road.points.size()) continue;
+  for (std::size_t r = 0; r < area.roads.size(); ++r) {
+    const Road& road = area.roads[r];
+    if (!walkable(road)) continue;
     for (std::size_t h = 0; h < road.nodes.size(); ++h) {
       if (road.nodes[h] != node->id) continue;
       for (int direction : {-1, +1}) {
-        if (std::optional<RoadChoice> choice = walk(road, h, direction, node->point, *index)) {
+        if (std::optional<RoadChoice> choice = walk(area, r, h, direction, *node, places, longest)) {
           found.push_back(std::move(*choice));
         }
       }
@@ -141,7 +177,7 @@ void open_street_preview(AppState& state) {
     announce(state, explore::kStreetPreviewGoogle);
     return;
   }
-  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon, &map_index(state));
+  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon);
   if (state.road_choices.empty()) {
     show_screen(state, Screen::Explore);
     state.window->set_focus(state.walk_button);

@@ -40,9 +40,7 @@ std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double l
 
 // The choices at the nearest node within 120 m, clockwise from north, one
 // per road name and 15-degree sector, at most 16; none without such a node.
-// With the area's index, the same from the roads near the position.
-std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon,
-                                        const AreaIndex* index = nullptr);
+std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon);
 
 // "{name} toward {compass word}. {metres} metres to the next junction or road end."
 std::string road_choice_label(const RoadChoice& choice);

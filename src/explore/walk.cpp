@@ -93,6 +93,11 @@ void step(AppState& state, double direction_deg, double new_heading, Instant now
 }
 
 void turn(AppState& state, double degrees) {
+  // The next drive step would turn the car back to its road without a word.
+  if (state.drive) {
+    ui::announce(state, kDriveHeadingFollowsRoad);
+    return;
+  }
   const double heading = normalized_heading(state.heading + degrees);
   state.heading = heading;
   state.audio->update_listener(state.lat, state.lon, heading, main_window_in_foreground(state));
@@ -193,7 +198,8 @@ void toggle_mute(AppState& state) {
   if (state.muted) {
     ui::nvda_cancel(state.nvda);
     state.audio->stop_cues();
-    ui::announce(state, "Automatic speech and spatial cues off.");
+    // The last words before the silence, or the user never learns of it.
+    ui::announce_through_mute(state, "Automatic speech and spatial cues off.");
   } else {
     ui::announce(state, "Automatic speech and spatial cues on.");
   }
@@ -223,24 +229,45 @@ void undo_move(AppState& state, Instant now) {
 }
 
 void end_or_cancel(AppState& state) {
+  // The reply of a drive tour still loading is dropped when it comes.
+  const bool drive_request = state.drive_request_pending;
+  if (drive_request) {
+    ++state.drive_generation;
+    state.drive_request_pending = false;
+    state.drive_request_track.clear();
+  }
   if (state.drive) {
     state.drive.reset();
     ui::save_session(state);
-    ui::announce(state, "Virtual drive ended. You can explore from here.");
+    ui::announce(state, std::string(drive_request ? "Drive request cancelled. " : "") +
+                            "Virtual drive ended. You can explore from here.");
     return;
   }
+  if (drive_request) {
+    ui::announce(state, "Drive request cancelled.");
+    return;
+  }
+  const bool had_route = state.route.has_value();
   const std::optional<Point> beacon = state.audio->beacon_position();
   if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
   drop_walking_route(state);
   ++state.route_generation;
   ui::show_screen(state, ui::Screen::Explore);
   state.window->set_focus(state.walk_button);
-  ui::announce(state, "Route cancelled.");
+  ui::announce(state, had_route ? "Route cancelled." : "No route to cancel.");
 }
 
 void follow_route(AppState& state, Instant now) {
+  if (state.drive) {
+    ui::announce(state, "F follows walking routes; the virtual drive moves by itself.");
+    return;
+  }
   if (!state.route) {
     ui::announce(state, "No active route. Ctrl+D finds a destination.");
+    return;
+  }
+  if (walking_route_done(state)) {
+    ui::announce(state, "This walking route is complete. U cancels it.");
     return;
   }
   const RoutePose pose =
@@ -255,6 +282,10 @@ void follow_route(AppState& state, Instant now) {
 }
 
 void pause_drive(AppState& state, Instant now) {
+  if (!state.drive && state.drive_request_pending) {
+    ui::announce(state, "The drive route is still loading. U cancels it.");
+    return;
+  }
   if (!state.drive) {
     ui::announce(state, "Select a destination in a place or search list, then choose Drive tour.");
     return;
@@ -284,7 +315,7 @@ std::string nearest_places_text(const AppState& state) {
 
 void toggle_beacon(AppState& state) {
   if (state.muted) {
-    ui::announce(state, "Sound is muted. Press M to turn speech and spatial cues on.");
+    ui::announce_through_mute(state, kSoundMuted);
     return;
   }
   const std::optional<BeaconTarget> target = beacon_target_of(state);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/walk_state.hpp"
 #include "common/point.hpp"
@@ -21,6 +22,8 @@ namespace vl::explore {
 using ui::AppState;
 
 inline constexpr std::array<int, 6> kStepLengthsM = {1, 5, 10, 25, 50, 100};
+inline constexpr std::string_view kDriveHeadingFollowsRoad = "During a drive the heading follows the road.";
+inline constexpr std::string_view kSoundMuted = "Sound is muted. Press M to turn speech and spatial cues on.";
 
 // The length of the step at `step_index`, the last one beyond the table.
 int step_length_m(std::uint64_t step_index);
@@ -41,7 +44,8 @@ void snap_to_street(AppState& state, Instant now);
 bool save_bookmark(AppState& state, bool in_saved_places = false);
 void toggle_mute(AppState& state);
 void undo_move(AppState& state, Instant now);
-// Backspace: ends the drive, else cancels the walking route.
+// U: cancels a drive tour still loading, ends the drive, else cancels the
+// walking route.
 void end_or_cancel(AppState& state);
 void follow_route(AppState& state, Instant now);
 void pause_drive(AppState& state, Instant now);

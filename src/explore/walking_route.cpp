@@ -30,11 +30,42 @@ constexpr double kArrivalEndM = 10.0;
 constexpr double kNoticeBehindM = -3.0;
 constexpr double kNoticeAheadM = 35.0;
 constexpr double kNowNoticeM = 5.0;
+// Within this of the destination the walker has reached it.
+constexpr double kArrivalGapM = 15.0;
 
 constexpr std::string_view kOutsideDemo =
     "Choose a destination inside the fictional demo, or load a real place first.";
 constexpr std::string_view kNoDemoStreet = "No demo street";
 constexpr std::string_view kAlreadyThere = "You are already at the destination's street access point.";
+
+std::string clock_words(const AppState& state, const Point& target) {
+  return format_fixed(haversine_m(state.lat, state.lon, target.lat, target.lon), 0) + " metres away at " +
+         format_uint(clock_hour(state.lat, state.lon, state.heading, target)) + " o'clock";
+}
+
+// Before the walker first reaches the route: where it begins.
+std::string route_start_text(const AppState& state) {
+  return "The route starts " + clock_words(state, state.route->route.points.front()) + ".";
+}
+
+// After the arrival, away from the route's end: the destination itself.
+std::string destination_text(const AppState& state) {
+  const Route& route = state.route->route;
+  return route.name + ": " + clock_words(state, route.destination) + ".";
+}
+
+bool away_from_route_end(const AppState& state) {
+  const Point& last = state.route->route.points.back();
+  return haversine_m(state.lat, state.lon, last.lat, last.lon) > kArrivalEndM;
+}
+
+// The walk view has the keys: the Virtual walk button has the focus.
+bool asked_from_walk_view(const AppState& state) {
+  if (!state.window) return false;
+  const ui::FocusState focus = state.window->focus();
+  return focus.kind == ui::FocusState::Kind::MainWindow ||
+         (focus.kind == ui::FocusState::Kind::Child && focus.control == ui::Control::WalkButton);
+}
 
 std::string bearing_words(double bearing) { return ", bearing " + format_fixed(bearing, 0) + " degrees"; }
 
@@ -110,6 +141,7 @@ void plan_walking_route(AppState& state, SearchResult destination) {
     return;
   }
   ++state.route_generation;
+  state.route_asked_from_walk = asked_from_walk_view(state);
   if (!is_demo(state.area)) {
     ui::submit_request(state, request::PlanWalkingRoute{std::move(destination), Point{state.lat, state.lon},
                                                         state.route_generation});
@@ -135,11 +167,21 @@ void accept_walking_route(AppState& state, Route route) {
                        : haversine_m(state.lat, state.lon, route.points[0].lat, route.points[0].lon),
                    0) +
       " metres away. " + first +
-      ". F advances along it; W walks in your chosen heading; T reads the next instruction.";
+      ". F advances along it; W walks in your chosen heading; T reads the next instruction." +
+      (state.route_asked_from_walk ? "" : " Escape returns to walking.");
   ActiveRoute active = new_active_route(std::move(route));
-  active.progress_m = project_onto_route(active.route, state.lat, state.lon, 0.0).along_m;
+  const RouteProjection start = project_onto_route(active.route, state.lat, state.lon, 0.0);
+  active.progress_m = start.along_m;
+  active.joined = start.off_route_m <= kOffRouteM;
   state.route = std::move(active);
-  show_route_directions(state);
+  // Asked for from the walk view, the keys stay with the walk; the Route
+  // button shows the directions.
+  if (state.route_asked_from_walk) {
+    ui::show_screen(state, ui::Screen::Explore);
+    state.window->set_focus(state.walk_button);
+  } else {
+    show_route_directions(state);
+  }
   ui::announce(state, summary);
   ui::save_session(state);
 }
@@ -160,7 +202,29 @@ std::optional<std::string> route_progress_text(AppState& state) {
   ActiveRoute& active = *state.route;
   const Route& route = active.route;
   const RouteProjection p = project_onto_route(route, state.lat, state.lon, active.progress_m);
-  if (p.off_route_m > kOffRouteM) {
+  const bool on_route = p.off_route_m <= kOffRouteM;
+  if (!active.joined) {
+    if (!on_route) return route_start_text(state);
+    active.joined = true;
+  }
+  if (active.arrived) {
+    // Past the arrival the walker heads for the place itself, unless he
+    // walks back along the route.
+    const bool back_along = on_route && route_length_m(route) - p.along_m > kArrivalEndM;
+    if (!back_along) {
+      if (haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) > kArrivalGapM) {
+        active.at_destination = false;
+        return away_from_route_end(state) ? std::optional<std::string>(destination_text(state))
+                                          : std::nullopt;
+      }
+      if (active.at_destination) return std::nullopt;
+      active.at_destination = true;
+      return "Arrived at " + route.name + ".";
+    }
+    active.arrived = false;
+    active.at_destination = false;
+  }
+  if (!on_route) {
     if (active.off_route) return std::nullopt;
     active.off_route = true;
     return "Off route by " + format_fixed(p.off_route_m, 0) +
@@ -172,14 +236,31 @@ std::optional<std::string> route_progress_text(AppState& state) {
   const Point& last = route.points.back();
   if (route_length_m(route) - p.along_m <= kArrivalAlongM &&
       haversine_m(state.lat, state.lon, last.lat, last.lon) <= kArrivalEndM) {
-    if (active.arrived) return std::nullopt;
     active.arrived = true;
+    active.at_destination =
+        haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) <= kArrivalGapM;
     return arrival_text(route);
   }
-  active.arrived = false;
   if (was_off) return "Back on route. " + next_instruction(active);
   return maneuver_notice(active, p.along_m);
 }
+
+std::string route_instruction_text(AppState& state) {
+  const ActiveRoute& active = *state.route;
+  if (active.route.points.empty()) return next_instruction(active);
+  if (!active.joined &&
+      project_onto_route(active.route, state.lat, state.lon, active.progress_m).off_route_m > kOffRouteM)
+    return route_start_text(state);
+  if (active.arrived && away_from_route_end(state)) {
+    const Point& place = active.route.destination;
+    if (haversine_m(state.lat, state.lon, place.lat, place.lon) <= kArrivalGapM)
+      return "Arrived at " + active.route.name + ".";
+    return destination_text(state);
+  }
+  return next_instruction(active);
+}
+
+bool walking_route_done(const AppState& state) { return state.route && state.route->arrived; }
 
 std::size_t directions_count(const AppState& state) {
   return state.route ? state.route->route.maneuvers.size() : 0;

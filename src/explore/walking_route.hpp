@@ -45,5 +45,12 @@ void show_route_directions(AppState& state);
 // What a move along the followed route adds to the walking speech: leaving
 // or rejoining it, the maneuvers reached and the arrival.
 std::optional<std::string> route_progress_text(AppState& state);
+// T with a walking route: where the route starts before it is first joined,
+// the destination's distance and direction after the arrival away from the
+// route's end, else `next_instruction`.
+std::string route_instruction_text(AppState& state);
+// Whether the arrival at the route's end was spoken and the walker has not
+// gone back along the route since.
+bool walking_route_done(const AppState& state);
 
 }  // namespace vl::explore

@@ -182,25 +182,6 @@ bool node_positions_agree(const Area& area) {
   return true;
 }
 
-// The nodes that roads of two names or more pass through, sorted.
-std::vector<std::uint64_t> junction_nodes(const Area& area) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> at;
-  for (std::size_t r = 0; r < area.roads.size(); ++r) {
-    for (std::uint64_t id : area.roads[r].nodes) at.emplace_back(id, static_cast<std::uint32_t>(r));
-  }
-  std::sort(at.begin(), at.end());
-  std::vector<std::uint64_t> out;
-  for (std::size_t i = 0; i < at.size();) {
-    std::size_t j = i + 1;
-    bool two_names = false;
-    for (; j < at.size() && at[j].first == at[i].first; ++j) {
-      if (!two_names && area.roads[at[j].second].name != area.roads[at[i].second].name) two_names = true;
-    }
-    if (two_names) out.push_back(at[i].first);
-    i = j;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -242,7 +223,6 @@ AreaIndex::AreaIndex(const Area& area)
       place_data_(area.places.data()),
       place_count_(area.places.size()),
       nodes_agree_(node_positions_agree(area)),
-      junctions_(junction_nodes(area)),
       own_labels_(area.places.size()),
       name_(area.name),
       fingerprint_(fingerprint_of(area)) {}

@@ -104,10 +104,6 @@ class AreaIndex {
   std::optional<NearestRoadPoint> nearest_road_point_within(const Area& area, const Point& at,
                                                             double limit_m) const;
 
-  // Whether roads of two names or more pass through the node.
-  bool is_junction(std::uint64_t id) const {
-    return std::binary_search(junctions_.begin(), junctions_.end(), id);
-  }
 
   // place_own_label of the place at `i`, made the first time it is asked
   // for and kept with the index.
@@ -125,7 +121,6 @@ class AreaIndex {
   const Place* place_data_ = nullptr;
   std::size_t place_count_ = 0;
   bool nodes_agree_ = true;
-  std::vector<std::uint64_t> junctions_;  // sorted
   mutable std::vector<std::optional<std::string>> own_labels_;
   std::string name_;
   std::vector<double> fingerprint_;

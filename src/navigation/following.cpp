@@ -225,10 +225,13 @@ std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<cons
 }
 
 std::string next_instruction(const ActiveRoute& active) {
-  const Route& route = active.route;
-  if (active.arrived) return arrival_text(route);
+  if (active.arrived) return arrival_text(active.route);
+  return next_instruction(active.route, active.progress_m);
+}
+
+std::string next_instruction(const Route& route, double along_m) {
   const std::span<const Maneuver> maneuvers = route.maneuvers;
-  const double a = active.progress_m;
+  const double a = along_m;
   double remaining = route_length_m(route) - a;
   if (remaining < 0.0) remaining = 0.0;
   const std::string rest = ". " + format_fixed(remaining, 0) + " metres remaining.";
@@ -257,15 +260,37 @@ std::string arrival_text(const Route& route) {
   return "Arrived at " + route.name + ".";
 }
 
-std::string route_summary(const Route& route, bool driving) {
+namespace {
+
+std::string summary_head(const Route& route, bool driving) {
   const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
-  std::string text = (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
-                     format_fixed(route_length_m(route), 0) + " metres. Destination is " +
-                     format_fixed(gap, 0) + " metres from the mapped route endpoint.";
-  for (const Maneuver& m : route.maneuvers) {
+  return (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
+         format_fixed(route_length_m(route), 0) + " metres. Destination is " + format_fixed(gap, 0) +
+         " metres from the mapped route endpoint.";
+}
+
+void add_maneuver_lines(std::string& text, std::span<const Maneuver> maneuvers) {
+  for (const Maneuver& m : maneuvers) {
     text += "\r\n";
     text += "At " + format_fixed(m.at, 0) + " metres: " + m.text + ".";
   }
+}
+
+}  // namespace
+
+std::string route_summary(const Route& route, bool driving) {
+  std::string text = summary_head(route, driving);
+  add_maneuver_lines(text, route.maneuvers);
+  return text;
+}
+
+std::string route_summary_ahead(const Route& route, double along_m) {
+  std::string text = summary_head(route, true) + " " +
+                     format_fixed(std::max(route_length_m(route) - along_m, 0.0), 0) + " metres remaining.";
+  const std::span<const Maneuver> maneuvers = route.maneuvers;
+  const auto ahead = std::find_if(maneuvers.begin(), maneuvers.end(),
+                                  [&](const Maneuver& m) { return m.at >= along_m - kNowM; });
+  add_maneuver_lines(text, maneuvers.subspan(static_cast<std::size_t>(ahead - maneuvers.begin())));
   return text;
 }
 

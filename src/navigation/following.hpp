@@ -23,7 +23,9 @@ struct ActiveRoute {
   std::set<std::pair<std::uint64_t, bool>> announced_maneuvers;
   double progress_m = 0.0;  // along the route at the last position on it; the next hint
   bool off_route = false;
-  bool arrived = false;
+  bool arrived = false;         // the arrival was spoken; the walker has not gone back along the route
+  bool joined = false;          // the walker has been on the route since it was accepted
+  bool at_destination = false;  // after the arrival, the walker reached the destination itself
 
   friend bool operator==(const ActiveRoute&, const ActiveRoute&) = default;
 };
@@ -85,6 +87,9 @@ std::string spot_instruction(std::span<const Maneuver> maneuvers, std::span<cons
 // The T text: "Now: ...", "In N metres: ...", the way to the endpoint, or
 // the arrival text once arrived. Every maneuver at the spot is in it.
 std::string next_instruction(const ActiveRoute& active);
+// The same for a position `along_m` along the route, arrival left aside: the
+// drive's T.
+std::string next_instruction(const Route& route, double along_m);
 
 // "Arrived at {}." or, with the destination more than 15 m from the last
 // route point, the text that says the final approach is not routed.
@@ -93,5 +98,8 @@ std::string arrival_text(const Route& route);
 // Shift+T: the route and its gap to the destination, then one line per
 // maneuver, joined by CR LF. A driving route's first line names it so.
 std::string route_summary(const Route& route, bool driving = false);
+// The drive's Shift+T: the driving summary's first line with the metres left
+// from `along_m`, then only the maneuvers not yet passed.
+std::string route_summary_ahead(const Route& route, double along_m);
 
 }  // namespace vl

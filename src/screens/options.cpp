@@ -13,6 +13,7 @@
 #include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
+#include "explore/drive.hpp"
 #include "explore/moving.hpp"
 #include "google/google_key.hpp"
 #include "map/demo.hpp"
@@ -138,7 +139,11 @@ void change_option(AppState& state, int step) {
     announce(state, "Could not save driving options: " + saved.error());
   }
   announce(state, option_rows(state.driving)[*row]);
-  if (*row == kMapSourceRow) switch_map_source(state);
+  if (*row == kMapSourceRow) {
+    switch_map_source(state);
+  } else {
+    explore::apply_driving_settings_to_drive(state);
+  }
 }
 
 }  // namespace vl::ui

@@ -112,6 +112,12 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
     if (key == VK_DOWN_KEY && c.list_selection == c.list_count - 1) return change_page(+1, false, true);
   }
 
+  // The route list reads the route as the walk view does.
+  if (on_directions && !k.ctrl && !k.alt && key == vk_letter('T')) {
+    if (k.repeat) return act(ActionKind::Nothing);
+    return walk_key(key, k.shift);
+  }
+
   if (on_places && !k.ctrl) {
     if (key == vk_letter('G')) return act(ActionKind::RouteToSelection);
     if (key == vk_letter('I')) return act(ActionKind::RequestPlaceInfo);

@@ -1,7 +1,10 @@
 #include "shell/tick.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
@@ -192,7 +195,14 @@ void place_description(AppState& state, reply::PlaceDescription r) {
 
 void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
   if (r.drive_generation != state.drive_generation) return;
-  if (beyond(state, r.origin, kRouteOriginLimitM)) {
+  state.drive_request_pending = false;
+  const std::vector<Point> track = std::exchange(state.drive_request_track, {});
+  // A drive runs on while its successor is calculated: the reply holds when
+  // it was asked for where the car has been since.
+  const bool on_track = state.drive && std::any_of(track.begin(), track.end(), [&](const Point& p) {
+                          return haversine_m(p.lat, p.lon, r.origin.lat, r.origin.lon) <= kRouteOriginLimitM;
+                        });
+  if (!on_track && beyond(state, r.origin, kRouteOriginLimitM)) {
     ui::announce(state, "Your position changed while the drive route was calculated. Request it again.");
     return;
   }

@@ -240,8 +240,12 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Follow:
       return follow_route(state, now);
     case WalkCommand::NextInstruction:
-      return ui::announce(state, state.route ? next_instruction(*state.route) : "No active route.");
+      if (state.drive)
+        return ui::announce(state, next_instruction(state.drive->route, state.drive->travelled_m));
+      return ui::announce(state, state.route ? route_instruction_text(state) : "No active route.");
     case WalkCommand::RouteSummary:
+      if (state.drive)
+        return ui::announce(state, route_summary_ahead(state.drive->route, state.drive->travelled_m));
       return ui::announce(state, state.route ? route_summary(state.route->route) : "No active route.");
     case WalkCommand::RoutePrompt:
       ui::show_all_pois(state);

@@ -44,10 +44,10 @@ TEST(DescribeLocation, OutsideTheMapSpeaksTheHeadingAndADriveAddsItsSentence) {
   } cases[] = {
       {true, true,
        "Map data not yet available here. Heading South West at 225 degrees. Virtual drive paused at 43 "
-       "kilometres per hour, mapped speed limit."},
+       "kilometres per hour, mapped speed limit 50 kilometres per hour."},
       {false, false,
        "Map data not yet available here. Heading South West at 225 degrees. Virtual drive moving at 43 "
-       "kilometres per hour, estimated road speed."},
+       "kilometres per hour, estimated road speed 50 kilometres per hour."},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -56,9 +56,22 @@ TEST(DescribeLocation, OutsideTheMapSpeaksTheHeadingAndADriveAddsItsSentence) {
     f.state.drive->paused = c.paused;
     f.state.drive->target_is_mapped = c.mapped;
     f.state.drive->speed_kmh = 42.6;
+    f.state.drive->target_speed_kmh = 50.0;
     ui::describe_location(f.state);
     EXPECT_EQ(f.said().front(), c.said);
   }
+  // A speed that live traffic holds down is never the mapped limit.
+  Fixture f;
+  f.place(test_area(kCentre, 800.0), offset(kCentre, 0, 780), 225.0);
+  f.state.drive = DriveState{};
+  f.state.drive->target_is_mapped = true;
+  f.state.drive->target_speed_kmh = 50.0;
+  f.state.drive->traffic_speed_cap = 20.0;
+  f.state.drive->speed_kmh = 20.0;
+  ui::describe_location(f.state);
+  EXPECT_EQ(f.said().front(),
+            "Map data not yet available here. Heading South West at 225 degrees. Virtual drive moving at 20 "
+            "kilometres per hour, held by live traffic to about 20 kilometres per hour.");
 }
 
 TEST(FullAddress, TheDemoAnswersAtOnceElsewhereTheWorkerIsAsked) {

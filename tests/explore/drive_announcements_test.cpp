@@ -193,6 +193,7 @@ TEST(DriveQueuedAddress, SpokenFiveSecondsAfterRouteSpeechInAQuietTick) {
   f.clock.advance(1s);
   f.at(100);
   f.state.pending_speech = "Near 12 Long Road, Utrecht.";
+  f.state.pending_speech_at = {f.state.lat, f.state.lon};
   f.drive().last_route_speech_at = f.now() - 4'900ms;
   EXPECT_EQ(f.speak(), Strings{});
   f.drive().last_route_speech_at = f.now() - 5s;
@@ -309,11 +310,11 @@ TEST(DriveFlowReply, ASlowSegmentCapsTheSpeedUntilItClears) {
   EXPECT_FALSE(f.drive().traffic_speed_cap);
   ASSERT_TRUE(f.state.traffic_flow);
 
-  // The opposite carriageway: dropped with the cap, silently.
+  // The opposite carriageway: the cap goes, and the user hears that it cleared.
   f.drive().traffic_speed_cap = 30.0;
   TrafficFlowSegment southward = long_road_flow(10, 50, 1);
   std::swap(southward.points[0], southward.points[1]);
-  EXPECT_EQ(apply(southward), Strings{});
+  EXPECT_EQ(apply(southward), Strings{std::string(kTrafficClearedText)});
   EXPECT_FALSE(f.drive().traffic_speed_cap);
   EXPECT_FALSE(f.state.traffic_flow);
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
 #include "explore/moving.hpp"
-#include "explore/street_preview.hpp"
 #include "explore_fixture.hpp"
 #include "map/area_index.hpp"
 #include "map/position_texts.hpp"
@@ -206,68 +204,6 @@ std::string text_of(const std::optional<NearestRoadPoint>& r) {
          format_fixed(r->distance_m, 9);
 }
 
-std::string text_of(const std::vector<RoadChoice>& choices) {
-  std::string out;
-  for (const RoadChoice& c : choices) {
-    out += c.name + " " + format_fixed(c.origin_lat, 9) + "," + format_fixed(c.origin_lon, 9) + " " +
-           format_fixed(c.target_lat, 9) + "," + format_fixed(c.target_lon, 9) + " " +
-           format_fixed(c.bearing, 9) + " " + format_fixed(c.length_m, 9) + "\n";
-  }
-  return out;
-}
-
-// Street Preview's choices as found by walking every road of the area, with
-// the road names of every node gathered from every road.
-std::vector<RoadChoice> road_choices_of_all(const Area& area, double lat, double lon) {
-  const std::optional<RoadNode> node = nearest_road_node(area, lat, lon);
-  if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
-  std::unordered_map<std::uint64_t, std::vector<std::string>> names;
-  for (const Road& road : area.roads) {
-    for (std::uint64_t id : road.nodes) {
-      std::vector<std::string>& list = names[id];
-      if (std::find(list.begin(), list.end(), road.name) == list.end()) list.push_back(road.name);
-    }
-  }
-  std::vector<RoadChoice> found;
-  for (const Road& road : area.roads) {
-    if (road.nodes.size() != road.points.size()) continue;
-    const std::size_t last = road.points.size() - 1;
-    for (std::size_t h = 0; h < road.nodes.size(); ++h) {
-      if (road.nodes[h] != node->id) continue;
-      for (int direction : {-1, +1}) {
-        if ((direction < 0 && h == 0) || (direction > 0 && h == last)) continue;
-        std::size_t i = h;
-        double length_m = 0.0;
-        for (;;) {
-          const std::size_t next = direction < 0 ? i - 1 : i + 1;
-          length_m += haversine_m(road.points[i], road.points[next]);
-          i = next;
-          if (i == 0 || i == last || names[road.nodes[i]].size() >= 2) break;
-        }
-        const Point& stop = road.points[i];
-        if (!(length_m >= 1.0) || (stop.lat == node->point.lat && stop.lon == node->point.lon)) continue;
-        const Point& first_step = road.points[direction < 0 ? h - 1 : h + 1];
-        found.push_back({road.name, node->point.lat, node->point.lon, stop.lat, stop.lon,
-                         initial_bearing(node->point, first_step), length_m});
-      }
-    }
-  }
-  std::stable_sort(found.begin(), found.end(), [](const RoadChoice& a, const RoadChoice& b) {
-    return distance_less(a.bearing, b.bearing);
-  });
-  std::vector<RoadChoice> kept;
-  auto sector = [](double bearing) { return std::lround(bearing / 15.0); };
-  for (RoadChoice& choice : found) {
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const RoadChoice& k) {
-      return k.name == choice.name && sector(k.bearing) == sector(choice.bearing);
-    });
-    if (seen) continue;
-    kept.push_back(std::move(choice));
-    if (kept.size() == kMaxRoadChoices) break;
-  }
-  return kept;
-}
-
 // The first places of the whole order within a reach.
 std::vector<std::size_t> order_within(const Area& area, const Point& p, double reach_m) {
   std::vector<std::size_t> out;
@@ -291,7 +227,6 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
     for (std::size_t i = 0; i < area.places.size(); i += 5) area.places[i].street = "Row 3";
     area.places[3].name = "Row 3 Hall";
     const AreaIndex index(area);
-    int choices = 0;
     int labels_near = 0;
     int far_streets = 0;
     for (int n = 0; n < 600; ++n) {
@@ -334,9 +269,6 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
       EXPECT_EQ(near.announced_street_key, whole.announced_street_key);
       EXPECT_EQ(near.announced_keys, whole.announced_keys);
 
-      const std::vector<RoadChoice> expected = road_choices_of_all(area, p.lat, p.lon);
-      EXPECT_EQ(text_of(road_choices_at(area, p.lat, p.lon, &index)), text_of(expected));
-      if (!expected.empty()) ++choices;
 
       const std::size_t i = static_cast<std::size_t>(rnd.below(static_cast<int>(area.places.size())));
       const std::string label = place_own_label(area, i);
@@ -344,7 +276,6 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
       EXPECT_EQ(index.own_label(area, i), label);
       if (label.find(" near ") != std::string::npos) ++labels_near;
     }
-    EXPECT_GT(choices, 100) << layout.what;
     EXPECT_GT(labels_near, 50) << layout.what;
     EXPECT_GT(far_streets, 50) << layout.what;
   }

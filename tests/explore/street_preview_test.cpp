@@ -81,15 +81,21 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
       0u);
 }
 
-TEST(StreetPreview, WalksStopAtJunctionsAndRoadEndsOnly) {
-  // Elm Street runs north through nodes 1..5; Oak Lane crosses it at node 4;
-  // a spur that is also called Elm Street leaves node 2.
+TEST(StreetPreview, WalksStopWhereThreeRoadDirectionsMeetOrTheRoadEnds) {
+  // Elm Street runs north through nodes 1..5, mapped as two ways that meet
+  // at node 3, and goes on as Birch Road from node 5; Oak Lane crosses it at
+  // node 4; a spur that is also called Elm Street leaves node 2. Two unnamed
+  // footways cross at node 12.
   const Point p1 = offset(kNode, -100, 0), p2 = kNode, p3 = offset(kNode, 50, 0), p4 = offset(kNode, 120, 0),
-              p5 = offset(kNode, 200, 0);
+              p5 = offset(kNode, 200, 0), f = offset(kNode, 0, 400);
   Area area = area_of({
-      road("Elm Street", {1, 2, 3, 4, 5}, {p1, p2, p3, p4, p5}),
+      road("Elm Street", {1, 2, 3}, {p1, p2, p3}),
+      road("Elm Street", {3, 4, 5}, {p3, p4, p5}),
+      road("Birch Road", {5, 9}, {p5, offset(p5, 60, 0)}),
       road("Oak Lane", {6, 4, 7}, {offset(p4, 0, -80), p4, offset(p4, 0, 90)}),
       road("Elm Street", {2, 8}, {p2, offset(p2, 0, 40)}),
+      road("", {10, 12, 11}, {offset(f, 0, -70), f, offset(f, 0, 70)}),
+      road("", {13, 12, 14}, {offset(f, -60, 0), f, offset(f, 60, 0)}),
   });
   struct Case {
     std::string what;
@@ -97,18 +103,27 @@ TEST(StreetPreview, WalksStopAtJunctionsAndRoadEndsOnly) {
     Lines rows;
   };
   const Case cases[] = {
-      {"at a node that only Elm Street passes: no junction, a choice each way",
+      {"at the spur's node: three directions, one choice each",
        offset(kNode, 3, 0),
        {"Elm Street toward North. 120 metres to the next junction or road end.",
         "Elm Street toward East. 40 metres to the next junction or road end.",
         "Elm Street toward South. 100 metres to the next junction or road end."}},
-      {"from the first node, forward only, through node 2 that two ways of one name share",
+      {"from the first node, forward only, up to the spur",
        offset(p1, -10, 0),
-       {"Elm Street toward North. 220 metres to the next junction or road end."}},
-      {"between node 2 and the junction",
+       {"Elm Street toward North. 100 metres to the next junction or road end."}},
+      {"where the two ways of Elm Street meet: passed through both ways",
        offset(p3, 0, 5),
        {"Elm Street toward North. 70 metres to the next junction or road end.",
-        "Elm Street toward South. 150 metres to the next junction or road end."}},
+        "Elm Street toward South. 50 metres to the next junction or road end."}},
+      {"at the crossing: north up to where another road goes on, south through the ways' meeting",
+       offset(p4, 10, 0),
+       {"Elm Street toward North. 80 metres to the next junction or road end.",
+        "Oak Lane toward East. 90 metres to the next junction or road end.",
+        "Elm Street toward South. 120 metres to the next junction or road end.",
+        "Oak Lane toward West. 80 metres to the next junction or road end."}},
+      {"from a footway's end, up to the crossing of the unnamed footways",
+       offset(f, 0, -72),
+       {" toward East. 70 metres to the next junction or road end."}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(labels(road_choices_at(area, c.at.lat, c.at.lon)), c.rows) << c.what;

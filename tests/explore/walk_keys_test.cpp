@@ -297,11 +297,11 @@ TEST(WalkKeys, CoordinatesMuteAndTheRouteKeysWithoutARoute) {
   EXPECT_FALSE(f.state.muted);
   EXPECT_EQ(f.said(),
             (Strings{"Automatic speech and spatial cues off.", "Automatic speech and spatial cues on."}));
-  // The first only reaches the transcript.
+  // Both are spoken: the first just before the silence begins.
   EXPECT_EQ(f.speech.spoken.back(), "Automatic speech and spatial cues on.");
   EXPECT_EQ(
       std::count(f.speech.spoken.begin(), f.speech.spoken.end(), "Automatic speech and spatial cues off."),
-      0);
+      1);
 }
 
 TEST(WalkKeys, PauseResumeAndEndTheDrive) {
@@ -328,7 +328,7 @@ TEST(WalkKeys, PauseResumeAndEndTheDrive) {
   EXPECT_EQ(f.state.route_generation, generation);
 
   press(f, 'U');
-  EXPECT_EQ(f.said(), Strings{"Route cancelled."});
+  EXPECT_EQ(f.said(), Strings{"No route to cancel."});
   EXPECT_EQ(f.state.route_generation, generation + 1);
   EXPECT_EQ(f.state.screen, ui::Screen::Explore);
   EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);

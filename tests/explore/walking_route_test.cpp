@@ -52,10 +52,13 @@ TEST(AcceptWalkingRoute, EndsTheDriveStopsTheBeaconAndKeepsTheRoute) {
   EXPECT_FALSE(f.audio->beacon_position());
   ASSERT_TRUE(f.state.route);
   EXPECT_NEAR(f.state.route->progress_m, 20, 0.01);
+  // Asked for away from the walk view, the directions show and the summary
+  // says how to walk again.
   EXPECT_EQ(f.state.screen, ui::Screen::RouteDirections);
   EXPECT_EQ(f.said(),
             Strings{"Walking route to Park: 100 metres. Route starts 20 metres away. Step 1. F advances "
-                    "along it; W walks in your chosen heading; T reads the next instruction."});
+                    "along it; W walks in your chosen heading; T reads the next instruction. Escape returns "
+                    "to walking."});
   // Saved at once, route and all.
   const Result<ui::Session> saved = ui::parse_session(folder.read("session.json"));
   ASSERT_TRUE(saved.ok()) << saved.error();

@@ -352,6 +352,10 @@ class Driver {
       state_.driving = *settings;
     } else if (command == "mute") {
       state_.muted = parse_on_off(next_word(rest));
+    } else if (command == "spoken") {
+      flush();
+      for (; shown_spoken_ < speech_.spoken.size(); ++shown_spoken_)
+        out_ << "spoken: " << one_line(speech_.spoken[shown_spoken_]) << '\n';
     } else if (command == "foreground") {
       window_.foreground = parse_on_off(next_word(rest));
     } else if (command == "key") {
@@ -394,7 +398,8 @@ class Driver {
       if (word.empty() || ec != std::errc{} || end != word.data() + word.size())
         fail("bad wall clock: " + word);
     } else if (command == "drive-reply") {
-      drive_reply(std::string(rest));
+      const std::string file(next_word(rest));
+      drive_reply(file, next_word(rest) == "asked");
     } else if (command == "drive") {
       drive();
     } else if (command == "file") {
@@ -607,16 +612,25 @@ class Driver {
   }
 
   // A DrivingRoute reply from the position with the current drive generation,
-  // carrying the route of a file (relative to the script), rebuilt so that
-  // its distances need not be given.
-  void drive_reply(const std::string& file) {
+  // or with `asked` from the origin and generation of the last
+  // PlanDrivingRoute sent, carrying the route of a file (relative to the
+  // script), rebuilt so that its distances need not be given.
+  void drive_reply(const std::string& file, bool asked) {
     if (file.empty()) fail("drive-reply needs a route file");
     Result<Route> stored = json::read_document<Route>(read_whole_file(script_dir_ / file));
     if (!stored) fail("bad route file " + file + ": " + stored.error());
     Result<Route> route = rebuild_route(std::move(*stored));
     if (!route) fail("bad route file " + file + ": " + route.error());
-    (void)replies_->send(
-        reply::DrivingRoute{Point{state_.lat, state_.lon}, state_.drive_generation, std::move(*route)});
+    Point origin{state_.lat, state_.lon};
+    std::uint64_t generation = state_.drive_generation;
+    if (asked) {
+      const auto found = last_of_kind_.find("PlanDrivingRoute");
+      if (found == last_of_kind_.end()) fail("drive-reply asked: no PlanDrivingRoute request was sent");
+      const auto& plan = std::get<request::PlanDrivingRoute>(found->second);
+      origin = plan.origin;
+      generation = plan.drive_generation;
+    }
+    (void)replies_->send(reply::DrivingRoute{origin, generation, std::move(*route)});
   }
 
   void drive() {
@@ -794,6 +808,7 @@ class Driver {
   TemporaryFolder data_;
   native::MemoryWindow window_;
   native::RecordingSpeech speech_;
+  std::size_t shown_spoken_ = 0;
   native::RecordingShell shell_;
   ScriptedPcLocation pc_location_;
   ManualClock clock_;
