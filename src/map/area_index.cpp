@@ -182,7 +182,6 @@ bool node_positions_agree(const Area& area) {
   return true;
 }
 
-
 }  // namespace
 
 namespace {

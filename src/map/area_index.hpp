@@ -104,7 +104,6 @@ class AreaIndex {
   std::optional<NearestRoadPoint> nearest_road_point_within(const Area& area, const Point& at,
                                                             double limit_m) const;
 
-
   // place_own_label of the place at `i`, made the first time it is asked
   // for and kept with the index.
   const std::string& own_label(const Area& area, std::size_t i) const;

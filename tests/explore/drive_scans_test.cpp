@@ -269,7 +269,6 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
       EXPECT_EQ(near.announced_street_key, whole.announced_street_key);
       EXPECT_EQ(near.announced_keys, whole.announced_keys);
 
-
       const std::size_t i = static_cast<std::size_t>(rnd.below(static_cast<int>(area.places.size())));
       const std::string label = place_own_label(area, i);
       EXPECT_EQ(place_own_label(area, i, &index), label);
