@@ -152,7 +152,9 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
   if (key == VK_BACKSPACE) {
     if (on_directions) return act(ActionKind::BackToExplore);
     if (on_places && c.list_kind == ListKind::CategoryPlaces) return act(ActionKind::ShowCategories);
-    if (on_places && (c.list_kind == ListKind::AllPois || c.list_kind == ListKind::DirectionalPlaces))
+    // The category picker is the first page of Nearby, left for walking.
+    if (on_places && (c.list_kind == ListKind::AllPois || c.list_kind == ListKind::DirectionalPlaces ||
+                      c.list_kind == ListKind::Categories))
       return act(ActionKind::ReturnToExplore);
   }
 

@@ -55,7 +55,8 @@ Action option(int delta) {
   return x;
 }
 
-constexpr int kA = 'A', kB = 'B', kD = 'D', kK = 'K', kF = 'F', kG = 'G', kI = 'I', kL = 'L', kQ = 'Q';
+constexpr int kA = 'A', kB = 'B', kD = 'D', kK = 'K', kF = 'F', kG = 'G', kI = 'I', kL = 'L', kQ = 'Q',
+              kT = 'T';
 
 struct Case {
   const char* what;
@@ -92,6 +93,9 @@ TEST(KeyRouting, DecidesEachKeyByTheFirstRuleThatApplies) {
       {"G in the places list", key(kG), on(C::PlacesList), a(A::RouteToSelection)},
       {"I in the places list", key(kI), on(C::PlacesList), a(A::RequestPlaceInfo)},
       {"G in the directions list passes on", key(kG), on(C::DirectionsList), a(A::PassOn)},
+      {"T in the directions list reads the route", key(kT), on(C::DirectionsList), walk(kT)},
+      {"Shift+T in the directions list", shift(kT), on(C::DirectionsList), walk(kT, true)},
+      {"a held T in the directions list is discarded", repeat(kT), on(C::DirectionsList), a(A::Nothing)},
       {"K in search results is the beacon", key(kK), on(C::PlacesList, Screen::Search), walk(kK)},
       {"K on the options list passes on", key(kK), on(C::PlacesList, Screen::Options, ListKind::Options),
        a(A::PassOn)},
@@ -129,8 +133,8 @@ TEST(KeyRouting, DecidesEachKeyByTheFirstRuleThatApplies) {
       {"Backspace in Around me", key(VK_BACKSPACE),
        on(C::PlacesList, Screen::NearbyPlaces, ListKind::DirectionalPlaces), a(A::ReturnToExplore)},
       {"Backspace in search results", key(VK_BACKSPACE), on(C::PlacesList, Screen::Search), a(A::PassOn)},
-      {"Backspace in the category picker", key(VK_BACKSPACE),
-       on(C::PlacesList, Screen::NearbyPlaces, ListKind::Categories), a(A::PassOn)},
+      {"Backspace in the category picker returns to walking", key(VK_BACKSPACE),
+       on(C::PlacesList, Screen::NearbyPlaces, ListKind::Categories), a(A::ReturnToExplore)},
       {"Backspace on the walk button is a walk key", key(VK_BACKSPACE), on(C::WalkButton),
        walk(VK_BACKSPACE)},
 
