@@ -438,6 +438,26 @@ TEST(RouteTexts, ArrivalAndSummary) {
             "At 0 metres: Head East.\r\nAt 40 metres: Turn left.\r\nAt 100 metres: Reach the end.");
 }
 
+TEST(RouteTexts, TheDrivesSummaryKeepsOnlyWhatLiesAhead) {
+  const Route route = built({{0, 0}, {0, 100 * kDegPerM}},
+                            {{0, "Head East", 90}, {40.4, "Turn left", 0}, {100, "Reach the end", 0}});
+  const std::string head =
+      "Driving route to Park: 100 metres. Destination is 0 metres from the mapped route endpoint. ";
+  struct Case {
+    double along_m;
+    std::string text;
+  } cases[] = {
+      {0, head + "100 metres remaining.\r\nAt 0 metres: Head East.\r\nAt 40 metres: Turn left.\r\n"
+                 "At 100 metres: Reach the end."},
+      // A maneuver within 5 m behind the car is still the one being made.
+      {45, head + "55 metres remaining.\r\nAt 40 metres: Turn left.\r\nAt 100 metres: Reach the end."},
+      {46, head + "54 metres remaining.\r\nAt 100 metres: Reach the end."},
+      // Past the end nothing is left, and no distance below zero.
+      {130, head + "0 metres remaining."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::route_summary_ahead(route, c.along_m), c.text) << c.along_m;
+}
+
 TEST(ActiveRoute, StartsWithNothingSpokenAtTheStart) {
   const ActiveRoute a = vl::new_active_route(corner_route());
   EXPECT_TRUE(a.announced_maneuvers.empty());
