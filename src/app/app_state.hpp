@@ -14,6 +14,7 @@
 #include "audio_engine/audio_engine.hpp"
 #include "common/clock.hpp"
 #include "map/records.hpp"
+#include "map/search_result.hpp"
 #include "navigation/following.hpp"
 #include "services/payloads.hpp"
 #include "services/weather.hpp"
@@ -116,6 +117,12 @@ struct AppState {
   std::uint64_t list_page = 0;
   std::uint64_t directions_page = 0;
   bool destination_search = false;
+  // The purpose of the search last sent, and its answer when it came while
+  // the Search screen was not shown: it waits there, not taking the keys.
+  bool sent_search_destination = false;
+  std::optional<std::vector<SearchResult>> waiting_search_results;
+  // What a jump that loads a neighbourhood goes to, said first on arrival.
+  std::optional<std::string> jump_name;
   // The last walking route was asked for from the walk view.
   bool route_asked_from_walk = false;
 

@@ -7,6 +7,7 @@
 #include "app/map_index.hpp"
 #include "app/option_rows.hpp"
 #include "app/speech.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
@@ -28,7 +29,7 @@ std::string row_text(const AppState& state, const std::vector<std::string>& opti
   switch (state.list_kind) {
     case ListKind::Categories: {
       const std::string& word = state.categories[i];
-      return word + " (" + format_uint(category_count(state, word)) + " places)";
+      return word + " (" + counted(category_count(state, word), "place", "places") + ")";
     }
     case ListKind::Options:
       return options[i];

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/counted.hpp"
+
 namespace vl {
 
 namespace {
@@ -40,6 +42,17 @@ std::string format_uint(std::uint64_t value) {
   std::array<char, 24> buf{};
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
   return std::string(buf.data(), res.ptr);
+}
+
+std::string counted(std::string_view number, std::string_view one, std::string_view many) {
+  std::string text(number);
+  text += ' ';
+  text += number == "1" || number == "-1" ? one : many;
+  return text;
+}
+
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return counted(format_uint(n), one, many);
 }
 
 }  // namespace vl

@@ -10,6 +10,7 @@
 #include "app/requests.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/unicode_text.hpp"
 #include "explore/moving.hpp"
@@ -118,15 +119,49 @@ std::optional<double> read_degrees(AppState& state, ui::Control edit, double min
 
 namespace vl::ui {
 
-void describe_location(AppState& state) {
+namespace {
+
+// The road or corner a street line names: "Long Road" of "On Long Road" and
+// of "27 metres from Long Road", "A and B" of "At corner of A and B".
+std::string_view streets_named(std::string_view street_line) {
+  for (std::string_view lead : {"On ", "At corner of "}) {
+    if (street_line.starts_with(lead)) return street_line.substr(lead.size());
+  }
+  if (std::size_t from = street_line.find(" from "); from != std::string_view::npos)
+    return street_line.substr(from + 6);
+  return {};
+}
+
+}  // namespace
+
+void describe_location(AppState& state) { describe_location(state, {}); }
+
+void describe_arrival(AppState& state, std::string_view name) { describe_location(state, name); }
+
+std::string arrival_name(const AppState& state, const ListRow& row) {
+  if (std::optional<Place> place = explore::place_of_row(state.area, map_index(state), row)) {
+    if (!place->name.empty()) return place->name;
+  }
+  return row.destination_name();
+}
+
+void describe_location(AppState& state, std::string_view arrived_at) {
   const std::string compass(compass_name(state.heading));
   std::string text;
+  if (!arrived_at.empty()) text = "At " + std::string(arrived_at) + ". ";
   if (area_covers(state.area, state.lat, state.lon)) {
-    text = current_street_text(state.area, state.lat, state.lon, &map_index(state)) + ", facing " + compass +
-           ".";
+    const std::string street = current_street_text(state.area, state.lat, state.lon, &map_index(state));
+    const std::string_view streets = streets_named(street);
+    if (!arrived_at.empty() && !streets.empty() && arrived_at.find(streets) != std::string_view::npos) {
+      // The place's name already says the street.
+      text.resize(text.size() - 2);
+      text += ", facing " + compass + ".";
+    } else {
+      text += street + ", facing " + compass + ".";
+    }
   } else {
-    text = "Map data not yet available here. Heading " + compass + " at " + format_fixed(state.heading, 0) +
-           " degrees.";
+    text += "Map data not yet available here. Heading " + compass + " at " +
+            counted(format_fixed(state.heading, 0), "degree", "degrees") + ".";
   }
   if (state.drive) {
     const explore::DriveState& drive = *state.drive;
@@ -141,11 +176,13 @@ void describe_location(AppState& state) {
             format_fixed(drive.speed_kmh, 0) + " kilometres per hour, " + speed + " kilometres per hour.";
   }
   announce(state, text);
-  append_transcript(state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +
-                               format_int(explore::step_length_m(state.step_index)) + " metres | " +
-                               state.area.name + " | Heading " + format_fixed(state.heading, 0) +
-                               " degrees; turn " + format_fixed(state.turn_increment, 0) + " degrees. " +
-                               (state.route ? next_instruction(*state.route) : std::string()));
+  append_transcript(
+      state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +
+                 counted(format_int(explore::step_length_m(state.step_index)), "metre", "metres") + " | " +
+                 state.area.name + " | Heading " +
+                 counted(format_fixed(state.heading, 0), "degree", "degrees") + "; turn " +
+                 counted(format_fixed(state.turn_increment, 0), "degree", "degrees") + ". " +
+                 (state.route ? next_instruction(*state.route) : std::string()));
 }
 
 void request_place_info(AppState& state, bool walk_view) {
@@ -176,7 +213,7 @@ void face_heading(AppState& state) {
   state.audio->update_listener(state.lat, state.lon, state.heading,
                                explore::main_window_in_foreground(state));
   announce(state, "Facing " + std::string(compass_name(state.heading)) + " at " +
-                      format_fixed(state.heading, 0) + " degrees");
+                      counted(format_fixed(state.heading, 0), "degree", "degrees"));
   state.window->set_focus(state.walk_button);
 }
 
@@ -184,7 +221,7 @@ void apply_turn_increment(AppState& state) {
   const std::optional<double> value = explore::read_degrees(state, state.turn_edit, 1.0, 180.0);
   if (!value) return;
   state.turn_increment = *value;
-  announce(state, "Turn increment " + format_fixed(state.turn_increment, 0) + " degrees");
+  announce(state, "Turn increment " + counted(format_fixed(state.turn_increment, 0), "degree", "degrees"));
   state.window->set_focus(state.walk_button);
 }
 

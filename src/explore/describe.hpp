@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/controls.hpp"
+#include "app/list_kind.hpp"
 
 namespace vl::ui {
 struct AppState;
@@ -32,6 +34,13 @@ namespace vl::ui {
 // Enter (or Return) on the walk view: where the position is, with its street
 // and the followed route's next instruction.
 void describe_location(AppState& state);
+// After a jump to a place: "At {name}." and then the position as
+// describe_location says it, the street left out when the name holds it.
+void describe_arrival(AppState& state, std::string_view name);
+void describe_location(AppState& state, std::string_view arrived_at);
+// The name a jump to a place list's row says: the place's own name, without
+// the street and kind of its row.
+std::string arrival_name(const AppState& state, const ListRow& row);
 // I: the description of the selected place of the list shown, else, on the
 // Explore screen, of the nearest notable place within 300 m. From the walk
 // view (`walk_view`) always of that nearby place.

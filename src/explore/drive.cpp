@@ -17,6 +17,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "explore/drive_announcements.hpp"
 #include "explore/drive_roads.hpp"
@@ -635,8 +636,8 @@ void finish_drive(AppState& state) {
   state.drive.reset();
   ui::save_session(state);
   if (gap_m > kDestinationGapM) {
-    ui::announce(state, "Virtual drive complete. The road ends " + format_fixed(gap_m, 0) +
-                            " metres from the selected place.");
+    ui::announce(state, "Virtual drive complete. The road ends " +
+                            counted(format_fixed(gap_m, 0), "metre", "metres") + " from the selected place.");
   } else {
     ui::announce(state, "Virtual drive complete.");
   }

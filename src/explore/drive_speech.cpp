@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
@@ -100,8 +101,8 @@ std::string turn_now_text(std::string_view instruction) {
 }
 
 std::string advance_notice_text(double metres_ahead, std::string_view instruction) {
-  return "In " + format_fixed(round_half_away(metres_ahead / 10.0) * 10.0, 0) + " metres, " +
-         lower_first_letter(instruction) + ".";
+  return "In " + counted(format_fixed(round_half_away(metres_ahead / 10.0) * 10.0, 0), "metre", "metres") +
+         ", " + lower_first_letter(instruction) + ".";
 }
 
 std::optional<IncidentAhead> nearest_incident_ahead(std::span<const TrafficIncident> incidents,

@@ -114,7 +114,21 @@ bool move_to(AppState& state, double lat, double lon, double heading) {
   return move_to(state, lat, lon, heading, state.clock->now());
 }
 
+namespace {
+bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak);
+}  // namespace
+
 bool move_to(AppState& state, double lat, double lon, double heading, Instant now) {
+  return move_position(state, lat, lon, heading, now, true);
+}
+
+bool jump_to(AppState& state, double lat, double lon, double heading) {
+  return move_position(state, lat, lon, heading, state.clock->now(), false);
+}
+
+namespace {
+
+bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak) {
   if (!(std::isfinite(lat) && std::fabs(lat) <= 85.0 && std::isfinite(lon) && std::fabs(lon) <= 180.0)) {
     ui::announce(state, "This position is outside the supported latitude range.");
     return false;
@@ -147,11 +161,17 @@ bool move_to(AppState& state, double lat, double lon, double heading, Instant no
   }
 
   show_heading(state);
-  update_after_move(state, now);
+  if (speak) {
+    update_after_move(state, now);
+  } else {
+    reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+  }
   check_map_coverage(state, false, now);
   google_street_refresh(state, now);
   return true;
 }
+
+}  // namespace
 
 void update_after_move(AppState& state, Instant now) {
   WalkAnnouncer& memory = state.walk_announcer;

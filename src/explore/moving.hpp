@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxPreviousAreas = 8;
 // False when the target was refused (and nothing changed).
 bool move_to(AppState& state, double lat, double lon, double heading);
 bool move_to(AppState& state, double lat, double lon, double heading, Instant now);
+// A jump to a named place: the same move without the speech after a move,
+// since the arrival says where; what is here counts as said.
+bool jump_to(AppState& state, double lat, double lon, double heading);
 
 // The automatic speech for the position now held.
 void update_after_move(AppState& state, Instant now);

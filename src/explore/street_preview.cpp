@@ -7,6 +7,7 @@
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
 #include "app/speech.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "explore/moving.hpp"
@@ -154,7 +155,7 @@ std::string road_end_name(const RoadChoice& choice) { return choice.name + " roa
 
 std::string road_choice_label(const RoadChoice& choice) {
   return choice.name + " toward " + std::string(compass_name(choice.bearing)) + ". " +
-         format_fixed(choice.length_m, 0) + " metres to the next junction or road end.";
+         counted(format_fixed(choice.length_m, 0), "metre", "metres") + " to the next junction or road end.";
 }
 
 void take_road_choice(AppState& state) {
@@ -197,10 +198,11 @@ void open_street_preview(AppState& state) {
   state.window->set_focus(state.places_list);
   const explore::RoadChoice& first = state.road_choices.front();
   announce(state,
-           "Street preview: " + format_uint(state.road_choices.size()) +
-               " road choices at the nearest decision point, " +
-               format_fixed(haversine_m(state.lat, state.lon, first.origin_lat, first.origin_lon), 0) +
-               " metres away. Up and Down browse; Page Up and Down change pages; Enter moves to the next "
+           "Street preview: " + counted(state.road_choices.size(), "road choice", "road choices") +
+               " at the nearest decision point, " +
+               counted(format_fixed(haversine_m(state.lat, state.lon, first.origin_lat, first.origin_lon), 0),
+                       "metre", "metres") +
+               " away. Up and Down browse; Page Up and Down change pages; Enter moves to the next "
                "decision point; Escape returns to free walking.");
 }
 

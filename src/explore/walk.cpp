@@ -12,6 +12,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "common/counted.hpp"
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
@@ -39,7 +40,7 @@ std::string lower_first(std::string text) {
 }
 
 std::string step_text(const AppState& state) {
-  return "Step " + format_int(step_length_m(state.step_index)) + " metres";
+  return "Step " + counted(format_int(step_length_m(state.step_index)), "metre", "metres");
 }
 
 struct BeaconTarget {
@@ -62,7 +63,7 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
 // one from where the list was made.
 std::string beacon_target_text(const AppState& state, const BeaconTarget& target) {
   const double m = haversine_m(state.lat, state.lon, target.position.lat, target.position.lon);
-  return target.name + ", " + format_fixed(m, 0) + " metres at " +
+  return target.name + ", " + counted(format_fixed(m, 0), "metre", "metres") + " at " +
          format_uint(clock_hour(state.lat, state.lon, state.heading, target.position)) + " o'clock";
 }
 
@@ -102,9 +103,10 @@ void turn(AppState& state, double degrees) {
   state.heading = heading;
   state.audio->update_listener(state.lat, state.lon, heading, main_window_in_foreground(state));
   show_heading(state);
-  ui::announce(state, std::string(degrees < 0.0 ? "Left " : "Right ") + format_fixed(std::fabs(degrees), 0) +
-                          " degrees. Facing " + std::string(compass_name(heading)) + " at " +
-                          format_fixed(heading, 0) + " degrees");
+  ui::announce(state, std::string(degrees < 0.0 ? "Left " : "Right ") +
+                          counted(format_fixed(std::fabs(degrees), 0), "degree", "degrees") + ". Facing " +
+                          std::string(compass_name(heading)) + " at " +
+                          counted(format_fixed(heading, 0), "degree", "degrees"));
 }
 
 void snap_to_street(AppState& state, Instant now) {
@@ -137,7 +139,8 @@ void snap_to_street(AppState& state, Instant now) {
     state.walk_announcer.announced_street_key = std::move(said);
     return;
   }
-  ui::announce(state, street + ", " + format_fixed(nearest->distance_m, 0) + " metres from where you were.");
+  ui::announce(state, street + ", " + counted(format_fixed(nearest->distance_m, 0), "metre", "metres") +
+                          " from where you were.");
 }
 
 namespace {

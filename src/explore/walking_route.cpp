@@ -11,6 +11,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "explore/moving.hpp"
 #include "map/geodesy.hpp"
@@ -39,8 +40,9 @@ constexpr std::string_view kNoDemoStreet = "No demo street";
 constexpr std::string_view kAlreadyThere = "You are already at the destination's street access point.";
 
 std::string clock_words(const AppState& state, const Point& target) {
-  return format_fixed(haversine_m(state.lat, state.lon, target.lat, target.lon), 0) + " metres away at " +
-         format_uint(clock_hour(state.lat, state.lon, state.heading, target)) + " o'clock";
+  return counted(format_fixed(haversine_m(state.lat, state.lon, target.lat, target.lon), 0), "metre",
+                 "metres") +
+         " away at " + format_uint(clock_hour(state.lat, state.lon, state.heading, target)) + " o'clock";
 }
 
 // Before the walker first reaches the route: where it begins.
@@ -67,7 +69,9 @@ bool asked_from_walk_view(const AppState& state) {
          (focus.kind == ui::FocusState::Kind::Child && focus.control == ui::Control::WalkButton);
 }
 
-std::string bearing_words(double bearing) { return ", bearing " + format_fixed(bearing, 0) + " degrees"; }
+std::string bearing_words(double bearing) {
+  return ", bearing " + counted(format_fixed(bearing, 0), "degree", "degrees");
+}
 
 // The notice a move gives about the maneuvers ahead: the first due notice
 // not yet spoken, with every maneuver at its spot whose notice is not spoken
@@ -88,7 +92,7 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
       heard.push_back(j);
     }
     const std::string text = spot_instruction(maneuvers, heard);
-    if (advance) return "In " + format_fixed(d, 0) + " metres: " + text + ".";
+    if (advance) return "In " + counted(format_fixed(d, 0), "metre", "metres") + ": " + text + ".";
     return "Now: " + text + ".";
   }
   return std::nullopt;
@@ -160,13 +164,14 @@ void accept_walking_route(AppState& state, Route route) {
   state.audio->stop_cues();
   const std::string first = route.maneuvers.empty() ? std::string() : route.maneuvers.front().text;
   const std::string summary =
-      "Walking route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
-      " metres. Route starts " +
-      format_fixed(route.points.empty()
-                       ? 0.0
-                       : haversine_m(state.lat, state.lon, route.points[0].lat, route.points[0].lon),
-                   0) +
-      " metres away. " + first +
+      "Walking route to " + route.name + ": " +
+      counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ". Route starts " +
+      counted(format_fixed(route.points.empty()
+                               ? 0.0
+                               : haversine_m(state.lat, state.lon, route.points[0].lat, route.points[0].lon),
+                           0),
+              "metre", "metres") +
+      " away. " + first +
       ". F advances along it; W walks in your chosen heading; T reads the next instruction." +
       (state.route_asked_from_walk ? "" : " Escape returns to walking.");
   ActiveRoute active = new_active_route(std::move(route));
@@ -227,8 +232,8 @@ std::optional<std::string> route_progress_text(AppState& state) {
   if (!on_route) {
     if (active.off_route) return std::nullopt;
     active.off_route = true;
-    return "Off route by " + format_fixed(p.off_route_m, 0) +
-           " metres. Shift+G recalculates from here; F returns to the route.";
+    return "Off route by " + counted(format_fixed(p.off_route_m, 0), "metre", "metres") +
+           ". Shift+G recalculates from here; F returns to the route.";
   }
   const bool was_off = active.off_route;
   active.off_route = false;
@@ -275,8 +280,9 @@ void fill_directions(AppState& state) {
   const std::size_t first = static_cast<std::size_t>(state.directions_page) * ui::kRowsPerPage;
   const std::size_t end = std::min(n, first + ui::kRowsPerPage);
   ui::set_control_text(state, state.route_label,
-                       "Route to " + route.name + ": " + format_fixed(route_length_m(route), 0) +
-                           " metres, " + format_uint(n) + " instructions; page " +
+                       "Route to " + route.name + ": " +
+                           counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ", " +
+                           counted(format_uint(n), "instruction", "instructions") + "; page " +
                            format_uint(state.directions_page + 1) + " of " + format_uint(pages));
   ui::UiWindow& window = *state.window;
   window.list_reset(state.directions_list);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "map/area_index.hpp"
@@ -158,7 +159,7 @@ std::string current_street_text(const Area& area, double lat, double lon, const 
                                                    ? index->nearest_road_point(area, Point{lat, lon})
                                                    : nearest_road_point(area.roads, lat, lon);
   if (road) {
-    return format_fixed(road->distance_m, 0) + " metres from " + road->road->name;
+    return counted(format_fixed(road->distance_m, 0), "metre", "metres") + " from " + road->road->name;
   }
   return "No mapped streets nearby";
 }
@@ -212,7 +213,7 @@ std::string position_name(const Area& area, double lat, double lon, const AreaIn
     break;
   }
   if (nearest && std::isfinite(nearest->first)) {
-    return format_fixed(nearest->first, 0) + " metres from " + nearest->second;
+    return counted(format_fixed(nearest->first, 0), "metre", "metres") + " from " + nearest->second;
   }
   return format_fixed(lat, 5) + ", " + format_fixed(lon, 5);
 }
@@ -273,8 +274,12 @@ std::string location_summary(const Area& area, double lat, double lon, double he
     const Place& place = area.places[i];
     if (place.kind == "address" || place.kind == "crossing") continue;
     if (!(distance_to(place.point) <= kSummaryPlacesRadiusM)) continue;
-    text +=
-        " Near " + place.name + " at " + hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock.";
+    if (is_here(lat, lon, place.point)) {
+      text += " At " + place.name + ".";
+    } else {
+      text += " Near " + place.name + " at " + hour_text(clock_hour(lat, lon, heading, place.point)) +
+              " o'clock.";
+    }
     ++named;
   }
   return text;
@@ -284,9 +289,18 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
   return place_own_label(area, index) + place_seen_from(area.places[index], lat, lon, heading);
 }
 
+bool is_here(double lat, double lon, const Point& point) {
+  return haversine_m(lat, lon, point.lat, point.lon) <= kHereRadiusM;
+}
+
+std::string seen_from(double lat, double lon, double heading, const Point& point) {
+  if (is_here(lat, lon, point)) return "here";
+  return counted(format_fixed(haversine_m(lat, lon, point.lat, point.lon), 0), "metre", "metres") + " at " +
+         hour_text(clock_hour(lat, lon, heading, point)) + " o'clock";
+}
+
 std::string place_seen_from(const Place& place, double lat, double lon, double heading) {
-  return ", " + format_fixed(haversine_m(lat, lon, place.point.lat, place.point.lon), 0) + " metres at " +
-         hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+  return ", " + seen_from(lat, lon, heading, place.point);
 }
 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {
@@ -311,6 +325,7 @@ std::string place_own_label(const Area& area, std::size_t index, const AreaIndex
 std::string clock_phrase(std::span<const Place> places, std::size_t index, double lat, double lon,
                          double heading) {
   const Place& place = places[index];
+  if (is_here(lat, lon, place.point)) return place.name + ", here";
   return place.name + ", " + hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
 }
 

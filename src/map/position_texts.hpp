@@ -27,6 +27,8 @@ inline constexpr double kSummaryPlacesRadiusM = 150.0;  // at most
 inline constexpr std::size_t kSummaryPlacesCount = 2;
 inline constexpr double kLabelRoadRadiusM = 60.0;  // strictly closer
 inline constexpr std::uint8_t kGoogleAreaVersion = 10;
+// At most this far, a place is where the user stands: no distance, no clock.
+inline constexpr double kHereRadiusM = 2.0;
 
 inline constexpr std::array<std::string_view, 8> compass_names = {
     "North", "North East", "East", "South East", "South", "South West", "West", "North West",
@@ -89,7 +91,14 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index = nullptr);
 std::string place_seen_from(const Place& place, double lat, double lon, double heading);
 
-// "{name}, {h} o'clock" for the place at `index`.
+// Whether `point` lies within the here radius of the position.
+bool is_here(double lat, double lon, const Point& point);
+// "{m} metres at {h} o'clock" of `point` seen from the position, "here"
+// within the here radius.
+std::string seen_from(double lat, double lon, double heading, const Point& point);
+
+// "{name}, {h} o'clock" for the place at `index`; "{name}, here" within the
+// here radius.
 std::string clock_phrase(std::span<const Place> places, std::size_t index, double lat, double lon,
                          double heading);
 

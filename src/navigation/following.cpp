@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
@@ -234,7 +235,7 @@ std::string next_instruction(const Route& route, double along_m) {
   const double a = along_m;
   double remaining = route_length_m(route) - a;
   if (remaining < 0.0) remaining = 0.0;
-  const std::string rest = ". " + format_fixed(remaining, 0) + " metres remaining.";
+  const std::string rest = ". " + counted(format_fixed(remaining, 0), "metre", "metres") + " remaining.";
   const auto heard_from = [&](std::size_t i) {
     return spot_instruction(maneuvers, maneuvers_at_spot(maneuvers, i, a));
   };
@@ -245,17 +246,19 @@ std::string next_instruction(const Route& route, double along_m) {
   }
   for (std::size_t i = 0; i < maneuvers.size(); ++i) {
     if (maneuvers[i].at > a + kAheadM && !repeats_previous_maneuver(maneuvers, i)) {
-      return "In " + format_fixed(maneuvers[i].at - a, 0) + " metres: " + heard_from(i) + rest;
+      return "In " + counted(format_fixed(maneuvers[i].at - a, 0), "metre", "metres") + ": " + heard_from(i) +
+             rest;
     }
   }
-  return "Continue " + format_fixed(remaining, 0) + " metres to the route endpoint.";
+  return "Continue " + counted(format_fixed(remaining, 0), "metre", "metres") + " to the route endpoint.";
 }
 
 std::string arrival_text(const Route& route) {
   const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
   if (gap > kArrivalGapM) {
-    return "Walking route complete. " + route.name + " is " + format_fixed(gap, 0) +
-           " metres from this mapped access point; the final approach is not routed.";
+    return "Walking route complete. " + route.name + " is " +
+           counted(format_fixed(gap, 0), "metre", "metres") +
+           " from this mapped access point; the final approach is not routed.";
   }
   return "Arrived at " + route.name + ".";
 }
@@ -265,14 +268,14 @@ namespace {
 std::string summary_head(const Route& route, bool driving) {
   const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
   return (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
-         format_fixed(route_length_m(route), 0) + " metres. Destination is " + format_fixed(gap, 0) +
-         " metres from the mapped route endpoint.";
+         counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ". Destination is " +
+         counted(format_fixed(gap, 0), "metre", "metres") + " from the mapped route endpoint.";
 }
 
 void add_maneuver_lines(std::string& text, std::span<const Maneuver> maneuvers) {
   for (const Maneuver& m : maneuvers) {
     text += "\r\n";
-    text += "At " + format_fixed(m.at, 0) + " metres: " + m.text + ".";
+    text += "At " + counted(format_fixed(m.at, 0), "metre", "metres") + ": " + m.text + ".";
   }
 }
 
@@ -285,8 +288,10 @@ std::string route_summary(const Route& route, bool driving) {
 }
 
 std::string route_summary_ahead(const Route& route, double along_m) {
-  std::string text = summary_head(route, true) + " " +
-                     format_fixed(std::max(route_length_m(route) - along_m, 0.0), 0) + " metres remaining.";
+  std::string text =
+      summary_head(route, true) + " " +
+      counted(format_fixed(std::max(route_length_m(route) - along_m, 0.0), 0), "metre", "metres") +
+      " remaining.";
   const std::span<const Maneuver> maneuvers = route.maneuvers;
   const auto ahead = std::find_if(maneuvers.begin(), maneuvers.end(),
                                   [&](const Maneuver& m) { return m.at >= along_m - kNowM; });

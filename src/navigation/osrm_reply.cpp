@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/counted.hpp"
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/json_reader.hpp"
@@ -25,16 +26,16 @@ const std::string* string_at(const json::Value* object, std::string_view key) {
 
 std::string walking_text(const std::string& type, double before, double after, const std::string& way,
                          std::optional<std::uint64_t> exit) {
-  const std::string bearing = format_fixed(after, 0);
+  const std::string bearing = counted(format_fixed(after, 0), "degree", "degrees");
   if (type == "depart") {
-    return "Head " + std::string(compass_name(after)) + " on " + way + ", bearing " + bearing + " degrees";
+    return "Head " + std::string(compass_name(after)) + " on " + way + ", bearing " + bearing;
   }
   if (type == "arrive") return "Reach the end of the walking route";
   if (type == "roundabout" || type == "rotary") {
     const std::string number = exit ? format_uint(*exit) : std::string(default_exit_text());
-    return "Enter the roundabout; take exit " + number + " onto " + way + ", bearing " + bearing + " degrees";
+    return "Enter the roundabout; take exit " + number + " onto " + way + ", bearing " + bearing;
   }
-  return turn_phrase(before, after) + " onto " + way + ", bearing " + bearing + " degrees";
+  return turn_phrase(before, after) + " onto " + way + ", bearing " + bearing;
 }
 
 std::string driving_text(const std::string& type, const std::string* modifier, double before, double after,
@@ -142,7 +143,8 @@ std::string turn_phrase(double before, double after) {
   const double magnitude = std::fabs(d);
   if (magnitude < 10.0) return "Continue straight";
   if (magnitude > 170.0) return "Turn around 180 degrees";
-  return std::string("Turn ") + (d > 0.0 ? "right " : "left ") + format_fixed(magnitude, 0) + " degrees";
+  return std::string("Turn ") + (d > 0.0 ? "right " : "left ") +
+         counted(format_fixed(magnitude, 0), "degree", "degrees");
 }
 
 std::string car_instruction(std::string_view type, std::string_view modifier, std::string_view way_name,

@@ -8,6 +8,7 @@
 #include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "data/store.hpp"
@@ -36,7 +37,7 @@ void show_rows(AppState& state, ListKind kind, std::vector<ListRow> rows) {
   fill_list(state);
 }
 
-std::string count_text(std::size_t n) { return format_uint(n); }
+std::string places_text(std::size_t n) { return counted(n, "place", "places"); }
 
 }  // namespace
 
@@ -114,10 +115,9 @@ void show_saved_places(AppState& state) {
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
   state.window->set_focus(state.places_list);
-  announce(state,
-           count_text(state.list_rows.size()) +
-               " saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
-               "your current position.");
+  announce(state, counted(state.list_rows.size(), "saved place", "saved places") +
+                      ". Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
+                      "your current position.");
 }
 
 void refresh_saved_places(AppState& state) {
@@ -158,9 +158,8 @@ void show_category_places(AppState& state) {
   }
   show_rows(state, ListKind::CategoryPlaces, std::move(rows));
   state.window->set_focus(state.places_list);
-  announce(state,
-           word + ": " + count_text(state.list_rows.size()) +
-               " places, nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes.");
+  announce(state, word + ": " + places_text(state.list_rows.size()) +
+                      ", nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes.");
   if (!state.muted && state.window->is_foreground() && !state.list_rows.empty()) {
     preview_selected_place(state, state.list_rows.front().lat, state.list_rows.front().lon);
   }
@@ -174,8 +173,8 @@ void show_all_pois(AppState& state) {
   show_screen(state, Screen::NearbyPlaces);
   fill_list(state);
   state.window->set_focus(state.places_list);
-  announce(state, "All POIs: " + count_text(state.list_rows.size()) +
-                      " places, nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter or G "
+  announce(state, "All POIs: " + places_text(state.list_rows.size()) +
+                      ", nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter or G "
                       "routes. Backspace returns to walking.");
 }
 
@@ -192,8 +191,8 @@ void show_directional_places(AppState& state, bool ahead) {
     return;
   }
   state.window->set_focus(state.places_list);
-  announce(state, title + ": " + count_text(state.list_rows.size()) +
-                      " places. Use Up and Down to explore across pages; Enter jumps; Ctrl+Enter routes. "
+  announce(state, title + ": " + places_text(state.list_rows.size()) +
+                      ". Use Up and Down to explore across pages; Enter jumps; Ctrl+Enter routes. "
                       "Backspace returns to walking.");
 }
 

@@ -1,13 +1,18 @@
 #include "screens/search_screen.hpp"
 
+#include <algorithm>
+
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
 #include "app/requests.hpp"
 #include "app/speech.hpp"
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/unicode_text.hpp"
 #include "map/categories.hpp"
+#include "map/geodesy.hpp"
+#include "map/position_texts.hpp"
 
 namespace vl::ui {
 
@@ -19,7 +24,7 @@ std::vector<SearchResult> mapped_address_results(const Area& area, std::string_v
   if (head.empty() || head.front() < '0' || head.front() > '9') return results;
   for (const Place& place : area.places) {
     if (place_group_name(place) == "Addresses" && ascii_iequals(place.name, head)) {
-      results.push_back({place.name + " (mapped in current neighborhood)", place.point});
+      results.push_back({place.name + std::string(kMappedSuffix), place.point});
     }
   }
   return results;
@@ -27,21 +32,73 @@ std::vector<SearchResult> mapped_address_results(const Area& area, std::string_v
 
 std::string search_results_text(std::size_t count, bool destination_search) {
   const std::size_t pages = page_count(count);
-  std::string text = format_uint(count) + " results in " + format_uint(pages) + " pages. ";
+  std::string text = counted(count, "result", "results") + " in " + counted(pages, "page", "pages") + ". ";
+  const bool more_pages = pages > 1;
   if (count == 0) {
     text += "No matching numbered address or place found. Try a different spelling or nearby address.";
   } else if (destination_search) {
-    text +=
-        "Enter plans a walking route from your current position. Page Up and Page Down browse more results.";
+    text += "Enter plans a walking route from your current position.";
+    if (more_pages) text += " Page Up and Page Down browse more results.";
   } else {
-    text +=
-        "Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page Down for more "
-        "results.";
+    text += "Enter moves here; Ctrl+Enter plans a walking route here.";
+    if (more_pages) text += " Use Page Up and Page Down for more results.";
   }
   return text;
 }
 
+std::string search_ready_text(std::size_t count, bool destination_search) {
+  if (count == 0) return "The search found no matching numbered address or place.";
+  return counted(count, "search result is", "search results are") + " ready; " +
+         (destination_search ? "Ctrl+D" : "Ctrl+F") + (count == 1 ? " shows it." : " shows them.");
+}
+
+std::string distance_words(double metres) {
+  if (!(metres >= 999.5)) return counted(format_fixed(metres, 0), "metre", "metres");
+  const double km = metres / 1000.0;
+  return counted(format_fixed(km, km < 9.95 ? 1 : 0), "kilometre", "kilometres");
+}
+
+std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point& from) {
+  std::vector<SearchResult> kept;
+  kept.reserve(results.size());
+  for (SearchResult& result : results) {
+    const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const SearchResult& k) {
+      return k.name == result.name && haversine_m(k.point, result.point) <= kSameSpotM;
+    });
+    if (!repeated) kept.push_back(std::move(result));
+  }
+  std::vector<ListRow> rows;
+  rows.reserve(kept.size());
+  for (SearchResult& result : kept) {
+    const std::size_t alike = static_cast<std::size_t>(std::count_if(
+        kept.begin(), kept.end(), [&](const SearchResult& other) { return other.name == result.name; }));
+    std::string label = result.name;
+    std::string name;
+    if (alike > 1 && is_valid(from)) {
+      label += ", " + distance_words(haversine_m(from, result.point)) + " " +
+               std::string(compass_name(initial_bearing(from, result.point)));
+      name = result.name;
+    }
+    rows.push_back({std::move(label), result.point.lat, result.point.lon, std::move(name)});
+  }
+  return rows;
+}
+
+std::string search_row_name(const ListRow& row) {
+  std::string_view name = row.destination_name();
+  if (name.ends_with(kMappedSuffix)) name.remove_suffix(kMappedSuffix.size());
+  return std::string(name);
+}
+
 void open_search(AppState& state, bool destination) {
+  // An answer of the other purpose goes on waiting until a new search.
+  if (state.waiting_search_results && state.sent_search_destination == destination) {
+    std::vector<SearchResult> waiting = std::move(*state.waiting_search_results);
+    state.waiting_search_results.reset();
+    state.destination_search = destination;
+    show_search_results(state, std::move(waiting));
+    return;
+  }
   state.destination_search = destination;
   state.list_kind = ListKind::SearchResults;
   state.list_rows.clear();
@@ -63,16 +120,24 @@ void submit_search(AppState& state) {
     show_search_results(state, std::move(mapped));
     return;
   }
+  state.waiting_search_results.reset();
+  state.sent_search_destination = state.destination_search;
   submit_request(state, request::SearchPlaces{std::move(text), Point{state.lat, state.lon}});
+}
+
+void search_results_arrived(AppState& state, std::vector<SearchResult> results) {
+  if (state.screen == Screen::Search) {
+    show_search_results(state, std::move(results));
+    return;
+  }
+  announce(state, search_ready_text(results.size(), state.sent_search_destination));
+  if (!results.empty()) state.waiting_search_results = std::move(results);
 }
 
 void show_search_results(AppState& state, std::vector<SearchResult> results) {
   show_screen(state, Screen::Search);
   state.list_kind = ListKind::SearchResults;
-  state.list_rows.clear();
-  state.list_rows.reserve(results.size());
-  for (SearchResult& result : results)
-    state.list_rows.push_back({std::move(result.name), result.point.lat, result.point.lon});
+  state.list_rows = search_rows(std::move(results), Point{state.lat, state.lon});
   state.list_page = 0;
   fill_list(state);
   if (!state.list_rows.empty()) state.window->set_focus(state.places_list);

@@ -5,11 +5,13 @@
 #include <limits>
 
 #include "common/ascii.hpp"
+#include "common/format.hpp"
 #include "common/json_reader.hpp"
 #include "common/unicode_text.hpp"
 #include "data/http.hpp"
 #include "google/google_search.hpp"
 #include "search/photon.hpp"
+#include "search/reverse_lookup.hpp"
 #include "search/search_cache.hpp"
 
 namespace vl {
@@ -110,6 +112,21 @@ std::string search_cache_key(std::string_view query) {
   return unicode_lowercase(trim_unicode_white_space(query));
 }
 
+std::string search_cell_text(const Point& point) {
+  auto corner = [](double degrees) {
+    const double index = std::floor(degrees / kSearchCellDegrees);
+    // Whole twentieths of a degree: two decimals are exact.
+    return index == 0.0 ? std::string("0.00") : format_fixed(index * kSearchCellDegrees, 2);
+  };
+  return corner(point.lat) + "," + corner(point.lon);
+}
+
+std::string search_cache_key(std::string_view query, const Point& bias) {
+  std::string key = search_cache_key(query);
+  if (is_valid(bias)) key += " @" + search_cell_text(bias);
+  return key;
+}
+
 std::optional<std::string> house_number_of(std::string_view query) {
   // Punctuation around the number is dropped: "12, High Street" is how
   // addresses are written, and Photon's house numbers carry no comma.
@@ -153,14 +170,20 @@ Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::str
   if (context.google_mode) return google_place_search(context, query, bias);
 
   SearchCache cache = load_search_cache();
-  std::string key = search_cache_key(query);
+  std::string key = search_cache_key(query, bias);
   if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
   std::optional<std::string> house_number = house_number_of(query);
 
   pace_request(context);
   HttpRequest request;
   request.url = photon_search_url();
-  request.query = {{"q", std::string(query)}, {"limit", kPhotonLimit}};
+  request.query = {{"q", std::string(query)}};
+  // The geocoder ranks what lies near the user first.
+  if (is_valid(bias)) {
+    request.query.push_back({"lat", plain_decimal(bias.lat)});
+    request.query.push_back({"lon", plain_decimal(bias.lon)});
+  }
+  request.query.push_back({"limit", kPhotonLimit});
   request.check_status = true;
   HttpResult reply = context.client->send(request);
   if (!reply) return make_error("Place search failed: " + reply.error());

@@ -30,8 +30,20 @@ Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::str
 // range is not checked.
 std::optional<Point> parse_coordinates(std::string_view query);
 
-// The cache key: trimmed of Unicode white space, Unicode lower case.
+// The query as the cache knows it: trimmed of Unicode white space, Unicode
+// lower case.
 std::string search_cache_key(std::string_view query);
+
+// Searches are answered for where the user is: the cache keeps an answer
+// under the query and the cell of the position, squares of a twentieth of a
+// degree (about 5 km north to south), so that "High Street" asked in another
+// town is asked again. Entries of older files, kept under the query alone,
+// are never taken for a new search.
+inline constexpr double kSearchCellDegrees = 0.05;
+// "{lat},{lon}" of the cell's south-west corner, two decimals.
+std::string search_cell_text(const Point& point);
+// "{query} @{cell}"; the query alone for a position that is not valid.
+std::string search_cache_key(std::string_view query, const Point& bias);
 
 // The house number a hit must carry: the query's first word without the
 // punctuation around it, when that starts with an ASCII digit.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/json_record.hpp"
 #include "common/numeric.hpp"
@@ -105,8 +106,8 @@ std::string describe_weather(const WeatherReport& report) {
   double rounded = round_half_away(report.temperature_c);
   // -0.4 rounds to -0, which is said "0".
   if (rounded == 0.0) rounded = 0.0;
-  std::string text = format_fixed(rounded, 0);
-  text += " degrees Celsius, ";
+  std::string text = counted(format_fixed(rounded, 0), "degree", "degrees");
+  text += " Celsius, ";
   text += weather_condition(report.weather_code);
   if (report.precipitation_mm >= 0.5) {
     text += ", precipitation ";

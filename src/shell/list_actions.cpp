@@ -11,8 +11,10 @@
 #include "explore/moving.hpp"
 #include "explore/street_preview.hpp"
 #include "explore/walking_route.hpp"
+#include "map/nearest.hpp"
 #include "screens/options.hpp"
 #include "screens/place_lists.hpp"
+#include "screens/search_screen.hpp"
 
 namespace vl::ui {
 
@@ -63,14 +65,23 @@ void activate_selection(AppState& state) {
     announce(state, kChooseResultFirst);
     return;
   }
-  if (state.list_kind == ListKind::SearchResults) {
-    submit_request(state, request::LoadNeighborhood{SearchResult{row->label, Point{row->lat, row->lon}}});
+  std::string name =
+      state.list_kind == ListKind::SearchResults ? search_row_name(*row) : arrival_name(state, *row);
+  if (state.list_kind == ListKind::SearchResults &&
+      !(state.screen == Screen::Search && !state.driving.google_mode &&
+        area_covers(state.area, row->lat, row->lon))) {
+    const bool was_free = !state.request_in_flight;
+    submit_request(
+        state, request::LoadNeighborhood{SearchResult{row->destination_name(), Point{row->lat, row->lon}}});
+    if (was_free && state.request_in_flight) state.jump_name = std::move(name);
     return;
   }
-  explore::move_to(state, row->lat, row->lon, state.heading);
+  // A place of the map in use is reached in it, offline and with the
+  // earlier maps kept.
+  if (!explore::jump_to(state, row->lat, row->lon, state.heading)) return;
   show_screen(state, Screen::Explore);
   state.window->set_focus(state.walk_button);
-  describe_location(state);
+  describe_arrival(state, name);
 }
 
 }  // namespace vl::ui

@@ -82,6 +82,7 @@ int weather_kind(std::uint8_t code) {
 }
 
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
+  const std::optional<std::string> jump_name = std::exchange(state.jump_name, std::nullopt);
   if (!r.area) {
     ui::announce_failure(state, r.area.error());
     return;
@@ -105,7 +106,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
   ui::save_session(state);
   if (state.window) state.window->set_focus(state.walk_button);
-  ui::describe_location(state);
+  ui::describe_location(state, jump_name.value_or(std::string()));
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
@@ -261,7 +262,7 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, reply::SearchResults>) {
           if (r.results) {
-            ui::show_search_results(state, std::move(r.results).value());
+            ui::search_results_arrived(state, std::move(r.results).value());
           } else {
             ui::announce_failure(state, r.results.error());
           }

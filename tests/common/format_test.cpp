@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 
@@ -38,6 +39,20 @@ TEST(FormatShortest, ReadsBackToTheSameDouble) {
   EXPECT_EQ(vl::format_shortest(1e21), "1e+21");
   EXPECT_EQ(vl::format_uint(18446744073709551615ull), "18446744073709551615");
   EXPECT_EQ(vl::format_int(-9223372036854775807ll - 1), "-9223372036854775808");
+}
+
+TEST(Counted, OnlyANumberThatReadsOneTakesTheSingular) {
+  struct Case {
+    const char* number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"1", "1 metre"},    {"-1", "-1 metre"},    {"0", "0 metres"},
+      {"11", "11 metres"}, {"1.0", "1.0 metres"}, {"21", "21 metres"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::counted(c.number, "metre", "metres"), c.text) << c.number;
+  EXPECT_EQ(vl::counted(std::uint64_t{1}, "page", "pages"), "1 page");
+  EXPECT_EQ(vl::counted(std::uint64_t{10}, "page", "pages"), "10 pages");
 }
 
 TEST(SaturatingCast, NaNIsZeroAndOutOfRangeSaturates) {

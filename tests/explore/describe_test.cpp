@@ -163,7 +163,7 @@ TEST(TurnIncrement, TakesOneToOneEightyAndRefusesTheRest) {
     std::string said;
     double turn;
   } cases[] = {
-      {"1", "Turn increment 1 degrees", 1},
+      {"1", "Turn increment 1 degree", 1},
       {"180", "Turn increment 180 degrees", 180},
       {" 45 ", "Turn increment 45 degrees", 45},
       {"0", "Enter a whole number from 1 to 180.", 15},

@@ -77,7 +77,7 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
   const Lines said = f.said();
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(
-      said.back().rfind("Street preview: 1 road choices at the nearest decision point, 0 metres away.", 0),
+      said.back().rfind("Street preview: 1 road choice at the nearest decision point, 0 metres away.", 0),
       0u);
 }
 

@@ -110,7 +110,7 @@ TEST(WalkKeys, StepLengthGoesUpAndDownTheSixLengthsAndStopsAtTheEnds) {
   EXPECT_EQ(f.said(), (Strings{"Step 25 metres", "Step 50 metres", "Step 100 metres", "Step 100 metres"}));
   for (int key : {109, 189, 219, 109, 189, 219}) press(f, key);
   EXPECT_EQ(f.said(), (Strings{"Step 50 metres", "Step 25 metres", "Step 10 metres", "Step 5 metres",
-                               "Step 1 metres", "Step 1 metres"}));
+                               "Step 1 metre", "Step 1 metre"}));
   for (int key : {107, 221}) press(f, key);
   EXPECT_EQ(f.said(), (Strings{"Step 5 metres", "Step 10 metres"}));
   EXPECT_EQ(f.state.step_index, 2u);
@@ -126,8 +126,8 @@ TEST(WalkKeys, TurnsWrapAndSayTheTurnTheCompassWordAndTheHeading) {
     std::string said;
   } cases[] = {
       {5, 15, 'Q', false, 350, "Left 15 degrees. Facing North at 350 degrees"},
-      {359, 15, 'E', true, 0, "Right 1 degrees. Facing North at 0 degrees"},
-      {0, 15, 'Q', true, 359, "Left 1 degrees. Facing North at 359 degrees"},
+      {359, 15, 'E', true, 0, "Right 1 degree. Facing North at 0 degrees"},
+      {0, 15, 'Q', true, 359, "Left 1 degree. Facing North at 359 degrees"},
       {300, 90, 'E', false, 30, "Right 90 degrees. Facing North East at 30 degrees"},
       {100, 180, 'Q', false, 280, "Left 180 degrees. Facing West at 280 degrees"},
       // A heading restored from the session may lie outside 0..360.

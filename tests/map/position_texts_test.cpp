@@ -362,6 +362,30 @@ TEST(PlaceLabels, StreetPartKindPartDistanceAndClockHour) {
   EXPECT_EQ(vl::clock_phrase(area.places, 2, here.lat, here.lon, 90), "Cafe, 12 o'clock");
 }
 
+TEST(PlaceLabels, APlaceWithinTwoMetresIsHereWithoutDistanceOrClock) {
+  const Point here{0, 0};
+  struct Case {
+    double north_m;
+    const char* label;
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {0.0, "Spot; park, here", "Spot, here"},
+      {1.9, "Spot; park, here", "Spot, here"},
+      {2.2, "Spot; park, 2 metres at 12 o'clock", "Spot, 12 o'clock"},
+      {-1.2, "Spot; park, here", "Spot, here"},
+      {-2.6, "Spot; park, 3 metres at 6 o'clock", "Spot, 6 o'clock"},
+  };
+  for (const Case& c : cases) {
+    const Area area = area_of({}, {make_place("Spot", "park", "", offset_m(here, c.north_m, 0), "")});
+    EXPECT_EQ(vl::place_label(area, 0, here.lat, here.lon, 0), c.label) << c.north_m;
+    EXPECT_EQ(vl::clock_phrase(area.places, 0, here.lat, here.lon, 0), c.phrase) << c.north_m;
+  }
+  const Area one_metre = area_of({}, {make_place("Spot", "park", "", offset_m(here, 0, 1.2), "")});
+  EXPECT_EQ(vl::location_summary(one_metre, here.lat, here.lon, 0, {}),
+            "No mapped streets nearby, heading North. At Spot.");
+}
+
 TEST(PositionTexts, DemoCentreFacingNorth) {
   const Area demo = vl::demo_area();
   const double lat = 47.6, lon = -122.33;

@@ -60,19 +60,16 @@ TEST(SearchScreen, TheResultsAreCountedInPagesOfTenWithTheUsageOfTheirPurpose) {
   };
   const Case cases[] = {
       {0, false,
-       "0 results in 1 pages. No matching numbered address or place found. Try a different spelling or "
-       "nearby "
-       "address."},
+       "0 results in 1 page. No matching numbered address or place found. Try a different spelling or "
+       "nearby address."},
       {0, true,
-       "0 results in 1 pages. No matching numbered address or place found. Try a different spelling or "
-       "nearby "
-       "address."},
-      {1, false,
-       "1 results in 1 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
-       "Down "
-       "for more results."},
-      {10, false,
-       "10 results in 1 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
+       "0 results in 1 page. No matching numbered address or place found. Try a different spelling or "
+       "nearby address."},
+      {1, false, "1 result in 1 page. Enter moves here; Ctrl+Enter plans a walking route here."},
+      {10, false, "10 results in 1 page. Enter moves here; Ctrl+Enter plans a walking route here."},
+      {10, true, "10 results in 1 page. Enter plans a walking route from your current position."},
+      {11, false,
+       "11 results in 2 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
        "Down for more results."},
       {11, true,
        "11 results in 2 pages. Enter plans a walking route from your current position. Page Up and Page Down "
@@ -157,10 +154,8 @@ TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTy
 
   f.window.at(vl::ui::Control::SearchEdit).text = "12 MAIN street, Springfield";
   vl::ui::submit_search(f.state);
-  EXPECT_EQ(
-      f.last_announcement(),
-      "1 results in 1 pages. Enter moves here; Ctrl+Enter plans a walking route here. Use Page Up and Page "
-      "Down for more results.");
+  EXPECT_EQ(f.last_announcement(),
+            "1 result in 1 page. Enter moves here; Ctrl+Enter plans a walking route here.");
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
   ASSERT_EQ(f.state.list_rows.size(), 1u);
   EXPECT_EQ(f.state.list_rows[0].label, "12 Main Street (mapped in current neighborhood)");
@@ -177,6 +172,90 @@ TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTy
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->query, "  47.6, -122.33 ");
   EXPECT_EQ(search->bias, (Point{47.5, 8.25}));
+}
+
+TEST(SearchScreen, RowsThatWouldReadAlikeSayHowFarAndWhichWayAndOneSpotIsOneRow) {
+  const Point here{52.52, 13.40};
+  struct Case {
+    const char* what;
+    std::vector<SearchResult> results;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"distinct names stay as they are",
+       {{"High Street, Berlin", {52.53, 13.40}}, {"High Street, London", {51.5, -0.12}}},
+       {"High Street, Berlin", "High Street, London"}},
+      {"one name at two spots",
+       {{"High Street, Berlin", {52.5209, 13.40}}, {"High Street, Berlin", {52.52, 13.43}}},
+       {"High Street, Berlin, 100 metres North", "High Street, Berlin, 2.0 kilometres East"}},
+      {"one name at one spot is one row, the other spot still told apart",
+       {{"A", {52.52, 13.41}}, {"A", {52.52001, 13.41}}, {"A", {52.40, 13.40}}},
+       {"A, 677 metres East", "A, 13 kilometres South"}},
+      {"a metre away",
+       {{"B", {52.52001, 13.40}}, {"B", {52.52, 13.39}}},
+       {"B, 1 metre North", "B, 677 metres West"}},
+      {"the same spot under two names is two rows", {{"A", {1, 1}}, {"B", {1, 1}}}, {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<vl::ui::ListRow> rows = vl::ui::search_rows(c.results, here);
+    std::vector<std::string> labels;
+    for (const vl::ui::ListRow& row : rows) {
+      labels.push_back(row.label);
+      // Enter and routes go to the bare name.
+      EXPECT_TRUE(row.label.starts_with(row.destination_name())) << c.what;
+      EXPECT_EQ(row.destination_name().find(" metre"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(labels, c.labels) << c.what;
+  }
+}
+
+TEST(SearchScreen, AnAnswerThatComesWhileTheUserWalksWaitsWithoutTakingTheKeys) {
+  SearchFixture f;
+  f.window.at(vl::ui::Control::SearchEdit).text = "Zurich";
+  vl::ui::open_search(f.state, false);
+  vl::ui::submit_search(f.state);
+  f.state.screen = vl::ui::Screen::Explore;
+  f.window.set_focus(vl::ui::Control::WalkButton);
+  f.state.list_kind = vl::ui::ListKind::AllPois;
+  f.state.list_rows = {{"Corner Cafe", 1, 2}};
+
+  vl::ui::search_results_arrived(f.state, {{"Zurich, Switzerland", {47.37, 8.54}}});
+  EXPECT_EQ(f.last_announcement(), "1 search result is ready; Ctrl+F shows it.");
+  EXPECT_EQ(f.state.screen, vl::ui::Screen::Explore);
+  EXPECT_EQ(f.window.focus().control, vl::ui::Control::WalkButton);
+  EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::AllPois);
+  EXPECT_EQ(f.state.list_rows.size(), 1u);
+
+  // A destination search leaves the start search's answer waiting for
+  // Ctrl+F.
+  vl::ui::open_search(f.state, true);
+  EXPECT_TRUE(f.state.list_rows.empty());
+  EXPECT_TRUE(f.state.waiting_search_results);
+  f.state.screen = vl::ui::Screen::Explore;
+  vl::ui::open_search(f.state, false);
+  EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
+  ASSERT_EQ(f.state.list_rows.size(), 1u);
+  EXPECT_FALSE(f.state.destination_search);
+  EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
+  EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(1, false));
+  EXPECT_FALSE(f.state.waiting_search_results);
+
+  // On the Search screen the answer is shown at once.
+  vl::ui::search_results_arrived(f.state,
+                                 {{"Zurich, Switzerland", {47.37, 8.54}}, {"Zurich, Iowa", {41.8, -92.1}}});
+  EXPECT_EQ(f.state.list_rows.size(), 2u);
+  EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(2, false));
+
+  // A new search drops what waits.
+  f.state.screen = vl::ui::Screen::Explore;
+  vl::ui::search_results_arrived(f.state, {{"Zurich, Switzerland", {47.37, 8.54}}});
+  vl::ui::submit_search(f.state);
+  EXPECT_FALSE(f.state.waiting_search_results);
+
+  f.state.screen = vl::ui::Screen::Explore;
+  vl::ui::search_results_arrived(f.state, {});
+  EXPECT_EQ(f.last_announcement(), "The search found no matching numbered address or place.");
+  EXPECT_FALSE(f.state.waiting_search_results);
 }
 
 }  // namespace

@@ -222,12 +222,12 @@ TEST_F(PhotonSearchTest, AMissAsksPhotonWithTheQueryAsTypedAndKeepsTheGeocodersO
     if (r.path == "/order/api/") sent.push_back(r);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "GET");
-  EXPECT_EQ(sent[0].target, "/order/api/?q=++Main+%26+Co+&limit=50");
+  EXPECT_EQ(sent[0].target, "/order/api/?q=++Main+%26+Co+&lat=10&lon=20&limit=50");
   EXPECT_EQ(sent[0].header("User-Agent"), vl::kUserAgent);
   EXPECT_TRUE(t.context.last_request) << "the request was not paced";
   EXPECT_EQ(
       vl::testing::slurp(data_ / "searches_v2.json"),
-      R"({"main & co":[{"name":"B","point":{"lat":1.0,"lon":2.0}},{"name":"A","point":{"lat":3.0,"lon":4.0}}]})");
+      R"({"main & co @10.00,20.00":[{"name":"B","point":{"lat":1.0,"lon":2.0}},{"name":"A","point":{"lat":3.0,"lon":4.0}}]})");
 }
 
 TEST_F(PhotonSearchTest, ARepeatedQueryWithOtherCaseAndSpacingIsServedFromTheFileWithoutPacing) {
@@ -323,7 +323,40 @@ TEST_F(PhotonSearchTest, AnUnreadableCacheCountsAsEmptyAndIsReplacedByTheNewAnsw
   use("/empty/api/");
   TestContext t;
   ASSERT_TRUE(vl::search_places(t.context, "Fresh", {}).ok());
-  EXPECT_EQ(vl::testing::slurp(data_ / "searches_v2.json"), R"({"fresh":[]})");
+  EXPECT_EQ(vl::testing::slurp(data_ / "searches_v2.json"), R"({"fresh @0.00,0.00":[]})");
+}
+
+TEST_F(PhotonSearchTest, AnAnswerIsKeptForTheCellItWasAskedFromAndAnOldEntryWithoutACellIsNotUsed) {
+  std::filesystem::create_directories(data_.path());
+  // A file of an older version: its answer was found from anywhere.
+  vl::testing::spit(data_ / "searches_v2.json", R"({"zürich":[{"name":"Old","point":{"lat":1,"lon":2}}]})");
+  use("/zurich/api/");
+  TestContext t;
+  struct Case {
+    const char* where;
+    Point bias;
+    std::size_t asked;  // requests so far
+  };
+  const Case cases[] = {
+      {"the old entry is not taken", {47.371, 8.541}, 1},
+      {"the same cell, a street away", {47.3749, 8.5449}, 1},
+      {"the next cell north", {47.401, 8.541}, 2},
+      {"another town", {52.52, 13.40}, 3},
+      {"south of the equator and west of Greenwich", {-33.01, -70.01}, 4},
+  };
+  const std::size_t before = requests_to("/zurich/api/");
+  for (const Case& c : cases) {
+    auto results = vl::search_places(t.context, "Zürich", c.bias);
+    ASSERT_TRUE(results.ok()) << c.where << ": " << results.error();
+    ASSERT_EQ(results->size(), 1u) << c.where;
+    EXPECT_EQ((*results)[0].name, "Zürich") << c.where;
+    EXPECT_EQ(requests_to("/zurich/api/") - before, c.asked) << c.where;
+  }
+  const std::string file = vl::testing::slurp(data_ / "searches_v2.json");
+  for (const char* key : {R"("zürich":)", R"("zürich @47.35,8.50":)", R"("zürich @47.40,8.50":)",
+                          R"("zürich @52.50,13.40":)", R"("zürich @-33.05,-70.05":)"}) {
+    EXPECT_NE(file.find(key), std::string::npos) << key << " in " << file;
+  }
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST(SelectedDestinationRow, APlaceDescriptionNeverComesFromThePreviousList) {
 
 TEST(ActivateSelection, ASearchResultLoadsItsNeighbourhood) {
   ListFixture f(12);
+  f.state.list_rows[11] = {"Row 12", 48.6, -122.33};  // far outside the loaded map
   f.state.list_page = 1;
   fill_list(f.state);
   f.window.set_list_selection(Control::PlacesList, 1);
@@ -231,6 +232,40 @@ TEST(ActivateSelection, ASearchResultLoadsItsNeighbourhood) {
   EXPECT_EQ(load->target.point.lat, f.state.list_rows[11].lat);
   EXPECT_EQ(load->target.point.lon, f.state.list_rows[11].lon);
   EXPECT_TRUE(f.state.request_in_flight);
+  EXPECT_EQ(f.state.jump_name, "Row 12");
+}
+
+TEST(ActivateSelection, ASearchResultInsideTheLoadedMapIsReachedThereWithoutARequest) {
+  struct Case {
+    const char* what;
+    Screen screen;
+    bool google;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a search result", Screen::Search, false, true},
+      {"a saved place loads its own map", Screen::SavedPlaces, false, false},
+      {"Google mode asks Google", Screen::Search, true, false},
+  };
+  for (const Case& c : cases) {
+    ListFixture f(2, c.screen);
+    f.state.driving.google_mode = c.google;
+    f.state.list_rows[1] = {"12 Main Street (mapped in current neighborhood)", offset(kHere, 50, 0).lat,
+                            offset(kHere, 50, 0).lon};
+    fill_list(f.state);
+    f.window.set_list_selection(Control::PlacesList, 1);
+    EXPECT_TRUE(f.key(VK_ENTER)) << c.what;
+    const std::vector<WorkerRequest> sent = f.sent();
+    EXPECT_EQ(sent.empty(), c.moves) << c.what;
+    EXPECT_EQ(f.state.lat == f.state.list_rows[1].lat, c.moves) << c.what;
+    if (c.moves) {
+      EXPECT_EQ(f.state.screen, Screen::Explore) << c.what;
+      EXPECT_EQ(f.state.undo_history.size(), 1u) << c.what;
+      const Lines said = f.said();
+      ASSERT_FALSE(said.empty()) << c.what;
+      EXPECT_TRUE(said.front().starts_with("At 12 Main Street. ")) << said.front();
+    }
+  }
 }
 
 // A neighbourhood of named places around kHere, plus a crossing and an
@@ -257,9 +292,9 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   EXPECT_EQ(f.state.screen, Screen::NearbyPlaces);
   EXPECT_TRUE(f.state.list_rows.empty());
   EXPECT_EQ(f.label(), "Categories: 1\u20136 of 6, page 1 of 1");
-  EXPECT_EQ(f.rows(), (std::vector<std::string>{"All places (5 places)", "Crossings (1 places)",
-                                                "Addresses (1 places)", "Food and drink (1 places)",
-                                                "Shopping (1 places)", "Outdoors (1 places)"}));
+  EXPECT_EQ(f.rows(), (std::vector<std::string>{"All places (5 places)", "Crossings (1 place)",
+                                                "Addresses (1 place)", "Food and drink (1 place)",
+                                                "Shopping (1 place)", "Outdoors (1 place)"}));
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(f.said(),
             Lines{"Categories. Use Up and Down across pages, then Enter to open a list of places."});
