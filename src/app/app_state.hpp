@@ -129,6 +129,11 @@ struct AppState {
   // Flags
   bool start_at_pc_location = false;
   bool request_in_flight = false;
+  // The request in flight is the neighbourhood load of start-up or of a
+  // map source change.
+  bool source_load_in_flight = false;
+  // A PC location that came while that load ran, used once it ends.
+  std::optional<reply::PcLocation> held_pc_location;
   bool map_request_pending = false;
   bool map_download_failed = false;
   bool weather_pending = false;

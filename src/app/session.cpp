@@ -88,6 +88,25 @@ Area google_placeholder_area(const Point& center) {
   return area;
 }
 
+Area osm_placeholder_area(const Point& center) {
+  Area area;
+  area.name = kOsmPlaceholderName;
+  area.version = 0;
+  area.center = center;
+  area.radius = 0.0;
+  return area;
+}
+
+bool is_stand_in(const Area& area) {
+  if (!area.roads.empty() || !area.places.empty()) return false;
+  return (area.version == 10 && area.name == kGooglePlaceholderName) ||
+         (area.version == 0 && area.name == kOsmPlaceholderName);
+}
+
+bool holds_no_map(const Area& area, bool google_mode) {
+  return is_stand_in(area) || (!google_mode && area.version == 10);
+}
+
 Session session_to_save(const Area& area, const Point& position, double heading, std::uint64_t step_index,
                         double turn_increment, const Route* followed_route, bool google_mode) {
   Session session;

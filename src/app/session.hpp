@@ -29,6 +29,7 @@ inline constexpr double kDefaultTurnDeg = 15.0;
 
 inline constexpr char kGooglePlaceholderName[] = "Google Maps neighborhood";
 inline constexpr double kGooglePlaceholderRadiusM = 2000.0;
+inline constexpr char kOsmPlaceholderName[] = "OpenStreetMap neighborhood";
 
 struct Session {
   Area area;
@@ -88,6 +89,18 @@ std::optional<bool> read_preferences();
 // The empty neighbourhood that stands for Google Maps in the session file
 // and at start-up: version 10, 2000 m around `center`, nothing mapped.
 Area google_placeholder_area(const Point& center);
+
+// The empty OpenStreetMap map that stands at `center` until the
+// neighbourhood there arrives: version 0, older than any download, so that
+// start-up checks it, and radius 0, so that nothing counts as mapped.
+Area osm_placeholder_area(const Point& center);
+
+// Whether `area` is one of the two empty stand-ins above.
+bool is_stand_in(const Area& area);
+
+// Whether `area` holds no map of the source in use: either stand-in, or,
+// outside Google mode, any Google-made area (it has no roads).
+bool holds_no_map(const Area& area, bool google_mode);
 
 // The record save_session writes. In Google mode the area is the
 // placeholder around the position and no route is kept.

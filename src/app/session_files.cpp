@@ -40,7 +40,15 @@ void start_google_mode(AppState& state) {
 
 void request_source_neighborhood(AppState& state, bool google_mode) {
   if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{google_mode});
+  const bool busy = state.request_in_flight;
   submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
+  if (!busy) state.source_load_in_flight = state.request_in_flight;
+}
+
+void settle_area_for_source(AppState& state) {
+  if (!state.driving.google_mode && state.area.version == 10) {
+    state.area = osm_placeholder_area({state.lat, state.lon});
+  }
 }
 
 std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }

@@ -20,6 +20,11 @@ void start_google_mode(AppState& state);
 // Tells the worker the map source (a failed send is ignored) and asks for
 // the neighbourhood at the position through submit_request.
 void request_source_neighborhood(AppState& state, bool google_mode);
+
+// Outside Google mode a Google-made area is no map: the empty OpenStreetMap
+// one stands at the position in its place, so that the map check asks for
+// the neighbourhood there at once.
+void settle_area_for_source(AppState& state);
 // The stored start-location answer, none when preferences.json is missing
 // or unusable.
 std::optional<bool> read_start_location_preference(AppState& state);

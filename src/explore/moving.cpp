@@ -7,6 +7,7 @@
 #include "app/control_text.hpp"
 #include "app/map_index.hpp"
 #include "app/requests.hpp"
+#include "app/session.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
@@ -298,6 +299,8 @@ void keep_previous_area(AppState& state, Area area) {
     return held.name == area.name && held.center.lat == area.center.lat &&
            held.center.lon == area.center.lon && held.radius == area.radius && held.version == area.version;
   };
+  // A stand-in holds nothing to come back to.
+  if (ui::is_stand_in(area)) return;
   if (same(state.area) || std::any_of(state.previous_areas.begin(), state.previous_areas.end(), same)) return;
   state.previous_areas.push_back(std::move(area));
   if (state.previous_areas.size() > kMaxPreviousAreas)
@@ -345,13 +348,17 @@ bool short_of_map_check(const AppState& state) {
 void check_map_coverage(AppState& state, bool forced, Instant now) {
   if (is_demo(state.area) || state.map_request_pending) return;
   const Area& area = state.area;
+  const bool no_map = ui::holds_no_map(area, state.driving.google_mode);
   if (!forced) {
-    if (short_of_map_check(state)) return;
+    // Without a map the edge is everywhere, but Google is asked only near
+    // the edge, and the neighbourhood load of a source change comes first.
+    const bool at_once = no_map && !state.driving.google_mode;
+    if (at_once ? state.request_in_flight : short_of_map_check(state)) return;
     const auto spacing = state.map_download_failed ? 60s : 10s;
     if (state.last_map_request && now - *state.last_map_request < spacing) return;
   }
   Point point{state.lat, state.lon};
-  if (valid_position(state.lat, state.lon) && reaches(area, state.lat, state.lon)) {
+  if (!no_map && valid_position(state.lat, state.lon) && reaches(area, state.lat, state.lon)) {
     point = point_ahead_350m(state.lat, state.lon, state.heading);
   }
   if (!valid_position(point.lat, point.lon) || !state.request_tx) return;
@@ -370,7 +377,8 @@ void check_map_now(AppState& state, Instant now) {
     return;
   }
   // Well inside a map of the current version there is nothing to fetch.
-  if (state.area.version >= 9 && area_covers(state.area, state.lat, state.lon) && short_of_map_check(state)) {
+  if (state.area.version >= 9 && !ui::holds_no_map(state.area, state.driving.google_mode) &&
+      area_covers(state.area, state.lat, state.lon) && short_of_map_check(state)) {
     ui::announce(state, "The map here is current.");
     return;
   }

@@ -75,7 +75,8 @@ namespace vl::ui {
 
 // Forgets what the walking speech said, as at a fresh start at the position.
 void reset_walk_announcer(AppState& state);
-// Whether start-up must check the map: a downloaded area older than version 9.
+// Whether start-up must check the map: a downloaded area older than version 9
+// or the empty OpenStreetMap stand-in.
 bool map_needs_check(const AppState& state);
 // The map check without its distance and time conditions (R, start-up).
 void check_map_coverage_forced(AppState& state);

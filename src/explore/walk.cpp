@@ -9,6 +9,7 @@
 #include "app/control_text.hpp"
 #include "app/lists.hpp"
 #include "app/map_index.hpp"
+#include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
@@ -180,15 +181,25 @@ bool save_bookmark(AppState& state, bool in_saved_places) {
   const Point here{state.lat, state.lon};
   std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
   places.push_back({name, here});
-  if (Status saved = write_data_file(area_cache_name("v9", here), area_file_text(state)); !saved) {
-    ui::announce(state, saved.error());
-    return false;
+  // An empty stand-in is no map to keep: the bookmark's neighbourhood is
+  // then loaded when it is opened.
+  const bool map_kept = !ui::holds_no_map(state.area, state.driving.google_mode);
+  if (map_kept) {
+    if (Status saved = write_data_file(area_cache_name("v9", here), area_file_text(state)); !saved) {
+      ui::announce(state, saved.error());
+      return false;
+    }
   }
   if (Status saved = save_bookmarks(places); !saved) {
     ui::announce(state, saved.error());
     return false;
   }
-  if (in_saved_places) {
+  if (!map_kept) {
+    ui::announce(state,
+                 "Bookmark saved without a map: none had loaded here yet, so its neighborhood loads when "
+                 "you open it" +
+                     (in_saved_places ? ": " + name + "." : std::string(". Press J to browse bookmarks.")));
+  } else if (in_saved_places) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + ".");
   } else {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "map/position_texts.hpp"
+
 namespace vl {
 
 namespace {
@@ -56,20 +58,23 @@ bool place_in_category(const Place& place, std::string_view row) {
 }
 
 std::vector<CategoryRow> category_rows(const Area& area) {
-  std::array<std::size_t, place_categories.size()> counts{};
-  counts[0] = area.places.size();
-  for (const Place& place : area.places) {
-    const std::string_view word = place_group_name(place);
-    for (std::size_t i = 1; i < place_categories.size(); ++i) {
-      if (place_categories[i] == word) {
-        ++counts[i];
-        break;
-      }
+  std::vector<std::string_view> words;
+  if (area.version == kGoogleAreaVersion) {
+    words.assign(google_place_categories.begin(), google_place_categories.end());
+  }
+  for (std::size_t i = 1; i < place_categories.size(); ++i) {
+    if (std::find(words.begin(), words.end(), place_categories[i]) == words.end()) {
+      words.push_back(place_categories[i]);
     }
   }
-  std::vector<CategoryRow> rows;
-  for (std::size_t i = 0; i < place_categories.size(); ++i) {
-    if (i == 0 || counts[i] > 0) rows.push_back({place_categories[i], counts[i]});
+  std::vector<std::size_t> counts(words.size(), 0);
+  for (const Place& place : area.places) {
+    const auto found = std::find(words.begin(), words.end(), place_group_name(place));
+    if (found != words.end()) ++counts[static_cast<std::size_t>(found - words.begin())];
+  }
+  std::vector<CategoryRow> rows{{kAllPlaces, area.places.size()}};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (counts[i] > 0) rows.push_back({words[i], counts[i]});
   }
   return rows;
 }

@@ -22,6 +22,13 @@ inline constexpr std::array<std::string_view, 12> place_categories = {
 };
 inline constexpr std::string_view kAllPlaces = place_categories[0];
 
+// The words of Google places, in the order a Google neighbourhood's picker
+// lists them.
+inline constexpr std::array<std::string_view, 7> google_place_categories = {
+    "Food and drink", "Shopping and services", "Transit", "Sights and outdoors", "Healthcare",
+    "Community",      "Other places",
+};
+
 // The stored group when not empty, else the word derived from the kind.
 std::string_view place_group_name(const Place& place);
 
@@ -41,6 +48,8 @@ struct CategoryRow {
 
 // The rows offered for an area: "All places" always, then each row of
 // place_categories that at least one place has, in table order, with counts.
+// A Google neighbourhood lists the Google words first, in their order, then
+// any other row of place_categories its places have.
 std::vector<CategoryRow> category_rows(const Area& area);
 
 }  // namespace vl

@@ -16,7 +16,6 @@
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
 #include "google/google_key.hpp"
-#include "map/demo.hpp"
 
 namespace vl::ui {
 namespace {
@@ -98,16 +97,28 @@ void step_option_row(DrivingSettings& s, std::size_t row, int step) {
 void switch_map_source(AppState& state) {
   // The position stays; the route, the drive, the earlier maps and the undo
   // history belonged to the old source.
+  std::optional<Point> destination;
+  if (state.drive) {
+    destination = state.drive->route.destination;
+  } else if (state.route) {
+    destination = state.route->route.destination;
+  }
+  const char* ended = state.drive   ? "Virtual drive ended for the new map source."
+                      : state.route ? "Route ended for the new map source."
+                                    : nullptr;
+  if (destination && state.audio->beacon_position() == destination) state.audio->stop_cues();
   state.route.reset();
   state.drive.reset();
   state.previous_areas.clear();
   state.undo_history.clear();
-  state.area = state.driving.google_mode ? google_placeholder_area({state.lat, state.lon}) : demo_area();
+  const Point here{state.lat, state.lon};
+  state.area = state.driving.google_mode ? google_placeholder_area(here) : osm_placeholder_area(here);
   reset_walk_announcer(state);
   set_control_text(state, state.map_credits_label,
                    state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
   set_control_text(state, state.service_credits_label,
                    state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (ended) announce(state, ended);
   request_source_neighborhood(state, state.driving.google_mode);
 }
 

@@ -185,7 +185,7 @@ Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchRe
     return std::move(area).value();
   }
   return make_error(failure_sentence("Neighborhood download unavailable: ", last_failure,
-                                     ". Your previous map is still available."));
+                                     std::string(".") + std::string(kPreviousMapKept)));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@
 
 namespace vl {
 
+// The end of a failed download's sentence; the user interface leaves it out
+// where no earlier map is in use.
+inline constexpr std::string_view kPreviousMapKept = " Your previous map is still available.";
+
 // The built-in service addresses, overridden by their variables.
 inline constexpr char kSoundscapeUrlVariable[] = "VANTERLOOK_SOUNDSCAPE_URL";
 inline constexpr char kOverpassUrlVariable[] = "VANTERLOOK_OVERPASS_URL";

@@ -55,6 +55,7 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   set_control_text(state, state.service_credits_label,
                    state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
   if (state.driving.google_mode) start_google_mode(state);
+  settle_area_for_source(state);
 
   reset_walk_announcer(state);
   const bool needs_check = map_needs_check(state);

@@ -11,6 +11,7 @@
 #include "app/map_index.hpp"
 #include "app/requests.hpp"
 #include "app/screens.hpp"
+#include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
@@ -24,6 +25,7 @@
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 #include "screens/search_screen.hpp"
+#include "services/neighborhood_download.hpp"
 
 namespace vl::explore {
 
@@ -81,10 +83,34 @@ int weather_kind(std::uint8_t code) {
   return 9;
 }
 
+// Where no map of the source is in use, the failure says so and how to ask
+// again, not that an earlier map remains.
+std::string no_map_failure(const AppState& state, std::string_view failure) {
+  std::string text(failure);
+  if (text.ends_with(kPreviousMapKept)) text.resize(text.size() - kPreviousMapKept.size());
+  if (!text.empty() && text.back() != '.') text += '.';
+  text += state.driving.google_mode ? " There is no Google Maps map here yet."
+                                    : " There is no OpenStreetMap map here yet.";
+  text += " Press R to try again.";
+  return text;
+}
+
+void pc_location(AppState& state, reply::PcLocation r);
+
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
   const std::optional<std::string> jump_name = std::exchange(state.jump_name, std::nullopt);
+  state.source_load_in_flight = false;
+  std::optional<reply::PcLocation> held = std::exchange(state.held_pc_location, std::nullopt);
   if (!r.area) {
-    ui::announce_failure(state, r.area.error());
+    if (ui::holds_no_map(state.area, state.driving.google_mode)) {
+      ui::announce_failure(state, no_map_failure(state, r.area.error()));
+      // R asks again at once; the map check waits as after a failed download.
+      state.map_download_failed = true;
+      state.last_map_request = now;
+    } else {
+      ui::announce_failure(state, r.area.error());
+    }
+    if (held) pc_location(state, std::move(*held));
     return;
   }
   ui::show_screen(state, ui::Screen::Explore);
@@ -107,6 +133,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   ui::save_session(state);
   if (state.window) state.window->set_focus(state.walk_button);
   ui::describe_location(state, jump_name.value_or(std::string()));
+  if (held) pc_location(state, std::move(*held));
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
@@ -131,7 +158,8 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     return;
   }
   const bool becomes_current =
-      !reaches(state.area, state.lat, state.lon) || state.area.version < area.version ||
+      ui::holds_no_map(state.area, state.driving.google_mode) || !reaches(state.area, state.lat, state.lon) ||
+      state.area.version < area.version ||
       centre_distance(area, state.lat, state.lon) < centre_distance(state.area, state.lat, state.lon);
   if (!becomes_current) {
     keep_previous_area(state, std::move(area));
@@ -164,6 +192,10 @@ void pc_location(AppState& state, reply::PcLocation r) {
   if (beyond(state, r.requested_at, kPcLocationLimitM)) {
     ui::announce(state,
                  "PC location is ready, but you moved in the virtual map. Press Ctrl+L to request it again.");
+  } else if (state.request_in_flight && state.source_load_in_flight) {
+    // The load that start-up or a source change began ends first.
+    ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
+    state.held_pc_location = std::move(r);
   } else if (state.request_in_flight) {
     ui::announce(state,
                  "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");

@@ -1,6 +1,7 @@
 #include "worker/worker.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,13 +35,24 @@ std::string coordinates_text(const Point& p) {
   return format_fixed(p.lat, 5) + ", " + format_fixed(p.lon, 5);
 }
 
+constexpr std::uint8_t kGoogleMadeVersion = 10;
+
 // Cache first, then the download, then older cache versions; the failure
-// reported is the download's.
+// reported is the download's. A Google-made file there (a bookmark saved in
+// Google mode) is no OpenStreetMap map: the neighbourhood is then looked for
+// as the map check does, and a download is stored beside that file rather
+// than over it.
 Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& services,
                                 const SearchResult& target) {
   const std::string file = area_cache_name("v9", target.point);
-  if (auto cached = load_area_cache(file)) return normalize_area_places(std::move(cached).value());
-  auto downloaded = services.download_neighborhood(context, target, file);
+  auto cached = load_area_cache(file);
+  if (cached && cached->version != kGoogleMadeVersion)
+    return normalize_area_places(std::move(cached).value());
+  if (cached) {
+    if (auto covering = find_cached_area(target.point, "area_v9_")) return std::move(*covering);
+  }
+  auto downloaded =
+      services.download_neighborhood(context, target, cached ? coverage_cache_name(target.point) : file);
   if (downloaded) return downloaded;
   for (const char* version : kOlderVersions) {
     if (auto older = load_area_cache(area_cache_name(version, target.point))) {
@@ -48,6 +60,17 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
     }
   }
   return downloaded;
+}
+
+// A Google neighbourhood kept in the area file of a bookmark is used as it
+// was saved; an empty one or a file of the other source is not.
+Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
+                                 const SearchResult& target) {
+  auto saved = load_area_cache(area_cache_name("v9", target.point));
+  if (saved && saved->version == kGoogleMadeVersion && !saved->places.empty()) {
+    return normalize_area_places(std::move(saved).value());
+  }
+  return services.fetch_google_neighborhood(context, target);
 }
 
 Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point) {
@@ -73,7 +96,7 @@ struct Dispatch {
     return reply::SearchResults{services.search_places(context, r.query, r.bias)};
   }
   std::optional<WorkerReply> operator()(request::LoadNeighborhood& r) {
-    auto area = context.google_mode ? services.fetch_google_neighborhood(context, r.target)
+    auto area = context.google_mode ? google_neighborhood(context, services, r.target)
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
     if (area) point = r.target.point;

@@ -107,4 +107,32 @@ TEST(SessionHandlers, GoogleModeStartsOnAnEmptyPlaceholderAndAsksForTheNeighbour
   EXPECT_EQ(f.speech.spoken, std::vector<std::string>{std::string(vl::ui::kRequestSent)});
 }
 
+TEST(SessionHandlers, OutsideGoogleModeAGoogleMadeAreaGivesWayToTheEmptyOpenStreetMapMapHere) {
+  vl::Area google = vl::ui::google_placeholder_area({51.0, 0.0});
+  google.name = "Current position";
+  google.places.push_back(
+      {"Pine Corner Cafe", "coffee shop", "", {51.0004, 0.0}, "Food and drink", "", "", ""});
+  struct Case {
+    const char* what;
+    vl::Area area;
+    bool google_mode;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the Google placeholder", vl::ui::google_placeholder_area({51.0, 0.0}), false, true},
+      {"a Google neighbourhood", google, false, true},
+      {"the Google placeholder in Google mode", vl::ui::google_placeholder_area({51.0, 0.0}), true, false},
+      {"the demo", vl::demo_area(), false, false},
+  };
+  for (const Case& c : cases) {
+    AppState state;
+    state.area = c.area;
+    state.lat = 51.001;
+    state.lon = 0.002;
+    state.driving.google_mode = c.google_mode;
+    vl::ui::settle_area_for_source(state);
+    EXPECT_EQ(state.area, c.replaced ? vl::ui::osm_placeholder_area({51.001, 0.002}) : c.area) << c.what;
+  }
+}
+
 }  // namespace

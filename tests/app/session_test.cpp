@@ -177,6 +177,35 @@ TEST(Session, OpenStreetMapModeSavesTheAreaAndTheFollowedRoute) {
   EXPECT_NE(vl::ui::write_session(without).find(R"("route":null)"), std::string::npos);
 }
 
+TEST(Session, AStandInOrAGoogleMadeAreaOutsideGoogleModeHoldsNoMap) {
+  Area google = vl::ui::google_placeholder_area({51.5, -0.12});
+  google.name = "Current position";
+  google.places.push_back(small_area().places.front());
+  Area google_street_only = vl::ui::google_placeholder_area({51.5, -0.12});
+  google_street_only.google_street = "Strand";
+  Area osm_named_like_stand_in = small_area();
+  osm_named_like_stand_in.name = vl::ui::kOsmPlaceholderName;
+  struct Case {
+    const char* what;
+    Area area;
+    bool google_mode;
+    bool no_map;
+  };
+  const Case cases[] = {
+      {"Google stand-in, Google mode", vl::ui::google_placeholder_area({51.5, -0.12}), true, true},
+      {"Google stand-in, OpenStreetMap mode", vl::ui::google_placeholder_area({51.5, -0.12}), false, true},
+      {"OpenStreetMap stand-in", vl::ui::osm_placeholder_area({51.5, -0.12}), false, true},
+      {"OpenStreetMap stand-in, Google mode", vl::ui::osm_placeholder_area({51.5, -0.12}), true, true},
+      {"Google neighbourhood, Google mode", google, true, false},
+      {"Google neighbourhood, OpenStreetMap mode", google, false, true},
+      {"the stand-in once its street is known is still empty", google_street_only, true, true},
+      {"a downloaded map, either mode", small_area(), true, false},
+      {"a downloaded map with the stand-in's name", osm_named_like_stand_in, false, false},
+      {"the demo", vl::demo_area(), false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vl::ui::holds_no_map(c.area, c.google_mode), c.no_map) << c.what;
+}
+
 TEST(Preferences, OnlyAFileWithTheChoiceCounts) {
   struct Case {
     const char* text;

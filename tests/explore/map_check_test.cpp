@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/session.hpp"
 #include "explore/moving.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
@@ -77,6 +78,41 @@ TEST(CheckMapCoverage, OutsideTheCoveredPartAsksAroundThePositionItself) {
   ASSERT_TRUE(request);
   EXPECT_EQ(request->point.lat, outside.lat);
   EXPECT_EQ(request->area_generation, 7u);
+}
+
+TEST(CheckMapCoverage, WithoutAMapOfTheSourceItAsksForThePositionItself) {
+  Area google_made = ui::google_placeholder_area(kCentre);
+  google_made.name = "Current position";
+  google_made.places.push_back({"Cafe", "cafe", "", offset(kCentre, 40, 0), "Food and drink", "", "", ""});
+  struct Case {
+    const char* what;
+    Area area;
+    bool google;
+    bool forced;
+    bool in_flight;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"the OpenStreetMap stand-in, at once", ui::osm_placeholder_area(kCentre), false, false, false, true},
+      {"the OpenStreetMap stand-in waits for the load in flight", ui::osm_placeholder_area(kCentre), false,
+       false, true, false},
+      {"R does not wait", ui::osm_placeholder_area(kCentre), false, true, true, true},
+      {"a Google-made map outside Google mode, at once", google_made, false, false, false, true},
+      {"the Google stand-in asks Google only near its edge", ui::google_placeholder_area(kCentre), true,
+       false, false, false},
+      {"R on the Google stand-in", ui::google_placeholder_area(kCentre), true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.place(c.area, offset(kCentre, 20, 0), 90.0);
+    f.state.driving.google_mode = c.google;
+    f.state.request_in_flight = c.in_flight;
+    check_map_coverage(f.state, c.forced, f.now());
+    const auto request = only_coverage_request(f);
+    ASSERT_EQ(request.has_value(), c.asks) << c.what;
+    if (!request) continue;
+    EXPECT_EQ(request->point, offset(kCentre, 20, 0)) << c.what << ": not the point ahead";
+  }
 }
 
 TEST(CheckMapCoverage, SpacesRequestsTenSecondsAndSixtyAfterAFailure) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ TEST(CategoryRows, ListAllPlacesThenTheWordsPresentInPickerOrder) {
     const char* what;
     std::vector<Place> places;
     std::vector<CategoryRow> rows;
+    std::uint8_t version = 9;
   };
   const Case cases[] = {
       {"no places", {}, {{"All places", 0}}},
@@ -87,9 +89,27 @@ TEST(CategoryRows, ListAllPlacesThenTheWordsPresentInPickerOrder) {
        {place("a", "Shopping and services"), place("b", "Sights and outdoors"), place("c", "Community"),
         place("d", "Food and drink"), place("e", "Other places")},
        {{"All places", 5}, {"Food and drink", 1}, {"Other places", 1}}},
+      {"a Google neighbourhood lists every Google word in Google order",
+       {place("e", "Other places"), place("c", "Community"), place("b", "Sights and outdoors"),
+        place("h", "Healthcare"), place("t", "Transit"), place("a", "Shopping and services"),
+        place("d", "Food and drink"), place("d2", "Food and drink")},
+       {{"All places", 8},
+        {"Food and drink", 2},
+        {"Shopping and services", 1},
+        {"Transit", 1},
+        {"Sights and outdoors", 1},
+        {"Healthcare", 1},
+        {"Community", 1},
+        {"Other places", 1}},
+       10},
+      {"a Google neighbourhood still lists a derived word after the Google ones",
+       {place("park", ""), place("c", "Community")},
+       {{"All places", 2}, {"Community", 1}, {"Outdoors", 1}},
+       10},
   };
   for (const Case& c : cases) {
     Area area;
+    area.version = c.version;
     area.places = c.places;
     EXPECT_EQ(vl::category_rows(area), c.rows) << c.what;
   }

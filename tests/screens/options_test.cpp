@@ -180,7 +180,8 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   MapSourceFixture f;
   vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
   change_option(f.state, -1);
-  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps", std::string(kRequestSent)}));
+  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps",
+                             "Virtual drive ended for the new map source.", std::string(kRequestSent)}));
   EXPECT_TRUE(driving_settings_from_text(f.data.read(kDrivingSettingsFile)).google_mode);
   EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
   EXPECT_EQ(f.state.area.version, 10);
@@ -200,12 +201,13 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   EXPECT_EQ(load.target.point, MapSourceFixture::kHere);
   EXPECT_TRUE(f.state.request_in_flight);
 
-  // Back to OpenStreetMap needs no key: the demo stands in meanwhile.
+  // Back to OpenStreetMap needs no key: an empty OpenStreetMap map here
+  // stands in meanwhile, never the demo.
   f.state.request_in_flight = false;
   vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), (Lines{"Map and route source: OpenStreetMap", std::string(kRequestSent)}));
-  EXPECT_EQ(f.state.area.name, demo_area().name);
+  EXPECT_EQ(f.state.area, osm_placeholder_area(MapSourceFixture::kHere));
   EXPECT_EQ(credits(f.window), std::string(kOsmMapCredits) + " | " + std::string(kOsmServiceCredits));
   sent = f.sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -218,10 +220,55 @@ TEST(ChangeOption, WithTheWorkerGoneTheSwitchStillHappensAndSaysSo) {
   vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
   f.requests.reset();
   change_option(f.state, +1);
-  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps", std::string(kWorkerStopped)}));
+  EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps",
+                             "Virtual drive ended for the new map source.", std::string(kWorkerStopped)}));
   EXPECT_TRUE(f.state.driving.google_mode);
   EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
 }
 
 }  // namespace
+TEST(ChangeOption, ASourceChangeSaysWhatItEndsAndStopsOnlyTheBeaconOnThatDestination) {
+  constexpr Point kDestination{47.601, -122.33};
+  constexpr Point kElsewhere{47.599, -122.33};
+  struct Case {
+    const char* what;
+    bool drive;
+    bool route;
+    std::optional<Point> beacon;
+    const char* ended;  // the sentence between the option's text and the request's
+    std::optional<Point> beacon_after;
+  };
+  const Case cases[] = {
+      {"a route, the beacon on its destination", false, true, kDestination,
+       "Route ended for the new map source.", std::nullopt},
+      {"a route, the beacon elsewhere", false, true, kElsewhere, "Route ended for the new map source.",
+       kElsewhere},
+      {"a drive, the beacon on its destination", true, false, kDestination,
+       "Virtual drive ended for the new map source.", std::nullopt},
+      {"nothing to end", false, false, kDestination, nullptr, kDestination},
+  };
+  for (const Case& c : cases) {
+    OptionsFixture f;
+    f.place(explore::testing::test_area(), MapSourceFixture::kHere);
+    f.select(static_cast<int>(kMapSourceRow));
+    vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
+    if (c.drive) {
+      f.state.drive.emplace();
+      f.state.drive->route.destination = kDestination;
+    }
+    if (c.route) {
+      f.state.route.emplace();
+      f.state.route->route.destination = kDestination;
+    }
+    f.audio->beacon = c.beacon;
+    change_option(f.state, -1);
+    Lines expected{"Map and route source: Google Maps"};
+    if (c.ended) expected.emplace_back(c.ended);
+    expected.emplace_back(kRequestSent);
+    EXPECT_EQ(f.said(), expected) << c.what;
+    EXPECT_EQ(f.audio->beacon, c.beacon_after) << c.what;
+    vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
+  }
+}
+
 }  // namespace vl::ui

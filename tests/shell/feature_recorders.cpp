@@ -101,6 +101,7 @@ bool restore_driving_settings(AppState& state) {
 }
 void open_audio_output(AppState&) { call("open_audio_output"); }
 void start_google_mode(AppState&) { call("start_google_mode"); }
+void settle_area_for_source(AppState&) { call("settle_area_for_source"); }
 void reset_walk_announcer(AppState&) { call("reset_walk_announcer"); }
 bool map_needs_check(const AppState&) { return testing::script().map_needs_check; }
 void project_route_progress(AppState&) { call("project_route_progress"); }

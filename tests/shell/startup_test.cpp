@@ -39,8 +39,8 @@ TEST(StartUp, FirstStartGreetsThenAsksTheStartLocationQuestion) {
             (Calls{"show window", "timer",
                    "question: Vanterlook starting location: " + std::string(kStartLocationQuestion)}));
   EXPECT_EQ(script().calls, (Calls{"start_worker", "restore_session", "restore_driving_settings",
-                                   "open_audio_output", "reset_walk_announcer", "project_route_progress",
-                                   "read_preferences", "save_preferences false"}));
+                                   "open_audio_output", "settle_area_for_source", "reset_walk_announcer",
+                                   "project_route_progress", "read_preferences", "save_preferences false"}));
 }
 
 TEST(StartUp, AStoredAnswerIsNotAskedAgain) {

@@ -606,6 +606,7 @@ class Driver {
     state_.map_download_failed = false;
     state_.last_map_request.reset();
     show_heading();
+    ui::settle_area_for_source(state_);
     ui::reset_walk_announcer(state_);
     // Start-up asks at once for a fresh copy of a map of an older version.
     if (ui::map_needs_check(state_)) ui::check_map_coverage_forced(state_);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <mutex>
 
@@ -316,6 +317,56 @@ TEST(Worker, AnExplicitLoadTriesTheCacheThenTheDownloadThenOlderFiles) {
       EXPECT_FALSE(r.point) << c.name;
     }
   }
+}
+
+TEST(Worker, ABookmarksOwnAreaFileServesOnlyTheModeThatMadeIt) {
+  struct Case {
+    const char* name;
+    bool google_mode;
+    std::uint8_t own_version;  // of area_v9_47.60000_-122.33000.json; 0: none
+    bool own_has_places;
+    std::vector<std::string> calls;
+    std::string outcome;
+  };
+  const std::string kOwn = "area_v9_47.60000_-122.33000.json";
+  const std::string kCover = "area_v9_cover_47.60010_-122.33000.json";
+  const std::vector<Case> cases = {
+      {"Google mode, Google-made file", true, 10, true, {}, kOwn},
+      {"Google mode, empty Google-made file", true, 10, false, {"google area Park 47.6,-122.33"}, "Park"},
+      {"Google mode, OpenStreetMap file", true, 9, true, {"google area Park 47.6,-122.33"}, "Park"},
+      {"OpenStreetMap mode, Google-made file: the covering cache", false, 10, true, {}, kCover},
+  };
+  for (const Case& c : cases) {
+    vl::testing::DataDir dir;
+    vl::Area own = stored_area(kOwn);
+    own.version = c.own_version;
+    if (!c.own_has_places) own.places.clear();
+    ASSERT_TRUE(vl::save_area_cache(kOwn, own).ok());
+    ASSERT_TRUE(vl::save_area_cache(kCover, stored_area(kCover)).ok());
+    CallLog log;
+    RunningWorker worker(options_with(recording_services(log)));
+    if (c.google_mode) worker.send(request::SetGoogleMode{true});
+    worker.send(request::LoadNeighborhood{{"Park", {47.6, -122.33}}});
+    auto r = std::get<reply::NeighborhoodLoaded>(worker.next());
+    EXPECT_EQ(log.take(), c.calls) << c.name;
+    ASSERT_TRUE(r.area.ok()) << c.name << ": " << r.area.error();
+    EXPECT_EQ(r.area->name, c.outcome) << c.name;
+  }
+}
+
+TEST(Worker, AGoogleMadeBookmarkFileIsNotOverwrittenByTheOpenStreetMapDownload) {
+  vl::testing::DataDir dir;
+  vl::Area own = stored_area("Google-made");
+  own.version = 10;
+  ASSERT_TRUE(vl::save_area_cache("area_v9_47.60000_-122.33000.json", own).ok());
+  CallLog log;
+  RunningWorker worker(options_with(recording_services(log)));
+  worker.send(request::LoadNeighborhood{{"Park", {47.6, -122.33}}});
+  auto r = std::get<reply::NeighborhoodLoaded>(worker.next());
+  EXPECT_EQ(log.take(),
+            std::vector<std::string>{"download Park into area_v9_cover_47.60000_-122.33000.json"});
+  ASSERT_FALSE(r.area.ok());
+  EXPECT_EQ(r.area.error(), "Map download failed: the request timed out");
 }
 
 TEST(Worker, ACoverageLoadTriesTheFinderThenTheDownloadThenOlderPrefixes) {
