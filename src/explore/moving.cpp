@@ -236,8 +236,7 @@ void update_after_move(AppState& state, Instant now) {
         !memory.orientation_point ||
         haversine_m(memory.orientation_point->lat, memory.orientation_point->lon, lat, lon) >= kOrientationM;
     if (parts_spoken && far_enough && at_least_ago(memory.orientation_time, now, kOrientationQuiet)) {
-      if (parts.empty())
-        parts.push_back("Continuing on " + current_street_text(area, lat, lon, &index) + ".");
+      if (parts.empty()) parts.push_back(continuing_text(area, lat, lon, &index));
       memory.orientation_point = Point{lat, lon};
       memory.orientation_time = now;
     }

@@ -122,9 +122,11 @@ Result<Route> demo_walking_route(const AppState& state, const SearchResult& dest
   }
 
   const double first_leg = initial_bearing(points[0], points[1]);
+  // Starting on the corner itself, the first leg already runs along the
+  // destination's street, whichever street the start was projected onto.
+  const std::string& first_street = corner ? start->road->name : end->road->name;
   std::vector<Maneuver> maneuvers{
-      {0.0,
-       "Head " + std::string(compass_name(first_leg)) + " on " + start->road->name + bearing_words(first_leg),
+      {0.0, "Head " + std::string(compass_name(first_leg)) + " on " + first_street + bearing_words(first_leg),
        first_leg}};
   if (corner && points.size() == 3) {
     const double second_leg = initial_bearing(points[1], points[2]);

@@ -164,6 +164,23 @@ std::string current_street_text(const Area& area, double lat, double lon, const 
   return "No mapped streets nearby";
 }
 
+std::string continuing_text(const Area& area, double lat, double lon, const AreaIndex* index) {
+  if (std::optional<StreetAnnouncement> street = corner_description(area, lat, lon, index)) {
+    std::string_view text = street->text;
+    if (text.starts_with("On ")) return "Continuing on " + std::string(text.substr(3)) + ".";
+    if (text.starts_with("At corner of "))
+      return "Continuing at the corner of " + std::string(text.substr(13)) + ".";
+    return "Continuing: " + std::string(text) + ".";
+  }
+  if (is_google_area(area)) return "Continuing at a Google Maps location.";
+  const std::optional<NearestRoadPoint> road = index != nullptr
+                                                   ? index->nearest_road_point(area, Point{lat, lon})
+                                                   : nearest_road_point(area.roads, lat, lon);
+  if (road)
+    return "Continuing, " + format_fixed(road->distance_m, 0) + " metres from " + road->road->name + ".";
+  return "Continuing, with no mapped streets nearby.";
+}
+
 std::string position_name(const Area& area, double lat, double lon, const AreaIndex* index) {
   const Point at{lat, lon};
   auto distance_to = [&](const Point& p) { return haversine_m(lat, lon, p.lat, p.lon); };

@@ -69,6 +69,11 @@ std::optional<StreetAnnouncement> corner_description(const Area& area, double la
 // neighbourhood).
 std::string current_street_text(const Area& area, double lat, double lon, const AreaIndex* index = nullptr);
 
+// The reminder after a long quiet walk, a sentence for every street line:
+// "Continuing on {street}.", "Continuing at the corner of {a} and {b}.",
+// "Continuing, {m} metres from {road}." and the like.
+std::string continuing_text(const Area& area, double lat, double lon, const AreaIndex* index = nullptr);
+
 // "{address or street line}[, city][, state][, country], heading {compass}."
 // followed by up to two " Near {place} at {h} o'clock." for places within
 // 150 m. A mapped address point within 40 m wins over the looked-up address.

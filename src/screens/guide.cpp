@@ -200,7 +200,10 @@ void open_help(AppState& state) {
   }
   const std::u8string target_text = target.u8string();
   const std::string target_path(reinterpret_cast<const char*>(target_text.data()), target_text.size());
-  if (!state.shell || !state.shell->open_document(target_path)) announce(state, kGuideOpenFailed);
+  if (!state.shell || !state.shell->open_document(target_path)) {
+    // Where the page was written, so that it can still be opened by hand.
+    announce(state, std::string(kGuideOpenFailed) + " The guide is written at " + target_path + ".");
+  }
 }
 
 }  // namespace vl::ui

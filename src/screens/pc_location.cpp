@@ -1,5 +1,7 @@
 #include "screens/pc_location.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 
@@ -9,18 +11,41 @@
 namespace vl::ui {
 namespace {
 
+constexpr std::string_view kPcLocationUnreachable = "Could not reach the Windows location service";
+
 Result<Point> locate(PendingPcLocation& pending) {
   pending.enter_thread();
   Result<bool> allowed = pending.wait_for_access();
-  if (!allowed) return make_error(allowed.error());
+  if (!allowed)
+    return make_error(pc_location_failure("The Windows location service did not answer", allowed.error()));
   if (!*allowed) return make_error(std::string(kPcLocationDenied));
   Result<Point> position = pending.take_position();
-  if (!position) return make_error("Could not get the PC's location: " + position.error());
+  if (!position) {
+    return make_error(pc_location_failure("The Windows location service gave no position", position.error()));
+  }
   if (!is_valid(*position)) return make_error(std::string(kPcLocationInvalid));
   return position;
 }
 
 }  // namespace
+
+std::string pc_location_failure(std::string_view what_failed, std::string_view system_text) {
+  std::string text(what_failed);
+  text += "; allow location in Windows Settings > Privacy & security > Location";
+  // Only the code is kept: the system's message is often the raw name of an
+  // internal fault ("Class not registered").
+  for (std::size_t at = system_text.find("0x"); at != std::string_view::npos;
+       at = system_text.find("0x", at + 1)) {
+    const std::string_view digits = system_text.substr(at + 2, 8);
+    if (digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+      text += " (" + std::string(system_text.substr(at, 10)) + ")";
+      break;
+    }
+  }
+  return text + ".";
+}
 
 std::string system_error_text(std::string_view message, std::uint32_t code) {
   char hex[16];
@@ -39,12 +64,12 @@ void fetch_pc_location(ReplySender replies, std::unique_ptr<PendingPcLocation> p
 
 void request_pc_location(AppState& state) {
   if (!state.pc_location || !state.reply_tx) {
-    announce(state, "Could not request PC location: the location service is not available.");
+    announce(state, pc_location_failure(kPcLocationUnreachable, ""));
     return;
   }
   Result<std::unique_ptr<PendingPcLocation>> pending = state.pc_location->request_access();
   if (!pending) {
-    announce(state, "Could not request PC location: " + pending.error());
+    announce(state, pc_location_failure(kPcLocationUnreachable, pending.error()));
     return;
   }
   announce(state, kPcLocationStarted);

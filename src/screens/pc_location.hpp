@@ -22,13 +22,18 @@ struct AppState;
 inline constexpr std::string_view kPcLocationStarted =
     "Getting this PC's location from Windows. You can keep exploring while it finishes.";
 inline constexpr std::string_view kPcLocationDenied =
-    "PC location is unavailable or permission was denied. Check Windows Settings > Privacy & security > "
-    "Location.";
+    "The Windows location service refused access or is turned off; allow location in Windows Settings > "
+    "Privacy & security > Location.";
 inline constexpr std::string_view kPcLocationInvalid = "Windows returned an invalid location.";
 
 // How the Windows error texts read: the system's message, then the code in
 // parentheses ("Access is denied. (0x80070005)"), or the code alone.
 std::string system_error_text(std::string_view message, std::uint32_t code);
+
+// A failure of the location service as one sentence: what failed, where to
+// allow location, and the system's code from `system_text` when it has one
+// ("... > Location (0x80040154).").
+std::string pc_location_failure(std::string_view what_failed, std::string_view system_text);
 
 // The body of the PC-location thread: exactly one PcLocation reply, dropped
 // when the user interface has gone.

@@ -186,11 +186,16 @@ void show_directional_places(AppState& state, bool ahead) {
   show_rows(state, ListKind::DirectionalPlaces,
             place_rows(kept, state.area, state.lat, state.lon, state.heading, &area_index));
   const std::string title = ahead ? "Ahead of me" : "Around me";
+  // The empty list has the focus too, so that Backspace goes back to
+  // walking rather than undoing a step.
+  state.window->set_focus(state.places_list);
   if (state.list_rows.empty()) {
-    announce(state, title + ": no named places in the downloaded map. Try Nearby for all mapped features.");
+    announce(state, title + (ahead ? ": Nothing named ahead. Turn to face another way, or try Around me; "
+                                     "Nearby lists every mapped feature. Backspace returns to walking."
+                                   : ": Nothing named nearby. Nearby lists every mapped feature. Backspace "
+                                     "returns to walking."));
     return;
   }
-  state.window->set_focus(state.places_list);
   announce(state, title + ": " + places_text(state.list_rows.size()) +
                       ". Use Up and Down to explore across pages; Enter jumps; Ctrl+Enter routes. "
                       "Backspace returns to walking.");

@@ -149,13 +149,15 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
     if (key == VK_RIGHT_KEY) return change_option(+1);
   }
 
-  if (key == VK_BACKSPACE) {
+  // Backspace on a list goes back, never undoing a move, even while the
+  // walk button still has the focus in front of a list.
+  if (key == VK_BACKSPACE && !k.ctrl && !k.alt) {
     if (on_directions) return act(ActionKind::BackToExplore);
     if (on_places && c.list_kind == ListKind::CategoryPlaces) return act(ActionKind::ShowCategories);
-    // The category picker is the first page of Nearby, left for walking.
-    if (on_places && (c.list_kind == ListKind::AllPois || c.list_kind == ListKind::DirectionalPlaces ||
-                      c.list_kind == ListKind::Categories))
-      return act(ActionKind::ReturnToExplore);
+    if (on_places) return act(ActionKind::ReturnToExplore);
+    const bool list_screen = c.screen == Screen::NearbyPlaces || c.screen == Screen::SavedPlaces ||
+                             c.screen == Screen::StreetPreview || c.screen == Screen::Options;
+    if (focus == Control::WalkButton && list_screen) return act(ActionKind::ReturnToExplore);
   }
 
   if (!k.ctrl && key != VK_TAB_KEY && focus == Control::WalkButton && !k.alt) {

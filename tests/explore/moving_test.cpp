@@ -217,10 +217,10 @@ TEST(UpdateAfterMove, GivesOrientationAfterTwoHundredFiftyMetresAndTwentySeconds
     double north_m;
     Strings said;
   } steps[] = {
-      {10s, 260, {}},                               // far enough, too soon
-      {10s, 270, {"Continuing on On Long Road."}},  // exactly 20 s on
-      {30s, 519.9, {}},                             // 249.9 m from the last one
-      {0s, 520.1, {"Continuing on On Long Road."}},
+      {10s, 260, {}},                            // far enough, too soon
+      {10s, 270, {"Continuing on Long Road."}},  // exactly 20 s on
+      {30s, 519.9, {}},                          // 249.9 m from the last one
+      {0s, 520.1, {"Continuing on Long Road."}},
   };
   for (const Step& s : steps) {
     f.clock.advance(s.wait);

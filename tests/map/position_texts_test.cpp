@@ -181,6 +181,35 @@ TEST(StreetTexts, GoogleNeighbourhoodSpeaksOnlyItsLookedUpStreetInsideItsCoverag
   EXPECT_EQ(vl::current_street_text(google, corner.lat, corner.lon), "Google Maps location");
 }
 
+TEST(StreetTexts, TheReminderAfterAQuietWalkIsASentenceForEveryStreetLine) {
+  const Point base{47.6, -122.33};
+  const Point corner = offset_m(base, 0, 100);
+  const Area two_streets = area_of({road("Main Street", {1, 2}, {base, corner}),
+                                    road("Oak Avenue", {2, 3}, {corner, offset_m(corner, 100, 0)})});
+  Area google = two_streets;
+  google.version = 10;
+  google.center = base;
+  google.radius = 2000;
+  struct Case {
+    const char* what;
+    const Area& area;
+    Point at;
+    std::string text;
+  } cases[] = {
+      {"on a street", two_streets, offset_m(base, 5, 40), "Continuing on Main Street."},
+      {"at a corner", two_streets, offset_m(corner, 5, 0),
+       "Continuing at the corner of Main Street and Oak Avenue."},
+      {"away from streets", two_streets, offset_m(base, -400, 50),
+       "Continuing, 400 metres from Main Street."},
+      {"no streets", area_of({}), base, "Continuing, with no mapped streets nearby."},
+      {"a Google neighbourhood without its street", google, offset_m(base, 5, 40),
+       "Continuing at a Google Maps location."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vl::continuing_text(c.area, c.at.lat, c.at.lon), c.text) << c.what;
+  }
+}
+
 TEST(Directions, ClockHoursRoundHalfAwayFromZeroWithZeroReadAsTwelve) {
   struct Case {
     double bearing, heading;

@@ -231,7 +231,8 @@ TEST(OpenHelp, SaysWhenThePageCannotBeWrittenOrOpened) {
   testing::set_env("VANTERLOOK_DATA", f.data.path().string().c_str());
   f.shell.can_open = false;
   open_help(f.state);
-  EXPECT_EQ(f.said(), Lines{std::string(kGuideOpenFailed)});
+  EXPECT_EQ(f.said(), Lines{std::string(kGuideOpenFailed) + " The guide is written at " +
+                            (f.data.path() / "README.html").string() + "."});
   EXPECT_TRUE(f.data.exists("README.html"));
 }
 

@@ -34,12 +34,33 @@ reply::PcLocation fetched(const Result<bool>& access, const Result<Point>& posit
 
 std::string failure(const reply::PcLocation& r) { return r.location ? "no failure" : r.location.error(); }
 
-TEST(FetchPcLocation, EachFailureHasItsSentence) {
+TEST(FetchPcLocation, EachFailureIsOneSentenceThatSaysWhereToAllowLocation) {
   EXPECT_EQ(failure(fetched(make_error("Access is denied. (0x80070005)"), Point{})),
-            "Access is denied. (0x80070005)");
+            "The Windows location service did not answer; allow location in Windows Settings > Privacy & "
+            "security > Location (0x80070005).");
   EXPECT_EQ(failure(fetched(false, Point{1.0, 2.0})), kPcLocationDenied);
   EXPECT_EQ(failure(fetched(true, make_error("The operation timed out. (0x800705B4)"))),
-            "Could not get the PC's location: The operation timed out. (0x800705B4)");
+            "The Windows location service gave no position; allow location in Windows Settings > Privacy & "
+            "security > Location (0x800705B4).");
+}
+
+TEST(PcLocationFailure, KeepsOnlyTheSystemsCode) {
+  const struct {
+    std::string_view system_text;
+    std::string_view ending;
+  } cases[] = {
+      {"Class not registered (0x80040154)", "Location (0x80040154)."},
+      {"0x80004005", "Location (0x80004005)."},
+      {"", "Location."},
+      {"no code at all", "Location."},
+      {"a short 0x1234 then 0x8007000E", "Location (0x8007000E)."},
+  };
+  for (const auto& c : cases) {
+    const std::string text = pc_location_failure("The service failed", c.system_text);
+    EXPECT_EQ(text, "The service failed; allow location in Windows Settings > Privacy & security > " +
+                        std::string(c.ending))
+        << c.system_text;
+  }
 }
 
 TEST(FetchPcLocation, APositionIsSentOnlyWhenItIsAValidPoint) {
@@ -90,7 +111,9 @@ TEST(RequestPcLocation, AStartThatFailsIsSaidAndStartsNoThread) {
   LocationFixture f;
   f.service.start_error = "Class not registered (0x80040154)";
   request_pc_location(f.state);
-  EXPECT_EQ(f.said(), Lines{"Could not request PC location: Class not registered (0x80040154)"});
+  EXPECT_EQ(f.said(),
+            Lines{"Could not reach the Windows location service; allow location in Windows Settings > "
+                  "Privacy & security > Location (0x80040154)."});
   EXPECT_EQ(f.service.threads_entered(), 0);
   EXPECT_FALSE(f.state.reply_rx->try_receive());
 }

@@ -476,14 +476,15 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   EXPECT_EQ(f.said(), Lines{"Ahead of me: 5 places. Use Up and Down to explore across pages; Enter jumps; "
                             "Ctrl+Enter routes. Backspace returns to walking."});
 
-  // Nothing named around: said so, and the focus stays where it was.
+  // Nothing named around: said so, and the empty list takes the focus, so
+  // that Backspace goes back to walking.
   f.place(test_area(kHere), kHere, 0.0);
   f.window.set_focus(Control::WalkButton);
   show_directional_places(f.state, false);
-  EXPECT_EQ(f.window.focus().control, Control::WalkButton);
+  EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(f.label(), "Directional places: 0\u20130 of 0, page 1 of 1");
-  EXPECT_EQ(f.said(),
-            Lines{"Around me: no named places in the downloaded map. Try Nearby for all mapped features."});
+  EXPECT_EQ(f.said(), Lines{"Around me: Nothing named nearby. Nearby lists every mapped feature. Backspace "
+                            "returns to walking."});
 }
 
 // More than a page wherever a list can be filled: each category word once
