@@ -420,6 +420,42 @@ TEST(DriveSignals, TheCarStopsFiveMetresBeforeWaitsAndMovesOffAfterItsDelay) {
   EXPECT_FALSE(f.state.drive->signal_stop);
 }
 
+TEST(DriveSignals, AWaitChangedInTheOptionsReachesTheCarWaitingAtOnce) {
+  struct Case {
+    std::uint8_t wait_s;
+    std::optional<double> remaining_s;  // none: the stop is released
+  } cases[] = {
+      {0, std::nullopt},
+      {5, 5.0},
+      // A longer wait never holds a car that has waited already.
+      {30, 8.0},
+  };
+  for (const Case& c : cases) {
+    SignalDrive f(100.0, 3.0);
+    f.start_rolling(north_route(kStart, 1000.0));
+    for (int ticks = 0; !(f.state.drive->signal_stop && f.state.drive->signal_stop->waiting); ++ticks) {
+      f.tick();
+      ASSERT_LT(ticks, 600);
+    }
+    f.run(2s);
+    (void)f.said();
+    f.state.driving.signal_wait_seconds = c.wait_s;
+    apply_driving_settings_to_drive(f.state);
+    const DriveState& d = *f.state.drive;
+    EXPECT_TRUE(f.said().empty()) << int{c.wait_s};
+    if (!c.remaining_s) {
+      EXPECT_FALSE(d.signal_stop);
+      // Away after the driver's decision delay, as after any wait.
+      EXPECT_EQ(d.start_delay_remaining, d.style.decision_delay);
+      f.run(1200ms);
+      EXPECT_GT(f.state.drive->speed_kmh, 0.0);
+    } else {
+      ASSERT_TRUE(d.signal_stop && d.signal_stop->waiting) << int{c.wait_s};
+      EXPECT_NEAR(d.signal_stop->wait_remaining_s, *c.remaining_s, 0.11) << int{c.wait_s};
+    }
+  }
+}
+
 TEST(DriveSignals, OnlyCrossingsNearTheRouteAndMoreThan8MetresAheadAreUsed) {
   struct Case {
     double along_m;
