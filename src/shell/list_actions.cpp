@@ -43,6 +43,17 @@ void change_page(AppState& state, int delta, bool select_last) {
                       format_uint(n) + ".");
 }
 
+namespace {
+
+// The map in use or one of the earlier maps, which a move takes up again.
+bool in_maps_held(const AppState& state, double lat, double lon) {
+  return area_covers(state.area, lat, lon) ||
+         std::any_of(state.previous_areas.begin(), state.previous_areas.end(),
+                     [&](const Area& area) { return area_covers(area, lat, lon); });
+}
+
+}  // namespace
+
 void activate_selection(AppState& state) {
   switch (state.list_kind) {
     case ListKind::Categories:
@@ -69,7 +80,7 @@ void activate_selection(AppState& state) {
       state.list_kind == ListKind::SearchResults ? search_row_name(*row) : arrival_name(state, *row);
   if (state.list_kind == ListKind::SearchResults &&
       !(state.screen == Screen::Search && !state.driving.google_mode &&
-        area_covers(state.area, row->lat, row->lon))) {
+        in_maps_held(state, row->lat, row->lon))) {
     const bool was_free = !state.request_in_flight;
     submit_request(
         state, request::LoadNeighborhood{SearchResult{row->destination_name(), Point{row->lat, row->lon}}});
