@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "common/json_reader.hpp"
 #include "common/json_record.hpp"
+#include "common/json_writer.hpp"
 #include "data/store.hpp"
 
 namespace vl::ui {
@@ -36,16 +38,102 @@ Result<DrivingSettings> parse_driving_settings(std::string_view text) {
   return json::read_document<DrivingSettings>(text);
 }
 
-DrivingSettings driving_settings_from_text(std::string_view text) {
-  Result<DrivingSettings> parsed = parse_driving_settings(text);
-  if (!parsed || !is_valid(*parsed)) return DrivingSettings{};
-  return *parsed;
+namespace {
+
+// Each key with the copy of its field, so that one key read on its own can
+// be taken into settings read from the others.
+struct KeyCopy {
+  std::string_view key;
+  std::string_view words;  // as the user hears the setting named
+  void (*copy)(DrivingSettings& to, const DrivingSettings& from);
+};
+
+constexpr KeyCopy kKeyCopies[] = {
+    {"route_preference", "route preference",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.route_preference = from.route_preference; }},
+    {"signal_wait_seconds", "signal wait",
+     [](DrivingSettings& to, const DrivingSettings& from) {
+       to.signal_wait_seconds = from.signal_wait_seconds;
+     }},
+    {"live_traffic", "live traffic",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.live_traffic = from.live_traffic; }},
+    {"fallback", "fallback speeds",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.fallback = from.fallback; }},
+    {"google_mode", "map source",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.google_mode = from.google_mode; }},
+    {"ev_audio", "cabin sound",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.ev_audio = from.ev_audio; }},
+    {"ev_volume", "cabin sound volume",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.ev_volume = from.ev_volume; }},
+};
+
+}  // namespace
+
+DrivingSettingsRead read_driving_settings_text(std::string_view text) {
+  DrivingSettingsRead out;
+  if (Result<DrivingSettings> parsed = parse_driving_settings(text); parsed && is_valid(*parsed)) {
+    out.settings = *parsed;
+    return out;
+  }
+  // One bad value keeps the others: each key of an object is read on its own.
+  Result<json::Value> value = json::parse(text);
+  const json::Object* object = value ? value->as_object() : nullptr;
+  if (object == nullptr) {
+    out.unreadable = true;
+    return out;
+  }
+  for (const KeyCopy& entry : kKeyCopies) {
+    const json::Member* found = nullptr;
+    bool twice = false;
+    for (const json::Member& m : *object) {
+      if (m.key != entry.key) continue;
+      twice = found != nullptr;
+      found = &m;
+    }
+    if (found == nullptr) continue;
+    json::Object alone;
+    alone.push_back(*found);
+    Result<DrivingSettings> one = parse_driving_settings(json::to_string(json::Value(std::move(alone))));
+    if (!twice && one && is_valid(*one)) {
+      entry.copy(out.settings, *one);
+    } else {
+      out.defaulted.emplace_back(entry.words);
+    }
+  }
+  return out;
 }
 
-DrivingSettings read_driving_settings() {
-  Result<std::string> text = read_data_file(kDrivingSettingsFile);
-  if (!text) return DrivingSettings{};
-  return driving_settings_from_text(*text);
+DrivingSettings driving_settings_from_text(std::string_view text) {
+  return read_driving_settings_text(text).settings;
+}
+
+DrivingSettingsRead load_driving_settings() {
+  bool missing = false;
+  Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
+  if (!text) {
+    DrivingSettingsRead out;
+    out.unreadable = !missing && keep_aside_before_writing(kDrivingSettingsFile);
+    return out;
+  }
+  DrivingSettingsRead out = read_driving_settings_text(*text);
+  if (out.unreadable || !out.defaulted.empty()) (void)keep_aside_before_writing(kDrivingSettingsFile);
+  return out;
+}
+
+DrivingSettings read_driving_settings() { return load_driving_settings().settings; }
+
+std::string driving_settings_notice(const DrivingSettingsRead& read) {
+  const std::string kept =
+      " It is kept as " + unreadable_name(kDrivingSettingsFile) + " when the options are next saved.";
+  if (read.unreadable) return "Your driving settings could not be read, so the defaults apply." + kept;
+  if (read.defaulted.empty()) return {};
+  std::string list;
+  for (std::size_t i = 0; i < read.defaulted.size(); ++i) {
+    if (i > 0) list += i + 1 == read.defaulted.size() ? " and " : ", ";
+    list += read.defaulted[i];
+  }
+  return "Some driving settings could not be read, so the default applies for " + list +
+         "; the others are kept." + kept;
 }
 
 Status save_driving_settings(const DrivingSettings& settings) {

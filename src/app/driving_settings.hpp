@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
@@ -38,12 +39,25 @@ bool is_valid(const DrivingSettings& settings);
 Result<DrivingSettings> parse_driving_settings(std::string_view text);
 
 // What start-up takes from a file's text: the settings when they parse and
-// are valid, else all defaults (never a mix). Reasons are dropped.
-DrivingSettings driving_settings_from_text(std::string_view text);
+// are valid; else, from an object, each key that reads well and is in range
+// on its own, the others at their defaults (`defaulted` names them as the
+// user hears them); anything else gives all defaults and `unreadable`.
+struct DrivingSettingsRead {
+  DrivingSettings settings;
+  bool unreadable = false;
+  std::vector<std::string> defaulted;
+};
+DrivingSettingsRead read_driving_settings_text(std::string_view text);
+DrivingSettings driving_settings_from_text(std::string_view text);  // its settings
 
-// Start-up's reader: the file of the data folder; a missing or unreadable
-// file gives the defaults. Never fails, reports nothing.
-DrivingSettings read_driving_settings();
+// Start-up's reader of the data folder's file: a missing file gives the
+// defaults. A file that exists but did not read whole is kept aside at the
+// next save, so the file then written keeps what read well.
+DrivingSettingsRead load_driving_settings();
+DrivingSettings read_driving_settings();  // its settings
+// What the user hears once at start-up about a file that did not read
+// whole; empty when it read well or is missing.
+std::string driving_settings_notice(const DrivingSettingsRead& read);
 
 // Writes the file atomically; nothing, or the error text of the first step
 // that failed (the options screen announces it).

@@ -66,17 +66,21 @@ RestoredSession restore_session(std::string_view text) {
 }
 
 RestoredSession read_session() {
-  Result<std::string> text = read_data_file(kSessionFile);
-  if (!text) return demo_session();
-  return restore_session(*text);
+  bool missing = false;
+  Result<std::string> text = read_data_file(kSessionFile, &missing);
+  RestoredSession s = text ? restore_session(*text) : demo_session();
+  if (!s.from_file && !missing) s.unreadable = keep_aside_before_writing(kSessionFile);
+  return s;
 }
 
-std::optional<bool> read_preferences() {
-  Result<std::string> text = read_data_file(kPreferencesFile);
-  if (!text) return std::nullopt;
-  Result<Preferences> parsed = parse_preferences(*text);
-  if (!parsed) return std::nullopt;
-  return parsed->start_at_pc_location;
+std::optional<bool> read_preferences(bool* unreadable) {
+  bool missing = false;
+  Result<std::string> text = read_data_file(kPreferencesFile, &missing);
+  Result<Preferences> parsed =
+      text ? parse_preferences(*text) : Result<Preferences>(make_error(text.error()));
+  if (parsed) return parsed->start_at_pc_location;
+  if (!missing && keep_aside_before_writing(kPreferencesFile) && unreadable != nullptr) *unreadable = true;
+  return std::nullopt;
 }
 
 Area google_placeholder_area(const Point& center) {

@@ -67,6 +67,7 @@ struct RestoredSession {
   double turn_increment = kDefaultTurnDeg;
   std::optional<Route> route;  // rebuilt; to be followed from its start
   bool from_file = false;      // false: the demo neighbourhood
+  bool unreadable = false;     // session.json exists but gave nothing usable
 
   friend bool operator==(const RestoredSession&, const RestoredSession&) = default;
 };
@@ -79,12 +80,14 @@ RestoredSession demo_session();
 // rebuilds; the demo for an unparsable or invalid text.
 RestoredSession restore_session(std::string_view text);
 // The same for session.json of the data folder; the demo when it is missing
-// or unreadable.
+// or unreadable. A file that exists but gives nothing usable is marked
+// `unreadable` and kept aside at the next save.
 RestoredSession read_session();
 
 // The stored choice, or nothing when the file is missing, unreadable or
-// invalid (start-up then asks the start-location question).
-std::optional<bool> read_preferences();
+// invalid (start-up then asks the start-location question). A file that
+// exists but gives no choice sets `unreadable` and is kept aside at the next save.
+std::optional<bool> read_preferences(bool* unreadable = nullptr);
 
 // The empty neighbourhood that stands for Google Maps in the session file
 // and at start-up: version 10, 2000 m around `center`, nothing mapped.

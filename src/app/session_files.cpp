@@ -7,6 +7,7 @@
 #include "app/driving_settings.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
+#include "app/speech.hpp"
 #include "data/store.hpp"
 #include "google/google_key.hpp"
 
@@ -14,6 +15,11 @@ namespace vl::ui {
 
 void restore_session(AppState& state) {
   RestoredSession restored = read_session();
+  if (restored.unreadable) {
+    announce(state,
+             "Your saved session could not be read, so you start in the demo neighborhood. It is kept as " +
+                 unreadable_name(kSessionFile) + " when the session is next saved.");
+  }
   state.area = std::move(restored.area);
   state.lat = restored.point.lat;
   state.lon = restored.point.lon;
@@ -25,7 +31,9 @@ void restore_session(AppState& state) {
 }
 
 bool restore_driving_settings(AppState& state) {
-  state.driving = read_driving_settings();
+  DrivingSettingsRead read = load_driving_settings();
+  state.driving = read.settings;
+  if (std::string notice = driving_settings_notice(read); !notice.empty()) announce(state, notice);
   // Only whether a key exists matters here: each Google request loads it again.
   return state.driving.google_mode && load_google_key().ok();
 }
@@ -51,18 +59,33 @@ void settle_area_for_source(AppState& state) {
   }
 }
 
-std::optional<bool> read_start_location_preference(AppState&) { return read_preferences(); }
+std::optional<bool> read_start_location_preference(AppState& state) {
+  bool unreadable = false;
+  std::optional<bool> stored = read_preferences(&unreadable);
+  if (unreadable) {
+    announce(state,
+             "Your start-location preference could not be read, so you are asked again. It is kept as " +
+                 unreadable_name(kPreferencesFile) + ".");
+  }
+  return stored;
+}
 
-bool save_start_location_preference(AppState&, bool start_at_pc_location) {
-  return static_cast<bool>(save_preferences(start_at_pc_location));
+bool save_start_location_preference(AppState& state, bool start_at_pc_location) {
+  Status saved = save_preferences(start_at_pc_location);
+  if (!saved) {
+    announce(state, not_saved_sentence("The start-location preference", kPreferencesFileName, saved.error()));
+  }
+  return saved.ok();
 }
 
 void save_session(AppState& state) {
   const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
                                           state.turn_increment, state.route ? &state.route->route : nullptr,
                                           state.driving.google_mode);
-  // Nothing is announced and nothing changes when the write fails.
-  (void)write_data_file(kSessionFile, write_session(session));
+  // Nothing in the state changes when the write fails.
+  if (Status saved = write_data_file(kSessionFile, write_session(session)); !saved) {
+    announce(state, not_saved_sentence("The session", kSessionFile, saved.error()));
+  }
 }
 
 }  // namespace vl::ui

@@ -10,6 +10,7 @@ namespace vl::ui {
 
 struct AppState;
 
+// A failed write is said; the state is unchanged either way.
 void save_session(AppState& state);
 void restore_session(AppState& state);
 // Reads the driving settings; in Google mode also looks for the key.
@@ -26,10 +27,9 @@ void request_source_neighborhood(AppState& state, bool google_mode);
 // the neighbourhood there at once.
 void settle_area_for_source(AppState& state);
 // The stored start-location answer, none when preferences.json is missing
-// or unusable.
+// or unusable; a file that exists but is unusable is said once.
 std::optional<bool> read_start_location_preference(AppState& state);
-// Writes preferences.json; false when the write failed, which callers do
-// not report.
+// Writes preferences.json; false when the write failed, which is said here.
 bool save_start_location_preference(AppState& state, bool start_at_pc_location);
 
 }  // namespace vl::ui

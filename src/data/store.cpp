@@ -1,6 +1,7 @@
 #include "data/store.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
@@ -23,11 +25,75 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// File names are UTF-8 on every system (a narrow path would use the Windows code page).
+fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kUnreadableSuffix = ".unreadable";
+
+// Editors such as Notepad begin UTF-8 files with a byte-order mark.
 Result<std::string> read_text(const fs::path& path, bool* missing = nullptr) {
   auto bytes = read_file_bytes(path, missing);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  if (std::string_view(*bytes).starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
   return bytes;
+}
+
+// The user's files found unreadable in this run, with the size and time
+// they had then: each is moved aside before anything is written under its
+// name, unless it changed since (the user mended it, or it was replaced).
+struct Unreadable {
+  std::uintmax_t size = 0;
+  fs::file_time_type written;
+};
+std::mutex& unreadable_guard() {
+  static auto& guard = *new std::mutex;
+  return guard;
+}
+std::map<fs::path::string_type, Unreadable>& unreadable_files() {
+  static auto& files = *new std::map<fs::path::string_type, Unreadable>;
+  return files;
+}
+
+fs::path aside_path(const fs::path& target) {
+  fs::path aside = target;
+  aside += utf8_path(kUnreadableSuffix);
+  return aside;
+}
+
+// Moves a file marked unreadable to "{name}.unreadable", replacing an older
+// one there: the latest is kept. Its absence is no error.
+Status set_aside_if_unreadable(const fs::path& target) {
+  std::optional<Unreadable> marked;
+  {
+    std::lock_guard lock(unreadable_guard());
+    auto found = unreadable_files().find(target.native());
+    if (found == unreadable_files().end()) return ok_status();
+    marked = found->second;
+  }
+  // Only a file is the user's; a folder in its place makes the write fail.
+  std::error_code ec;
+  if (fs::is_regular_file(target, ec)) {
+    std::error_code size_ec;
+    std::error_code time_ec;
+    const bool unchanged = fs::file_size(target, size_ec) == marked->size &&
+                           fs::last_write_time(target, time_ec) == marked->written && !size_ec && !time_ec;
+    if (unchanged) {
+      if (Status moved = replace_file(target, aside_path(target)); !moved) return moved;
+    }
+  }
+  std::lock_guard lock(unreadable_guard());
+  unreadable_files().erase(target.native());
+  return ok_status();
+}
+
+// Removes a temporary file; a folder of that name is not ours.
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(path, ec))) return;
+  fs::remove(path, ec);
 }
 
 // One lock per target path: the user-interface thread (a bookmark) and the
@@ -63,9 +129,6 @@ json::Value sorted(const json::Value& value) {
   return value;
 }
 
-// File names are UTF-8 on every system (a narrow path would use the Windows code page).
-fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
 std::string coordinate_key(const Point& point) {
   return format_fixed(point.lat, 5) + "_" + format_fixed(point.lon, 5);
 }
@@ -92,21 +155,237 @@ Status write_data_file(std::string_view file_name, std::string_view json_text) {
   fs::path temporary =
       dir / utf8_path(std::string(file_name) + "." + format_uint(current_process_id()) + ".tmp");
   std::lock_guard lock(target_lock(target));
-  if (auto written = write_file_bytes(temporary, json_text); !written) return written;
-  return replace_file(temporary, target);
+  if (Status aside = set_aside_if_unreadable(target); !aside) return aside;
+  // A failed write removes what it began: a cut-off temporary on a full disk
+  // would keep the last free space taken.
+  if (Status written = write_file_bytes(temporary, json_text); !written) {
+    remove_quietly(temporary);
+    return written;
+  }
+  if (Status replaced = replace_file(temporary, target); !replaced) {
+    remove_quietly(temporary);
+    return replaced;
+  }
+  return ok_status();
 }
 
-Result<std::string> read_data_file(std::string_view file_name) {
-  return read_text(resolve_data_dir() / utf8_path(file_name));
+bool keep_aside_before_writing(std::string_view file_name) {
+  const fs::path target = resolve_data_dir() / utf8_path(file_name);
+  std::error_code ec;
+  if (!fs::is_regular_file(target, ec)) return false;
+  Unreadable mark;
+  mark.size = fs::file_size(target, ec);
+  if (ec) return false;
+  mark.written = fs::last_write_time(target, ec);
+  if (ec) return false;
+  std::lock_guard lock(unreadable_guard());
+  unreadable_files()[target.native()] = mark;
+  return true;
+}
+
+std::string unreadable_name(std::string_view file_name) {
+  return std::string(file_name) + std::string(kUnreadableSuffix);
+}
+
+namespace {
+
+// "{name}.{digits}.tmp": the temporary of a write of this program.
+std::optional<unsigned long> temporary_process_id(std::string_view name) {
+  if (!name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  unsigned long id = 0;
+  for (char c : name.substr(dot + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return id;
+}
+
+}  // namespace
+
+void remove_stale_temporaries() {
+  const fs::path dir = resolve_data_dir();
+  if (dir.empty()) return;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  const auto now = fs::file_time_type::clock::now();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec)) continue;
+    const auto u8 = it->path().filename().u8string();
+    const std::optional<unsigned long> id =
+        temporary_process_id(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+    if (!id) continue;
+    // Another running copy of the program may be writing its own right now.
+    const auto written = it->last_write_time(entry_ec);
+    const bool old = !entry_ec && now - written > kStaleTemporaryAge;
+    if (*id == current_process_id() || old) remove_quietly(it->path());
+  }
+}
+
+namespace {
+
+// The system's code at the end of "{message} (os error {code})".
+std::optional<long> os_error_code(std::string_view error) {
+  constexpr std::string_view kMark = " (os error ";
+  const std::size_t at = error.rfind(kMark);
+  if (at == std::string_view::npos || !error.ends_with(')')) return std::nullopt;
+  std::string_view digits = error.substr(at + kMark.size());
+  digits.remove_suffix(1);
+  if (digits.empty()) return std::nullopt;
+  long code = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+enum class WriteFault { DiskFull, Denied, ReadOnly, FileInTheWay, NotFound, InUse, DiskError, Other };
+
+WriteFault fault_of_code(long code) {
+#ifdef _WIN32
+  switch (code) {
+    case 39:    // ERROR_HANDLE_DISK_FULL
+    case 112:   // ERROR_DISK_FULL
+    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED
+      return WriteFault::DiskFull;
+    case 5:  // ERROR_ACCESS_DENIED
+      return WriteFault::Denied;
+    case 19:  // ERROR_WRITE_PROTECT
+      return WriteFault::ReadOnly;
+    case 80:   // ERROR_FILE_EXISTS
+    case 183:  // ERROR_ALREADY_EXISTS
+    case 267:  // ERROR_DIRECTORY
+      return WriteFault::FileInTheWay;
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 3:   // ERROR_PATH_NOT_FOUND
+    case 15:  // ERROR_INVALID_DRIVE
+      return WriteFault::NotFound;
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 33:  // ERROR_LOCK_VIOLATION
+      return WriteFault::InUse;
+    case 23:    // ERROR_CRC
+    case 1117:  // ERROR_IO_DEVICE
+      return WriteFault::DiskError;
+    default:
+      return WriteFault::Other;
+  }
+#else
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteFault::DiskFull;
+    case EACCES:
+    case EPERM:
+      return WriteFault::Denied;
+    case EROFS:
+      return WriteFault::ReadOnly;
+    case EEXIST:
+    case ENOTDIR:
+      return WriteFault::FileInTheWay;
+    case ENOENT:
+      return WriteFault::NotFound;
+    case ETXTBSY:
+    case EBUSY:
+      return WriteFault::InUse;
+    case EIO:
+      return WriteFault::DiskError;
+    default:
+      return WriteFault::Other;
+  }
+#endif
+}
+
+std::string_view fault_words(WriteFault fault) {
+  switch (fault) {
+    case WriteFault::DiskFull:
+      return "the disk is full";
+    case WriteFault::Denied:
+      return "the data folder may not be written to";
+    case WriteFault::ReadOnly:
+      return "the disk is read-only";
+    case WriteFault::FileInTheWay:
+      return "a file stands where the data folder should be";
+    case WriteFault::NotFound:
+      return "the data folder's place could not be found";
+    case WriteFault::InUse:
+      return "another program is using the file";
+    case WriteFault::DiskError:
+      return "the disk could not be written";
+    case WriteFault::Other:
+      break;
+  }
+  return "the system refused to write it";
+}
+
+// Whether the data folder or one of its parents is a file.
+bool file_in_the_folder_path(const fs::path& dir) {
+  for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(p, ec);
+    if (fs::exists(status)) return !fs::is_directory(status);
+    if (p == p.parent_path()) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string write_failure_reason(std::string_view file_name, std::string_view error) {
+  std::string_view words;
+  const fs::path dir = resolve_data_dir();
+  std::error_code ec;
+  // What stands in the way tells more than a code, which on Windows reads
+  // access denied for a folder in a file's place.
+  if (file_in_the_folder_path(dir)) {
+    words = "a file stands where the data folder should be";
+  } else if (fs::is_directory(dir / utf8_path(file_name), ec)) {
+    words = "a folder stands where the file should be";
+  } else if (std::optional<long> code = os_error_code(error)) {
+    words = fault_words(fault_of_code(*code));
+  } else {
+    words = fault_words(WriteFault::Other);
+  }
+  return failure_sentence(std::string(words) + ". The system said: ", error);
+}
+
+std::string not_saved_sentence(std::string_view thing, std::string_view file_name, std::string_view error) {
+  std::string sentence = std::string(thing) + " was not saved: " + write_failure_reason(file_name, error);
+  if (!sentence.ends_with('.')) sentence += '.';
+  return sentence;
+}
+
+std::string not_kept_sentence(std::string_view thing, std::string_view file_name, std::string_view error) {
+  std::string sentence =
+      std::string(thing) + " is not kept for offline use: " + write_failure_reason(file_name, error);
+  if (!sentence.ends_with('.')) sentence += '.';
+  return sentence;
+}
+
+Result<std::string> read_data_file(std::string_view file_name, bool* missing) {
+  return read_text(resolve_data_dir() / utf8_path(file_name), missing);
 }
 
 BookmarksFile load_bookmarks() {
   bool missing = false;
-  auto text = read_text(resolve_data_dir() / "bookmarks.json", &missing);
-  if (!text) return {make_error(text.error()), missing};
+  auto text = read_text(resolve_data_dir() / kBookmarksFileName, &missing);
+  if (!text) {
+    if (!missing) (void)keep_aside_before_writing(kBookmarksFileName);
+    return {make_error(text.error()), missing};
+  }
   json::Reader r(*text);
   std::vector<SearchResult> places;
-  if (!read_search_result(r, places) || !r.finish()) return {r.error(), false};
+  if (!read_search_result(r, places) || !r.finish()) {
+    (void)keep_aside_before_writing(kBookmarksFileName);
+    return {r.error(), false};
+  }
+  // A point no map can hold is left out; the next save keeps the others.
+  std::erase_if(places, [](const SearchResult& place) { return !is_valid(place.point); });
   return {std::move(places), false};
 }
 
@@ -119,7 +398,7 @@ Status save_bookmarks(const std::vector<SearchResult>& places) {
     write_search_result(places[i], w);
   }
   w.raw(']');
-  return write_data_file("bookmarks.json", out);
+  return write_data_file(kBookmarksFileName, out);
 }
 
 Status add_bookmark(const SearchResult& place) {
@@ -132,8 +411,8 @@ Status add_bookmark(const SearchResult& place) {
 }
 
 Status save_preferences(bool start_at_pc_location) {
-  return write_data_file("preferences.json", start_at_pc_location ? R"({"start_at_pc_location":true})"
-                                                                  : R"({"start_at_pc_location":false})");
+  return write_data_file(kPreferencesFileName, start_at_pc_location ? R"({"start_at_pc_location":true})"
+                                                                    : R"({"start_at_pc_location":false})");
 }
 
 Result<json::Value> load_json_cache(std::string_view file_name) {

@@ -2,11 +2,14 @@
 
 // The data folder and its JSON files. Every JSON file is written through
 // write_data_file: a temporary file "{name}.{process id}.tmp" beside the
-// target, then one move over the target, so a reader sees the old or the new
-// content and a failed write leaves the old file as it was. Nothing here
-// deletes a file. Every error is a sentence-ready text: file-system errors
+// target, flushed to the disk, then one move over the target, so a reader
+// sees the old or the new content, even after a power cut, and a failed
+// write leaves the old file as it was and removes its temporary. The only
+// files deleted are temporaries of this naming. Readers drop a leading UTF-8
+// byte-order mark. Every error is a sentence-ready text: file-system errors
 // read "{message} (os error {code})", JSON errors "{message} at line {} column {}".
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,18 +29,46 @@ namespace vl {
 // Computed afresh at every call.
 std::filesystem::path resolve_data_dir();
 
+inline constexpr char kBookmarksFileName[] = "bookmarks.json";
+inline constexpr char kPreferencesFileName[] = "preferences.json";
+
 // Stores `json_text` (already compact JSON) under the bare `file_name` in the
 // data folder, creating the folder and its parents first. Writes of the same
-// target from several threads of this process take turns.
+// target from several threads of this process take turns. A file marked by
+// keep_aside_before_writing is first moved to unreadable_name (replacing an
+// older one); when that move fails nothing is written.
 Status write_data_file(std::string_view file_name, std::string_view json_text);
 
-// The whole file as UTF-8 text: the file-system error, or "stream did not
-// contain valid UTF-8".
-Result<std::string> read_data_file(std::string_view file_name);
+// Marks a file of the user's that exists but could not be read, so that the
+// next write keeps it instead of replacing it. False when there is no such
+// file (none, or a folder in its place) and nothing was marked.
+bool keep_aside_before_writing(std::string_view file_name);
+// "{file_name}.unreadable"
+std::string unreadable_name(std::string_view file_name);
 
-// The saved places. `missing` is true only when bookmarks.json does not
-// exist (nothing saved yet), so a file that exists but cannot be read or
-// parsed is never mistaken for an empty list and overwritten.
+// Removes the temporaries "{name}.{digits}.tmp" that an earlier run left in
+// the data folder: this process's own and any older than a few minutes (a
+// younger one may be another running copy's). Never fails.
+inline constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+void remove_stale_temporaries();
+
+// Why a write of `file_name` failed (`error` as the store returned it), in
+// plain words, then the system's own text: "the disk is full. The system
+// said: {error}".
+std::string write_failure_reason(std::string_view file_name, std::string_view error);
+// "{thing} was not saved: {reason}." ("The bookmark", "The session", ...)
+std::string not_saved_sentence(std::string_view thing, std::string_view file_name, std::string_view error);
+// "{thing} is not kept for offline use: {reason}." ("The route", "The map")
+std::string not_kept_sentence(std::string_view thing, std::string_view file_name, std::string_view error);
+
+// The whole file as UTF-8 text: the file-system error, or "stream did not
+// contain valid UTF-8". `missing` as read_file_bytes tells it.
+Result<std::string> read_data_file(std::string_view file_name, bool* missing = nullptr);
+
+// The saved places, without those whose point is not valid. `missing` is
+// true only when bookmarks.json does not exist (nothing saved yet), so a
+// file that exists but cannot be read or parsed is never mistaken for an
+// empty list; such a file is marked to be kept aside at the next write.
 struct BookmarksFile {
   Result<std::vector<SearchResult>> places;
   bool missing = false;

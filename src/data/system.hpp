@@ -41,8 +41,8 @@ unsigned long current_process_id();
 // The full path of the running executable, when the system can tell it.
 std::optional<std::filesystem::path> executable_path();
 
-// Moves `from` onto `to`, replacing an existing `to` in one step. The error
-// text reads "{system message} (os error {code})".
+// Moves `from` onto `to`, replacing an existing `to` in one step, on the disk
+// when it returns. The error text reads "{system message} (os error {code})".
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // File services of the data folder. Every error text reads "{system
@@ -54,7 +54,7 @@ Status create_folders(const std::filesystem::path& folder);
 // The whole file's bytes; `missing` (when given) tells whether the failure
 // was that the file or its folder does not exist.
 Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing = nullptr);
-// Creates or truncates the file and writes the bytes.
+// Creates or truncates the file, writes the bytes and flushes them to the disk.
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // An environment variable as UTF-8; nothing when it is unset or is not valid

@@ -32,6 +32,9 @@ struct WorkerContext {
   MonotonicClock* clock = &steady_monotonic_clock();
   std::string wikipedia_summary_url = kWikipediaSummaryUrl;
   std::string wikidata_api_url = kWikidataApiUrl;
+  // The sentence of an answer that arrived but could not be kept for
+  // offline use; the worker hands it on with the reply of the request.
+  std::string not_kept;
 };
 
 inline constexpr std::chrono::seconds kRequestSpacing{2};

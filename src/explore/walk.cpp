@@ -170,12 +170,8 @@ const std::string& area_file_text(const AppState& state) {
 
 bool save_bookmark(AppState& state, bool in_saved_places) {
   BookmarksFile file = load_bookmarks();
-  if (!file.places && !file.missing) {
-    // Writing now would replace the saved places that could not be read.
-    ui::announce(state, failure_sentence("Your saved places could not be read, so nothing was saved: ",
-                                         file.places.error(), "."));
-    return false;
-  }
+  // A file that cannot be read is moved aside by the save, never replaced.
+  const bool unreadable = !file.places && !file.missing;
   std::vector<SearchResult> places;
   if (file.places) places = std::move(file.places).value();
   const Point here{state.lat, state.lon};
@@ -185,13 +181,14 @@ bool save_bookmark(AppState& state, bool in_saved_places) {
   // then loaded when it is opened.
   const bool map_kept = !ui::holds_no_map(state.area, state.driving.google_mode);
   if (map_kept) {
-    if (Status saved = write_data_file(area_cache_name("v9", here), area_file_text(state)); !saved) {
-      ui::announce(state, saved.error());
+    const std::string area_file = area_cache_name("v9", here);
+    if (Status saved = write_data_file(area_file, area_file_text(state)); !saved) {
+      ui::announce(state, not_saved_sentence("The bookmark", area_file, saved.error()));
       return false;
     }
   }
   if (Status saved = save_bookmarks(places); !saved) {
-    ui::announce(state, saved.error());
+    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
     return false;
   }
   if (!map_kept) {
@@ -199,6 +196,10 @@ bool save_bookmark(AppState& state, bool in_saved_places) {
                  "Bookmark saved without a map: none had loaded here yet, so its neighborhood loads when "
                  "you open it" +
                      (in_saved_places ? ": " + name + "." : std::string(". Press J to browse bookmarks.")));
+  } else if (unreadable) {
+    ui::announce(state, "Bookmark and its neighborhood saved for offline use in a new list: " + name +
+                            ". Your earlier saved places could not be read and are kept as " +
+                            unreadable_name(kBookmarksFileName) + ".");
   } else if (in_saved_places) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + ".");
   } else {

@@ -173,8 +173,9 @@ Result<Route> request_osrm_route(WorkerContext& context, double origin_lat, doub
                               ? parse_osrm_driving_route(std::move(destination.name), target, reply->body)
                               : parse_osrm_walking_route(std::move(destination.name), target, reply->body);
     if (!route) return make_error(route_error_wording(driving, route.error()));
+    // The route arrived: a cache that cannot keep it never takes it away.
     if (Status saved = save_cached_route(cache_name, *route); !saved) {
-      return make_error(route_cache_error(saved.error()));
+      context.not_kept = route_cache_error(cache_name, saved.error());
     }
     return route;
   }
@@ -209,8 +210,8 @@ Status save_cached_route(std::string_view file_name, const Route& route) {
   return write_data_file(file_name, text);
 }
 
-std::string route_cache_error(std::string_view error) {
-  return "Could not cache the route: " + std::string(error);
+std::string route_cache_error(std::string_view file_name, std::string_view error) {
+  return not_kept_sentence("The route", file_name, error);
 }
 
 std::string to_driving_wording(std::string_view text) {

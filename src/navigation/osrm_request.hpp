@@ -57,7 +57,9 @@ Result<OsrmReply> osrm_get(const HttpClient& client, const std::string& url, con
 Result<Route> load_cached_route(std::string_view file_name);
 Status save_cached_route(std::string_view file_name, const Route& route);
 
-std::string route_cache_error(std::string_view error);
+// "The route is not kept for offline use: {why}." for a route that arrived
+// but whose cache file could not be written; the route is used all the same.
+std::string route_cache_error(std::string_view file_name, std::string_view error);
 // Every "walking" becomes "driving", then every "Walking" "Driving".
 std::string to_driving_wording(std::string_view text);
 std::string route_error_wording(bool driving, std::string_view text);

@@ -82,7 +82,7 @@ Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin
   Result<Route> route = parse_osrm_driving_route(std::move(destination.name), target, reply->body);
   if (!route) return make_error(to_driving_wording(route.error()));
   if (Status saved = save_cached_route(cache_name, *route); !saved) {
-    return make_error(route_cache_error(saved.error()));
+    context.not_kept = route_cache_error(cache_name, saved.error());
   }
   return route;
 }

@@ -13,6 +13,7 @@
 #include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
+#include "data/store.hpp"
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
 #include "google/google_key.hpp"
@@ -147,7 +148,7 @@ void change_option(AppState& state, int step) {
   state.window->set_focus(state.places_list);
 
   if (Status saved = save_driving_settings(state.driving); !saved) {
-    announce(state, "Could not save driving options: " + saved.error());
+    announce(state, not_saved_sentence("The options change", kDrivingSettingsFile, saved.error()));
   }
   announce(state, option_rows(state.driving)[*row]);
   if (*row == kMapSourceRow) {

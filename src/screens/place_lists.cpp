@@ -9,6 +9,7 @@
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "common/counted.hpp"
+#include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "data/store.hpp"
@@ -94,13 +95,17 @@ void preview_selected_place(AppState& state, double lat, double lon) {
 
 namespace {
 
-std::vector<ListRow> saved_place_rows() {
+// The rows of the saved places; an unreadable file gives no rows and its
+// reason in `unreadable`.
+std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
   std::vector<ListRow> rows;
-  // A missing or unreadable file shows an empty list, said as such.
-  if (BookmarksFile file = load_bookmarks(); file.places) {
+  BookmarksFile file = load_bookmarks();
+  if (file.places) {
     for (SearchResult& place : *file.places) {
       rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
     }
+  } else if (!file.missing && unreadable != nullptr) {
+    *unreadable = file.places.error();
   }
   return rows;
 }
@@ -110,11 +115,18 @@ std::vector<ListRow> saved_place_rows() {
 void show_saved_places(AppState& state) {
   state.destination_search = false;
   state.list_kind = ListKind::SearchResults;
-  state.list_rows = saved_place_rows();
+  std::string unreadable;
+  state.list_rows = saved_place_rows(&unreadable);
   state.list_page = 0;
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
   state.window->set_focus(state.places_list);
+  if (!unreadable.empty()) {
+    announce(state, failure_sentence("Your saved places could not be read: ", unreadable,
+                                     ". B starts a new list and keeps the file as " +
+                                         unreadable_name(kBookmarksFileName) + "."));
+    return;
+  }
   announce(state, counted(state.list_rows.size(), "saved place", "saved places") +
                       ". Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
                       "your current position.");

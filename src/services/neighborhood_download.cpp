@@ -136,15 +136,23 @@ std::optional<std::vector<std::string>> fetch_tiles(const std::vector<TileIndex>
   return texts;
 }
 
+std::string map_cache_error(std::string_view file_name, std::string_view error) {
+  return not_kept_sentence("The map", file_name, error);
+}
+
 std::optional<Area> area_from_tiles(const SearchResult& target, const std::vector<TileIndex>& tiles,
                                     const NeighborhoodSources& sources,
                                     const std::shared_ptr<const HttpClient>& client,
-                                    std::string_view area_file_name, const TileThreadStarter& start_thread) {
+                                    std::string_view area_file_name, const TileThreadStarter& start_thread,
+                                    std::string& not_kept) {
   auto texts = fetch_tiles(tiles, sources.soundscape_base, client, start_thread);
   if (!texts) return std::nullopt;
   auto area = area_from_soundscape_tiles(target.name, target.point.lat, target.point.lon, *texts);
   if (!area || area->roads.empty()) return std::nullopt;
-  if (!save_area_cache(area_file_name, *area)) return std::nullopt;
+  // The map arrived: a cache that cannot keep it never takes it away.
+  if (Status stored = save_area_cache(area_file_name, *area); !stored) {
+    not_kept = map_cache_error(area_file_name, stored.error());
+  }
   return std::move(area).value();
 }
 
@@ -179,8 +187,8 @@ Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchRe
       continue;
     }
     area->version = kDownloadedAreaVersion;
-    if (auto stored = save_area_cache(area_file_name, *area); !stored) {
-      return make_error("Could not cache map: " + stored.error());
+    if (Status stored = save_area_cache(area_file_name, *area); !stored) {
+      context.not_kept = map_cache_error(area_file_name, stored.error());
     }
     return std::move(area).value();
   }
@@ -257,7 +265,9 @@ Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
   if (!reply.ok()) return make_error(reply.error());
   std::string body = std::move(reply).value().body;
   if (!is_valid_tile(body)) return make_error("Invalid Soundscape tile response");
-  if (auto stored = write_data_file(file_name, body); !stored) return make_error(stored.error());
+  // A tile that cannot be kept is still used; the area file's write says
+  // whether the map is kept.
+  (void)write_data_file(file_name, body);
   return body;
 }
 
@@ -271,7 +281,7 @@ Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& t
                                    const TileThreadStarter& start_thread) {
   const TileThreadStarter& start = start_thread ? start_thread : TileThreadStarter(start_std_thread);
   if (auto area = area_from_tiles(target, neighborhood_tiles(target.point), sources, context.client,
-                                  area_file_name, start)) {
+                                  area_file_name, start, context.not_kept)) {
     return std::move(*area);
   }
   return area_from_overpass_endpoints(context, target, sources, area_file_name);

@@ -6,6 +6,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
+#include "data/store.hpp"
 #include "explore/moving.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -38,6 +39,8 @@ std::string welcome_text(std::string_view area_name, std::string_view nvda_statu
 }
 
 void start_up(AppState& state, const std::function<void(AppState&)>& load_speech) {
+  // Before the worker starts writing caches.
+  remove_stale_temporaries();
   start_worker(state);
   restore_session(state);
   const bool google_key_found = restore_driving_settings(state);

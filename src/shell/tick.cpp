@@ -131,6 +131,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.last_map_request.reset();
   reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
   ui::save_session(state);
+  if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
   if (state.window) state.window->set_focus(state.walk_button);
   ui::describe_location(state, jump_name.value_or(std::string()));
   if (held) pc_location(state, std::move(*held));
@@ -152,6 +153,11 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   }
   if (state.map_download_failed) ui::announce(state, "Map download works again.");
   state.map_download_failed = false;
+  // Automatic downloads come every few hundred metres: said once a run.
+  if (!r.not_kept.empty() && !state.map_not_kept_said) {
+    ui::announce(state, r.not_kept);
+    state.map_not_kept_said = true;
+  }
   Area area = std::move(r.area).value();
   if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
     keep_previous_area(state, std::move(area));
@@ -181,6 +187,7 @@ void walking_route(AppState& state, reply::WalkingRoute r) {
     return;
   }
   accept_walking_route(state, std::move(r.route).value());
+  if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
 }
 
 void pc_location(AppState& state, reply::PcLocation r) {
@@ -244,6 +251,7 @@ void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
     return;
   }
   begin_drive(state, std::move(r.route).value(), now);
+  if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
 }
 
 void weather(AppState& state, reply::Weather r) {

@@ -99,6 +99,11 @@ class Fields {
     put(value);
     return *this;
   }
+  // Written only when not empty, so replies without it keep their form.
+  Fields& add_text_if_any(std::string_view key, const std::string& text) {
+    if (!text.empty()) add(key, text);
+    return *this;
+  }
 
  private:
   template <class T>
@@ -128,13 +133,20 @@ void write_reply_fields(json::Writer& w, const reply::SearchResults& v) {
   Fields(w).add("results", v.results);
 }
 void write_reply_fields(json::Writer& w, const reply::NeighborhoodLoaded& v) {
-  Fields(w).add("area", v.area).add("point", v.point);
+  Fields(w).add("area", v.area).add("point", v.point).add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::CoverageLoaded& v) {
-  Fields(w).add("area_generation", v.area_generation).add("area", v.area);
+  Fields(w)
+      .add("area_generation", v.area_generation)
+      .add("area", v.area)
+      .add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::WalkingRoute& v) {
-  Fields(w).add("origin", v.origin).add("route_generation", v.route_generation).add("route", v.route);
+  Fields(w)
+      .add("origin", v.origin)
+      .add("route_generation", v.route_generation)
+      .add("route", v.route)
+      .add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::PcLocation& v) {
   Fields(w).add("requested_at", v.requested_at).add("location", v.location);
@@ -146,7 +158,11 @@ void write_reply_fields(json::Writer& w, const reply::PlaceDescription& v) {
   Fields(w).add("automatic", v.automatic).add("description", v.description).add("place_name", v.place_name);
 }
 void write_reply_fields(json::Writer& w, const reply::DrivingRoute& v) {
-  Fields(w).add("origin", v.origin).add("drive_generation", v.drive_generation).add("route", v.route);
+  Fields(w)
+      .add("origin", v.origin)
+      .add("drive_generation", v.drive_generation)
+      .add("route", v.route)
+      .add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::Weather& v) {
   Fields(w).add("explicit", v.explicit_).add("point", v.point).add("report", v.report);
@@ -274,21 +290,30 @@ bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<Wo
   } else if (name == "NeighborhoodLoaded") {
     Outcome<Area> area;
     std::optional<Point> point;
-    if (!read_fields(r, {in("area", area), in("point", point, false)})) return false;
-    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point});
+    std::string not_kept;
+    if (!read_fields(r, {in("area", area), in("point", point, false), in("not_kept", not_kept, false)})) {
+      return false;
+    }
+    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point, std::move(not_kept)});
   } else if (name == "CoverageLoaded") {
     std::uint64_t generation = 0;
     Outcome<Area> area;
-    if (!read_fields(r, {in("area_generation", generation), in("area", area)})) return false;
-    out.emplace(reply::CoverageLoaded{generation, std::move(*area)});
+    std::string not_kept;
+    if (!read_fields(
+            r, {in("area_generation", generation), in("area", area), in("not_kept", not_kept, false)})) {
+      return false;
+    }
+    out.emplace(reply::CoverageLoaded{generation, std::move(*area), std::move(not_kept)});
   } else if (name == "WalkingRoute") {
     Point origin;
     std::uint64_t generation = 0;
     Outcome<Route> route;
-    if (!read_fields(r, {in("origin", origin), in("route_generation", generation), in("route", route)})) {
+    std::string not_kept;
+    if (!read_fields(r, {in("origin", origin), in("route_generation", generation), in("route", route),
+                         in("not_kept", not_kept, false)})) {
       return false;
     }
-    out.emplace(reply::WalkingRoute{origin, generation, std::move(*route)});
+    out.emplace(reply::WalkingRoute{origin, generation, std::move(*route), std::move(not_kept)});
   } else if (name == "PcLocation") {
     Point requested_at;
     Outcome<Point> location;
@@ -313,10 +338,12 @@ bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<Wo
     Point origin;
     std::uint64_t generation = 0;
     Outcome<Route> route;
-    if (!read_fields(r, {in("origin", origin), in("drive_generation", generation), in("route", route)})) {
+    std::string not_kept;
+    if (!read_fields(r, {in("origin", origin), in("drive_generation", generation), in("route", route),
+                         in("not_kept", not_kept, false)})) {
       return false;
     }
-    out.emplace(reply::DrivingRoute{origin, generation, std::move(*route)});
+    out.emplace(reply::DrivingRoute{origin, generation, std::move(*route), std::move(not_kept)});
   } else if (name == "Weather") {
     bool explicit_ = false;
     Point point;

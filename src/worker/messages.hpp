@@ -97,18 +97,23 @@ namespace reply {
 struct SearchResults {
   Result<std::vector<SearchResult>> results;
 };
+// `not_kept`: the sentence said when the answer arrived but its cache file
+// could not be written; empty otherwise.
 struct NeighborhoodLoaded {
   Result<Area> area;
   std::optional<Point> point;  // the target's point, only together with an Area
+  std::string not_kept{};
 };
 struct CoverageLoaded {
   std::uint64_t area_generation = 0;
   Result<Area> area;
+  std::string not_kept{};
 };
 struct WalkingRoute {
   Point origin;
   std::uint64_t route_generation = 0;
   Result<Route> route;
+  std::string not_kept{};
 };
 struct PcLocation {
   Point requested_at;  // the virtual position when the location was asked for
@@ -128,6 +133,7 @@ struct DrivingRoute {
   Point origin;
   std::uint64_t drive_generation = 0;
   Result<Route> route;
+  std::string not_kept{};
 };
 struct Weather {
   bool explicit_ = false;  // "explicit"

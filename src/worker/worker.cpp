@@ -1,5 +1,7 @@
 #include "worker/worker.hpp"
 
+#include <utility>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +90,9 @@ struct Dispatch {
   WorkerContext& context;
   const WorkerServices& services;
 
+  // Only an answer that arrived carries it: a failure says its own sentence.
+  std::string take_not_kept() { return std::exchange(context.not_kept, {}); }
+
   std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
     context.google_mode = r.google_mode;
     return std::nullopt;
@@ -100,20 +105,20 @@ struct Dispatch {
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
     if (area) point = r.target.point;
-    return reply::NeighborhoodLoaded{std::move(area), point};
+    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
     auto area = context.google_mode ? services.fetch_google_neighborhood(
                                           context, SearchResult{"Google Maps neighborhood", r.point})
                                     : coverage_chain(context, services, r.point);
-    return reply::CoverageLoaded{r.area_generation, std::move(area)};
+    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode
                      ? services.request_google_route(context, r.origin, r.destination, TravelMode::Walking,
                                                      RoutePreference::Fastest)
                      : services.request_osrm_route(context, r.origin, r.destination, TravelMode::Walking);
-    return reply::WalkingRoute{r.origin, r.route_generation, std::move(route)};
+    return reply::WalkingRoute{r.origin, r.route_generation, std::move(route), take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::LookUpAddress& r) {
     return reply::Address{r.point, r.heading, services.reverse_lookup(context, r.point)};
@@ -133,7 +138,7 @@ struct Dispatch {
     } else {
       route = services.request_valhalla_route(context, r.origin, r.destination, r.route_preference);
     }
-    return reply::DrivingRoute{r.origin, r.drive_generation, std::move(route)};
+    return reply::DrivingRoute{r.origin, r.drive_generation, std::move(route), take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::FetchWeather& r) {
     return reply::Weather{r.explicit_, r.point, services.fetch_weather(context, r.point, r.explicit_)};
@@ -247,6 +252,7 @@ WorkerServices default_worker_services() {
 
 std::optional<WorkerReply> perform_worker_request(WorkerContext& context, const WorkerServices& services,
                                                   WorkerRequest request) {
+  context.not_kept.clear();
   return std::visit(Dispatch{context, services}, request);
 }
 

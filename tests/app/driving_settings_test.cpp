@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/driving_settings.hpp"
 #include "support/data_folder.hpp"
@@ -77,29 +78,40 @@ TEST(DrivingSettings, ValidFilesReadWithEveryMissingKeyAsItsDefault) {
   }
 }
 
-TEST(DrivingSettings, AnyFaultOrBrokenRangeResetsAllSevenSettings) {
+TEST(DrivingSettings, AFaultyKeyTakesItsDefaultAndTheOthersAreKept) {
   // Each case sets Google mode and the cabin sound beside the fault, so a
-  // partial reset would show.
-  const char* faults[] = {
-      R"("signal_wait_seconds":31)",
-      R"("ev_volume":101)",
-      R"("fallback":{"built_up":9.5})",
-      R"("fallback":{"open_road":130.5})",
-      R"("fallback":{"suburban":null})",
-      R"("signal_wait_seconds":30.0)",
-      R"("ev_volume":256)",
-      R"("ev_volume":-1)",
-      R"("live_traffic":1)",
-      R"("ev_volume":40,"ev_volume":40)",
-      R"("route_preference":"avoidmotorways")",
-      R"("route_preference":{"AvoidMotorways":null,"Fastest":null})",
-      R"("route_preference":{"AvoidMotorways":1})",
-      R"("route_preference":{})",
-      R"("route_preference":null)",
+  // reset of more than the faulty key would show.
+  struct Case {
+    const char* fault;
+    const char* defaulted;
   };
-  for (const char* fault : faults) {
-    const std::string file = std::string(R"({"google_mode":true,"ev_audio":false,)") + fault + "}";
-    EXPECT_EQ(vl::ui::driving_settings_from_text(file), DrivingSettings{}) << file;
+  const Case faults[] = {
+      {R"("signal_wait_seconds":31)", "signal wait"},
+      {R"("ev_volume":101)", "cabin sound volume"},
+      {R"("fallback":{"built_up":9.5})", "fallback speeds"},
+      {R"("fallback":{"open_road":130.5})", "fallback speeds"},
+      {R"("fallback":{"suburban":null})", "fallback speeds"},
+      {R"("signal_wait_seconds":30.0)", "signal wait"},
+      {R"("ev_volume":256)", "cabin sound volume"},
+      {R"("ev_volume":-1)", "cabin sound volume"},
+      {R"("live_traffic":1)", "live traffic"},
+      {R"("ev_volume":40,"ev_volume":40)", "cabin sound volume"},
+      {R"("route_preference":"avoidmotorways")", "route preference"},
+      {R"("route_preference":{"AvoidMotorways":null,"Fastest":null})", "route preference"},
+      {R"("route_preference":{"AvoidMotorways":1})", "route preference"},
+      {R"("route_preference":{})", "route preference"},
+      {R"("route_preference":null)", "route preference"},
+  };
+  const DrivingSettings kept = with([](DrivingSettings& s) {
+    s.google_mode = true;
+    s.ev_audio = false;
+  });
+  for (const Case& c : faults) {
+    const std::string file = std::string(R"({"google_mode":true,"ev_audio":false,)") + c.fault + "}";
+    const vl::ui::DrivingSettingsRead read = vl::ui::read_driving_settings_text(file);
+    EXPECT_EQ(read.settings, kept) << file;
+    EXPECT_FALSE(read.unreadable) << file;
+    EXPECT_EQ(read.defaulted, std::vector<std::string>{c.defaulted}) << file;
   }
   const char* whole_files[] = {
       R"({"google_mode":true} x)",
@@ -109,8 +121,47 @@ TEST(DrivingSettings, AnyFaultOrBrokenRangeResetsAllSevenSettings) {
       "",
   };
   for (const char* file : whole_files) {
-    EXPECT_EQ(vl::ui::driving_settings_from_text(file), DrivingSettings{}) << file;
+    const vl::ui::DrivingSettingsRead read = vl::ui::read_driving_settings_text(file);
+    EXPECT_EQ(read.settings, DrivingSettings{}) << file;
+    EXPECT_TRUE(read.unreadable) << file;
   }
+}
+
+TEST(DrivingSettings, TheNoticeNamesWhatTookItsDefault) {
+  vl::ui::DrivingSettingsRead read;
+  EXPECT_EQ(vl::ui::driving_settings_notice(read), "");
+  read.defaulted = {"signal wait", "fallback speeds", "cabin sound volume"};
+  EXPECT_EQ(
+      vl::ui::driving_settings_notice(read),
+      "Some driving settings could not be read, so the default applies for signal wait, fallback speeds "
+      "and cabin sound volume; the others are kept. It is kept as driving_settings.json.unreadable when "
+      "the options are next saved.");
+  read.unreadable = true;
+  EXPECT_EQ(vl::ui::driving_settings_notice(read),
+            "Your driving settings could not be read, so the defaults apply. It is kept as "
+            "driving_settings.json.unreadable when the options are next saved.");
+}
+
+TEST(DrivingSettings, AFileThatDidNotReadWholeIsKeptAsideAtTheNextSave) {
+  const char* files[] = {
+      R"({"ev_volume":40,"signal_wait_seconds":99})",
+      "\xEF\xBB\xBF{\"ev_volume\":40,\"signal_wait_seconds\":99}",
+      "not json at all",
+  };
+  for (const char* text : files) {
+    vl::ui::testing::DataFolder data("driving_settings_aside_test");
+    data.write("driving_settings.json", text);
+    DrivingSettings s = vl::ui::read_driving_settings();
+    EXPECT_EQ(data.read("driving_settings.json"), text) << "reading changes nothing";
+    s.live_traffic = false;
+    ASSERT_TRUE(vl::ui::save_driving_settings(s).ok());
+    EXPECT_EQ(data.read("driving_settings.json.unreadable"), text);
+    EXPECT_EQ(vl::ui::read_driving_settings(), s) << text;
+  }
+  // With a byte-order mark the good keys are still read.
+  vl::ui::testing::DataFolder data("driving_settings_bom_test");
+  data.write("driving_settings.json", "\xEF\xBB\xBF{\"ev_volume\":40,\"signal_wait_seconds\":99}");
+  EXPECT_EQ(vl::ui::read_driving_settings().ev_volume, 40);
 }
 
 TEST(DrivingSettings, ReaderErrorsNameTheRecord) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/app_state.hpp"
+#include "app/driving_settings.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
@@ -49,15 +54,63 @@ TEST(SessionHandlers, GoogleModeSavesOnlyThePlaceholder) {
   EXPECT_FALSE(saved->route);
 }
 
-TEST(SessionHandlers, AFailedSaveChangesNothing) {
+std::vector<std::string> said(const AppState& state) {
+  return {state.transcript.entries().begin(), state.transcript.entries().end()};
+}
+
+TEST(SessionHandlers, AFailedSaveChangesNothingAndSaysWhatWasNotSaved) {
   DataFolder data("session_handlers_fail_test");
   // The data folder's path is taken by a file: the folder cannot be made.
   data.write("placeholder", "");
   vl::ui::testing::set_env("VANTERLOOK_DATA", (data.path() / "placeholder").string().c_str());
-  AppState state;
+  vl::ui::testing::StateFixture f;
+  AppState& state = f.state;
   vl::ui::restore_session(state);
   vl::ui::save_session(state);
   EXPECT_EQ(state.area.name, vl::kDemoAreaName);
+  EXPECT_FALSE(vl::ui::save_start_location_preference(state, true));
+  const std::vector<std::string> lines = said(state);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string why = ": a file stands where the data folder should be. The system said: ";
+  EXPECT_TRUE(lines[0].starts_with("The session was not saved" + why)) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("The start-location preference was not saved" + why)) << lines[1];
+}
+
+TEST(SessionHandlers, UnreadableFilesAreSaidOnceAndKeptAsideAtTheNextSave) {
+  struct Case {
+    const char* file;
+    const char* damage;
+    std::function<void(AppState&)> read;
+    std::function<void(AppState&)> write;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"session.json", R"({"point":{"lat":95,"lon":0}})", [](AppState& s) { vl::ui::restore_session(s); },
+       [](AppState& s) { vl::ui::save_session(s); },
+       "Your saved session could not be read, so you start in the demo neighborhood. It is kept as "
+       "session.json.unreadable when the session is next saved."},
+      {"preferences.json", "{}", [](AppState& s) { (void)vl::ui::read_start_location_preference(s); },
+       [](AppState& s) { (void)vl::ui::save_start_location_preference(s, false); },
+       "Your start-location preference could not be read, so you are asked again. It is kept as "
+       "preferences.json.unreadable."},
+      {"driving_settings.json", R"({"ev_volume":40,"signal_wait_seconds":31})",
+       [](AppState& s) { (void)vl::ui::restore_driving_settings(s); },
+       [](AppState& s) { ASSERT_TRUE(vl::ui::save_driving_settings(s.driving).ok()); },
+       "Some driving settings could not be read, so the default applies for signal wait; the others are "
+       "kept. "
+       "It is kept as driving_settings.json.unreadable when the options are next saved."},
+  };
+  for (const Case& c : cases) {
+    DataFolder data("session_handlers_unreadable_test");
+    data.write(c.file, c.damage);
+    vl::ui::testing::StateFixture f;
+    c.read(f.state);
+    EXPECT_EQ(said(f.state), std::vector<std::string>{c.sentence}) << c.file;
+    EXPECT_EQ(data.read(c.file), c.damage) << c.file << ": reading changed it";
+    c.write(f.state);
+    EXPECT_EQ(data.read(std::string(c.file) + ".unreadable"), c.damage) << c.file;
+    EXPECT_NE(data.read(c.file), c.damage) << c.file;
+  }
 }
 
 TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {

@@ -118,7 +118,7 @@ TEST(DataFolder, FailedWritesReportTheSystemErrorAndKeepTheOldFile) {
        {EISDIR, 5}},  // ERROR_ACCESS_DENIED
       {"target is a folder",
        [](const DataDir& d) { fs::create_directories(d / "bookmarks.json" / "inside"); },
-       true,
+       false,
        {EISDIR, 5}},
   };
   for (const Case& c : cases) {

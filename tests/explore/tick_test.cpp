@@ -260,6 +260,19 @@ TEST(TimerTick, CoverageFailureSpeaksOnceAndDelaysTheNextRequestFromTheFailure) 
   EXPECT_TRUE(f.said().empty());
 }
 
+TEST(TimerTick, AnAutomaticMapThatCannotBeKeptIsUsedAndThatIsSaidOnce) {
+  const Point here = offset(kCentre, 300, 0);
+  Fixture f;
+  f.place(test_area(kCentre, 300), here);
+  const std::string not_kept = "The map is not kept for offline use: the disk is full.";
+  tick_with(f, reply::CoverageLoaded{0, test_area(here, 800, "Downloaded"), not_kept});
+  EXPECT_EQ(f.state.area.name, "Downloaded");
+  EXPECT_EQ(f.said(), (Strings{not_kept, "On Long Road"}));
+  tick_with(f, reply::CoverageLoaded{0, test_area(here, 900, "Next"), not_kept});
+  const Strings later = f.said();
+  EXPECT_EQ(std::count(later.begin(), later.end(), not_kept), 0);
+}
+
 TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
   const Point here = offset(kCentre, 300, 0);
   struct Case {

@@ -472,19 +472,49 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   EXPECT_TRUE(folder.exists("area_v9_47.60000_-122.33000.json"));
 }
 
-TEST(Bookmark, AnUnreadableListIsLeftAloneAndNothingIsWritten) {
+TEST(Bookmark, AnUnreadableListIsKeptAsideAndANewListBegins) {
   for (const std::string& damaged : {std::string("[{\"name\":"), std::string("\xff\xfe")}) {
     DataFolder folder("walk_keys_damaged");
     folder.write("bookmarks.json", damaged);
     Fixture f;
     f.place(demo_area(), kCentre);
     press(f, 'B');
+    EXPECT_EQ(f.said(),
+              Strings{"Bookmark and its neighborhood saved for offline use in a new list: Corner of "
+                      "Third Avenue and Park Street. Your earlier saved places could not be read and "
+                      "are kept as bookmarks.json.unreadable."});
+    EXPECT_EQ(folder.read("bookmarks.json.unreadable"), damaged);
+    const BookmarksFile saved = load_bookmarks();
+    ASSERT_TRUE(saved.places);
+    EXPECT_EQ(saved.places->size(), 1u);
+    EXPECT_TRUE(folder.exists("area_v9_47.60000_-122.33000.json"));
+  }
+}
+
+TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // a folder in this file's place
+  };
+  const Case cases[] = {
+      {"the list", "bookmarks.json"},
+      {"the area file", "area_v9_47.60000_-122.33000.json"},
+  };
+  for (const Case& c : cases) {
+    DataFolder folder("walk_keys_blocked");
+    std::filesystem::create_directories(folder.path() / c.blocked / "inside");
+    Fixture f;
+    f.place(demo_area(), kCentre);
+    press(f, 'B');
     const Strings said = f.said();
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_TRUE(said[0].starts_with("Your saved places could not be read, so nothing was saved: "))
+    ASSERT_EQ(said.size(), 1u) << c.name;
+    EXPECT_TRUE(said[0].starts_with(
+        "The bookmark was not saved: a folder stands where the file should be. The system said: "))
         << said[0];
-    EXPECT_EQ(folder.read("bookmarks.json"), damaged);
-    EXPECT_FALSE(folder.exists("area_v9_47.60000_-122.33000.json"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / c.blocked / "inside")) << c.name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
   }
 }
 

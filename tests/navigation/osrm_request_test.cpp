@@ -301,16 +301,39 @@ TEST_F(OsrmRequest, EndpointsLoseTrailingSlashesAndCoordinatesKeepTheirSign) {
 #endif
 }
 
-TEST_F(OsrmRequest, ARouteThatCannotBeCachedIsNotReturned) {
-  // The data folder lies below a file, so it cannot be made.
-  const std::filesystem::path blocker = data_.root() / "blocker";
-  vl::testing::spit(blocker, "x");
-  set_env("VANTERLOOK_DATA", (blocker / "data").string());
-  transport_->answer(200, one_step_reply());
-  auto route = walk();
-  ASSERT_FALSE(route.ok());
-  EXPECT_EQ(route.error().rfind("Could not cache the route: ", 0), 0u) << route.error();
-  EXPECT_GT(route.error().size(), std::string("Could not cache the route: ").size());
+TEST_F(OsrmRequest, ARouteThatCannotBeCachedIsStillReturnedAndSaidOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"the data folder lies below a file",
+       [this] {
+         vl::testing::spit(data_.root() / "blocker", "x");
+         set_env("VANTERLOOK_DATA", (data_.root() / "blocker" / "data").string());
+       },
+       "a file stands where the data folder should be"},
+      {"a folder in the cache file's place",
+       [this] {
+         set_env("VANTERLOOK_DATA", data_.path().string());
+         std::filesystem::create_directories(data_ / (kFootFile + "/inside"));
+       },
+       "a folder stands where the file should be"},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    transport_->answer(200, one_step_reply());
+    auto route = walk();
+    ASSERT_TRUE(route.ok()) << c.name << ": " << route.error();
+    EXPECT_FALSE(route->points.empty()) << c.name;
+    EXPECT_EQ(context_.not_kept.rfind(
+                  "The route is not kept for offline use: " + c.words + ". The system said: ", 0),
+              0u)
+        << c.name << ": " << context_.not_kept;
+    EXPECT_TRUE(context_.not_kept.ends_with(").")) << context_.not_kept;
+    context_.not_kept.clear();
+  }
 }
 
 TEST(OsrmDefaults, TheDefaultServersAndTheWordingHelpers) {
@@ -322,7 +345,9 @@ TEST(OsrmDefaults, TheDefaultServersAndTheWordingHelpers) {
   EXPECT_EQ(vl::to_driving_wording("Walking: no walking route, walkingwalking"),
             "Driving: no driving route, drivingdriving");
   EXPECT_EQ(vl::route_error_wording(false, "No walking route"), "No walking route");
-  EXPECT_EQ(vl::route_cache_error("disk full"), "Could not cache the route: disk full");
+  EXPECT_EQ(
+      vl::route_cache_error("route_x.json", "disk full"),
+      "The route is not kept for offline use: the system refused to write it. The system said: disk full.");
   EXPECT_EQ(vl::http_status_text(404), "404 Not Found");
   EXPECT_EQ(vl::http_status_text(299), "299 <unknown status code>");
   auto parsed = vl::json::parse(R"({"message":"busy"})");

@@ -182,15 +182,21 @@ TEST_F(ValhallaRoute, FailuresAreSentencesAndLeaveNoFile) {
   EXPECT_FALSE(exists(kLocalFile));
 }
 
-TEST_F(ValhallaRoute, ARouteThatCannotBeCachedIsNotReturned) {
+TEST_F(ValhallaRoute, ARouteThatCannotBeCachedIsStillReturned) {
   // The data folder lies under a plain file, so it can never be created.
   std::filesystem::create_directories(data_.path().parent_path());
   vl::testing::spit(data_.path().parent_path() / "plain", "x");
   set_env("VANTERLOOK_DATA", (data_.path().parent_path() / "plain" / "data").string());
   transport_->answer(200, kReply);
   auto route = ask(RoutePreference::PreferLocal);
-  ASSERT_FALSE(route.ok());
-  EXPECT_EQ(route.error().rfind("Could not cache the route: ", 0), 0u) << route.error();
+  ASSERT_TRUE(route.ok()) << route.error();
+  EXPECT_FALSE(route->points.empty());
+  EXPECT_EQ(
+      context_.not_kept.rfind("The route is not kept for offline use: a file stands where the data folder "
+                              "should be. The system said: ",
+                              0),
+      0u)
+      << context_.not_kept;
 }
 
 }  // namespace

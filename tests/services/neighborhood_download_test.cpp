@@ -391,15 +391,21 @@ TEST_F(NeighborhoodDownloadTest, OverpassEndpointsAreTriedInOrderOnlyAfterTimeOu
   }
 }
 
-TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderGivesCouldNotCacheMap) {
+TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderStillGivesTheMapAndSaysItIsNotKept) {
   start();
   vl::testing::spit(data_.root() / "blocker", "a file where a folder should be");
   vl::testing::set_env("VANTERLOOK_DATA", (data_.root() / "blocker" / "data").string());
   auto area = download();
-  ASSERT_FALSE(area.ok());
-  EXPECT_EQ(area.error().rfind("Could not cache map: ", 0), 0u) << area.error();
-  EXPECT_EQ(tile_requests().size(), 12u);  // received, not storable: the first batch fails
-  EXPECT_EQ(overpass_requests().size(), 1u);
+  ASSERT_TRUE(area.ok()) << area.error();
+  EXPECT_FALSE(area->roads.empty());
+  EXPECT_EQ(
+      context_.not_kept.rfind("The map is not kept for offline use: a file stands where the data folder "
+                              "should be. The system said: ",
+                              0),
+      0u)
+      << context_.not_kept;
+  EXPECT_GE(tile_requests().size(), 12u);  // the tiles are used though none could be stored
+  EXPECT_EQ(overpass_requests().size(), 0u);
 }
 
 // The worker's two neighbourhood requests with the real download behind them.

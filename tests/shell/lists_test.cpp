@@ -578,16 +578,29 @@ TEST(ShowSavedPlaces, ListsTheBookmarksInFileOrder) {
   EXPECT_EQ(std::get<request::LoadNeighborhood>(sent[0]).target, (SearchResult{"Work", {47.5, -122.2}}));
 }
 
-TEST(ShowSavedPlaces, AnUnreadableFileShowsAnEmptyList) {
-  for (const char* text : {"", "[{\"name\":", "{}"}) {
+TEST(ShowSavedPlaces, AnUnreadableFileShowsAnEmptyListAndSaysWhy) {
+  struct Case {
+    const char* text;  // empty: no file
+    std::string said;
+  };
+  const Case cases[] = {
+      {"",
+       "0 saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves your "
+       "current position."},
+      {"[{\"name\":",
+       "Your saved places could not be read: EOF while parsing a value at line 1 column 9. B "
+       "starts a new list and keeps the file as bookmarks.json.unreadable."},
+      {"{}",
+       "Your saved places could not be read: invalid type: map, expected a sequence at line 1 column 1. B "
+       "starts a new list and keeps the file as bookmarks.json.unreadable."},
+  };
+  for (const Case& c : cases) {
     testing::DataFolder data("lists_saved_places_bad");
-    if (*text) data.write("bookmarks.json", text);
+    if (*c.text) data.write("bookmarks.json", c.text);
     ListFixture f(4);
     show_saved_places(f.state);
-    EXPECT_EQ(f.label(), "Saved places: 0\u20130 of 0, page 1 of 1") << text;
-    EXPECT_EQ(f.said(),
-              Lines{"0 saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. "
-                    "B saves your current position."});
+    EXPECT_EQ(f.label(), "Saved places: 0\u20130 of 0, page 1 of 1") << c.text;
+    EXPECT_EQ(f.said(), Lines{c.said}) << c.text;
   }
 }
 

@@ -430,6 +430,7 @@ TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
       reply::NeighborhoodLoaded{area, Point{1.5, 2.5}},
       reply::NeighborhoodLoaded{Error{"Map download failed."}, std::nullopt},
       reply::CoverageLoaded{18446744073709551615u, area},
+      reply::CoverageLoaded{2, area, "The map is not kept for offline use: the disk is full."},
       reply::WalkingRoute{p, 3, Error{"No route."}},
       reply::PcLocation{p, Point{-33.9, 151.2}},
       reply::Address{p, 90.5, address},
@@ -441,6 +442,9 @@ TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
       reply::DriveAddress{p, 7, address},
       reply::Street{p, 8, Error{"No street here."}},
   };
+  // Said only when there is something to say: the other replies keep their form.
+  EXPECT_EQ(vl::write_worker_reply(reply::NeighborhoodLoaded{Error{"Offline."}, std::nullopt}),
+            R"({"NeighborhoodLoaded":{"area":{"Err":"Offline."},"point":null}})");
   for (const WorkerReply& r : replies) {
     const std::string text = vl::write_worker_reply(r);
     auto back = vl::read_worker_reply(text);

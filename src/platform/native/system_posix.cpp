@@ -1,5 +1,6 @@
 // Process and file services of the native build.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +31,17 @@ std::optional<std::filesystem::path> system_executable_path() {
 }
 
 Status system_replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return ok_status();
-  return make_error(errno_text(errno));
+  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(errno_text(errno));
+  // The folder's entry is made durable too, so a power cut after a save
+  // leaves the new file under the name, not the old one or none. A folder
+  // that cannot be opened or flushed still holds the new file.
+  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)fsync(fd);
+    close(fd);
+  }
+  return ok_status();
 }
 
 Status system_create_folders(const std::filesystem::path& folder) {
@@ -46,7 +56,8 @@ Result<std::string> system_read_file_bytes(const std::filesystem::path& path, bo
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     int code = errno != 0 ? errno : EIO;
-    if (missing != nullptr) *missing = code == ENOENT;
+    // A file below a file does not exist either.
+    if (missing != nullptr) *missing = code == ENOENT || code == ENOTDIR;
     return make_error(errno_text(code));
   }
   std::string out;
@@ -69,6 +80,9 @@ Status system_write_file_bytes(const std::filesystem::path& path, std::string_vi
   if (f == nullptr) return make_error(errno_text(errno != 0 ? errno : EIO));
   size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
   int code = written != bytes.size() ? (errno != 0 ? errno : EIO) : 0;
+  // On the disk before the caller renames it over a target.
+  if (code == 0 && std::fflush(f) != 0) code = errno != 0 ? errno : EIO;
+  if (code == 0 && fsync(fileno(f)) != 0) code = errno != 0 ? errno : EIO;
   if (std::fclose(f) != 0 && code == 0) code = errno != 0 ? errno : EIO;
   if (code != 0) return make_error(errno_text(code));
   return ok_status();

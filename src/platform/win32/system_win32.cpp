@@ -87,7 +87,10 @@ Status system_replace_file(const std::filesystem::path& from, const std::filesys
   if (ec) source = from.wstring();
   std::wstring target = std::filesystem::absolute(to, ec).wstring();
   if (ec) target = to.wstring();
-  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return ok_status();
+  // Write-through: the move is on the disk when the call returns.
+  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return ok_status();
+  }
   DWORD error = GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     if (rename_by_handle(source, target)) return ok_status();
@@ -176,6 +179,8 @@ Status system_write_file_bytes(const std::filesystem::path& path, std::string_vi
       return make_error(os_error(GetLastError()));
     bytes.remove_prefix(written);
   }
+  // On the disk before the caller moves it over a target.
+  if (!FlushFileBuffers(file.get())) return make_error(os_error(GetLastError()));
   if (!file.close()) return make_error(os_error(GetLastError()));
   return ok_status();
 }

@@ -1,0 +1,303 @@
+// The store under a failing file system: a stand-in of the system services
+// that fills the disk or refuses writes, and real misplaced files and folders.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/store.hpp"
+#include "data/system.hpp"
+#include "support/data_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vl::testing::DataDir;
+using vl::testing::slurp;
+using vl::testing::spit;
+
+// The system's words for each fault, as each platform gives them.
+#ifdef _WIN32
+constexpr char kDiskFull[] = "There is not enough space on the disk. (os error 112)";
+constexpr char kReadOnly[] = "The media is write protected. (os error 19)";
+constexpr char kDenied[] = "Access is denied. (os error 5)";
+#else
+constexpr char kDiskFull[] = "No space left on device (os error 28)";
+constexpr char kReadOnly[] = "Read-only file system (os error 30)";
+constexpr char kDenied[] = "Permission denied (os error 13)";
+#endif
+
+struct Faults {
+  std::optional<std::size_t> free_bytes{};  // a longer write stops there, the disk full
+  const char* refuse = nullptr;             // every write and move fails with this text
+};
+
+Faults faults;
+const vl::SystemServices* real = nullptr;
+
+vl::Status faulty_write(const fs::path& path, std::string_view bytes) {
+  if (faults.refuse) return vl::make_error(faults.refuse);
+  if (faults.free_bytes && bytes.size() > *faults.free_bytes) {
+    // What a full disk leaves: the start of the file.
+    (void)real->write_file_bytes(path, bytes.substr(0, *faults.free_bytes));
+    return vl::make_error(kDiskFull);
+  }
+  return real->write_file_bytes(path, bytes);
+}
+
+vl::Status faulty_replace(const fs::path& from, const fs::path& to) {
+  if (faults.refuse) return vl::make_error(faults.refuse);
+  return real->replace_file(from, to);
+}
+
+// Installs the stand-in for the life of the object.
+class FaultyFileSystem {
+ public:
+  explicit FaultyFileSystem(Faults f) {
+    real = &vl::system_services();
+    faults = f;
+    services_ = *real;
+    services_.write_file_bytes = faulty_write;
+    services_.replace_file = faulty_replace;
+    vl::install_system_services(services_);
+  }
+  ~FaultyFileSystem() { vl::install_system_services(*real); }
+  FaultyFileSystem(const FaultyFileSystem&) = delete;
+  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
+
+ private:
+  vl::SystemServices services_;
+};
+
+// Every entry below the folder with its bytes ("/" for a folder).
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).generic_string();
+    out[name] = e.is_directory() ? "/" : slurp(e.path());
+  }
+  return out;
+}
+
+const std::vector<vl::SearchResult> kPlaces = {{"Home", {47.6, -122.33}}, {"Park", {47.61, -122.34}}};
+
+// One writer of the store: what it writes, its file and how the user hears it named.
+struct Writer {
+  const char* thing;
+  const char* file;
+  std::function<vl::Status()> write;
+};
+
+std::vector<Writer> writers() {
+  vl::Area area;
+  area.name = "Here";
+  area.radius = 800;
+  return {
+      {"The bookmark", "bookmarks.json", [] { return vl::save_bookmarks(kPlaces); }},
+      {"The start-location preference", "preferences.json", [] { return vl::save_preferences(true); }},
+      {"The session", "session.json", [] { return vl::write_data_file("session.json", R"({"a":1})"); }},
+      {"The map", "area_v9_1.00000_2.00000.json",
+       [area] { return vl::save_area_cache("area_v9_1.00000_2.00000.json", area); }},
+      {"The description", "wikidata_Q1.json",
+       [] { return vl::save_json_cache("wikidata_Q1.json", vl::json::Value(std::string("x"))); }},
+  };
+}
+
+TEST(StoreFaults, EveryFailedWriteKeepsTheOldBytesRemovesItsTemporaryAndSaysWhy) {
+  struct Case {
+    const char* name;
+    Faults faults;
+    std::function<void(const DataDir&, const char* file)> arrange;
+    std::string words;
+  };
+  const auto old_file = [](const DataDir& d, const char* file) {
+    fs::create_directories(d.path());
+    spit(d / file, "old bytes");
+  };
+  const std::vector<Case> cases = {
+      {"the disk fills during the write", {.free_bytes = 2}, old_file, "the disk is full"},
+      {"the disk is already full", {.free_bytes = 0}, old_file, "the disk is full"},
+      {"a read-only disk", {.refuse = kReadOnly}, old_file, "the disk is read-only"},
+      {"a folder that may not be written",
+       {.refuse = kDenied},
+       old_file,
+       "the data folder may not be written to"},
+      {"a file where the data folder should be",
+       {},
+       [](const DataDir& d, const char*) { spit(d.path(), "old bytes"); },
+       "a file stands where the data folder should be"},
+      {"the data folder below a file",
+       {},
+       [](const DataDir& d, const char*) {
+         spit(d.root() / "file", "old bytes");
+         vl::testing::set_env("VANTERLOOK_DATA", (d.root() / "file" / "data").string());
+       },
+       "a file stands where the data folder should be"},
+      {"a folder where the file should be",
+       {},
+       [](const DataDir& d, const char* file) {
+         fs::create_directories(d / file / "inside");
+         spit(d / file / "inside" / "kept.txt", "old bytes");
+       },
+       "a folder stands where the file should be"},
+  };
+  for (const Writer& w : writers()) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(w.file) + ", " + c.name;
+      DataDir dir;
+      c.arrange(dir, w.file);
+      const auto before = snapshot(dir.root());
+      vl::Status written = [&] {
+        FaultyFileSystem fs_stand_in(c.faults);
+        return w.write();
+      }();
+      ASSERT_FALSE(written.ok()) << what;
+      EXPECT_EQ(snapshot(dir.root()), before) << what << ": the bytes on disk changed or a temporary stayed";
+      const std::string sentence = vl::not_saved_sentence(w.thing, w.file, written.error());
+      EXPECT_EQ(sentence, std::string(w.thing) + " was not saved: " + c.words +
+                              ". The system said: " + written.error() + ".")
+          << what;
+    }
+  }
+}
+
+TEST(StoreFaults, ACacheThatCannotBeKeptIsSaidAsSuch) {
+  DataDir dir;
+  FaultyFileSystem stand_in({.free_bytes = 0});
+  vl::Status written = vl::write_data_file("route_foot_1.json", "{}");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(vl::not_kept_sentence("The route", "route_foot_1.json", written.error()),
+            std::string("The route is not kept for offline use: the disk is full. The system said: ") +
+                kDiskFull + ".");
+}
+
+TEST(StoreFaults, AnUnreadableUserFileIsKeptAsideBeforeItsNameIsWritten) {
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"truncated", R"([{"name":"Home","point":{"lat":47.6,)"},
+      {"binary", std::string("\x00\x01\x02\x89PNG", 8)},
+      {"invalid UTF-8", "[{\"name\":\"Caf\xe9\",\"point\":{\"lat\":1,\"lon\":2}}]"},
+      {"wrong types", R"([{"name":7,"point":{"lat":"north","lon":2}}])"},
+      {"not a list", R"({"name":"Home"})"},
+      {"NaN", R"([{"name":"Home","point":{"lat":NaN,"lon":2}}])"},
+      {"a huge number", R"([{"name":"Home","point":{"lat":1e999,"lon":2}}])"},
+  };
+  for (const auto& [name, damage] : damages) {
+    DataDir dir;
+    fs::create_directories(dir.path());
+    spit(dir / "bookmarks.json", damage);
+    const vl::BookmarksFile file = vl::load_bookmarks();
+    ASSERT_FALSE(file.places.ok()) << name;
+    EXPECT_FALSE(file.missing) << name;
+    EXPECT_EQ(slurp(dir / "bookmarks.json"), damage) << name << ": reading changed the file";
+    ASSERT_TRUE(vl::save_bookmarks({kPlaces[0]}).ok()) << name;
+    EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), damage) << name;
+    const vl::BookmarksFile now = vl::load_bookmarks();
+    ASSERT_TRUE(now.places.ok()) << name;
+    EXPECT_EQ(*now.places, std::vector<vl::SearchResult>{kPlaces[0]}) << name;
+    // The next save of a file that reads well keeps no further copy.
+    ASSERT_TRUE(vl::save_bookmarks(kPlaces).ok());
+    EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), damage) << name;
+  }
+}
+
+TEST(StoreFaults, TheLatestUnreadableFileIsKeptAndAMendedOneIsNot) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  spit(dir / "bookmarks.json", "first damage");
+  (void)vl::load_bookmarks();
+  ASSERT_TRUE(vl::save_bookmarks({}).ok());
+  spit(dir / "bookmarks.json", "second damage!");
+  (void)vl::load_bookmarks();
+  ASSERT_TRUE(vl::save_bookmarks({}).ok());
+  EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), "second damage!");
+
+  // Mended by the user after it was read: the mended file is the one replaced.
+  fs::remove(dir / "bookmarks.json.unreadable");
+  spit(dir / "bookmarks.json", "third damage");
+  (void)vl::load_bookmarks();
+  spit(dir / "bookmarks.json", R"([{"name":"Home","point":{"lat":1,"lon":2}}])");
+  ASSERT_TRUE(vl::save_bookmarks({}).ok());
+  EXPECT_FALSE(fs::exists(dir / "bookmarks.json.unreadable"));
+}
+
+TEST(StoreFaults, WhenTheUnreadableFileCannotBeMovedAsideNothingIsWritten) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  spit(dir / "bookmarks.json", "damage");
+  (void)vl::load_bookmarks();
+  {
+    FaultyFileSystem stand_in({.refuse = kDenied});
+    EXPECT_FALSE(vl::save_bookmarks(kPlaces).ok());
+  }
+  EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"bookmarks.json", "damage"}}));
+  // Still marked: the next save keeps it.
+  ASSERT_TRUE(vl::save_bookmarks(kPlaces).ok());
+  EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), "damage");
+}
+
+TEST(StoreFaults, ReadersAcceptALeadingByteOrderMark) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  const std::string bom = "\xEF\xBB\xBF";
+  spit(dir / "bookmarks.json", bom + R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}}])");
+  const vl::BookmarksFile file = vl::load_bookmarks();
+  ASSERT_TRUE(file.places.ok()) << file.places.error();
+  EXPECT_EQ(file.places->size(), 1u);
+  spit(dir / "wikidata_Q9.json", bom + R"({"a":1})");
+  ASSERT_TRUE(vl::load_json_cache("wikidata_Q9.json").ok());
+  spit(dir / "session.json", bom + "{}");
+  EXPECT_EQ(vl::read_data_file("session.json").value(), "{}");
+  // Only one mark is the editor's; a second is the file's own text.
+  spit(dir / "bookmarks.json", bom + bom + "[]");
+  EXPECT_FALSE(vl::load_bookmarks().places.ok());
+}
+
+TEST(StoreFaults, BookmarksOutsideTheValidRangeAreSkippedAndTheOthersKept) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  spit(dir / "bookmarks.json", R"([{"name":"North of the map","point":{"lat":95,"lon":0}},)"
+                               R"({"name":"Home","point":{"lat":47.6,"lon":-122.33}},)"
+                               R"({"name":"Past the date line","point":{"lat":0,"lon":180.5}}])");
+  const vl::BookmarksFile file = vl::load_bookmarks();
+  ASSERT_TRUE(file.places.ok()) << file.places.error();
+  EXPECT_EQ(*file.places, std::vector<vl::SearchResult>{kPlaces[0]});
+  ASSERT_TRUE(vl::add_bookmark(kPlaces[1]).ok());
+  EXPECT_EQ(*vl::load_bookmarks().places, kPlaces);
+}
+
+TEST(StoreFaults, StaleTemporariesOfTheStoreAreRemovedAtStartUp) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  const std::string own = "session.json." + std::to_string(vl::current_process_id()) + ".tmp";
+  struct Entry {
+    std::string name;
+    bool old;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {own, false, true},
+      {"bookmarks.json.4242.tmp", true, true},
+      {"area_v9_1.00000_2.00000.json.77.tmp", true, true},
+      {"bookmarks.json.4243.tmp", false, false},  // another running copy's, maybe
+      {"notes.tmp", true, false},
+      {"bookmarks.json.12a.tmp", true, false},
+      {"bookmarks.json.tmp", true, false},
+      {"bookmarks.json", true, false},
+  };
+  for (const Entry& e : entries) {
+    spit(dir / e.name, "x");
+    if (e.old) fs::last_write_time(dir / e.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  fs::create_directories(dir / "folder.json.4242.tmp");
+  vl::remove_stale_temporaries();
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::is_directory(dir / "folder.json.4242.tmp"));
+}
+
+}  // namespace
