@@ -256,7 +256,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   show_categories(f.state);
   EXPECT_EQ(f.state.screen, Screen::NearbyPlaces);
   EXPECT_TRUE(f.state.list_rows.empty());
-  EXPECT_EQ(f.label(), "Categories: 1\u20136 of 6, page 1 of 1");
+  EXPECT_EQ(f.label(), "Nearby: 1\u20136 of 6, page 1 of 1");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{"All places (5 places)", "Crossings (1 places)",
                                                 "Addresses (1 places)", "Food and drink (1 places)",
                                                 "Shopping (1 places)", "Outdoors (1 places)"}));
@@ -274,7 +274,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
                           "Rosa Cafe near Long Road; cafe, 30 metres at 12 o'clock",
                           "Green Park near Long Road; park, 60 metres at 6 o'clock",
                       }));
-  EXPECT_EQ(f.label(), "Nearby places: 1\u20135 of 5, page 1 of 1");
+  EXPECT_EQ(f.label(), "All places: 1\u20135 of 5, page 1 of 1");
   EXPECT_EQ(f.said(),
             Lines{"All places: 5 places, nearest first. Up and Down browse across pages; Enter jumps; "
                   "Ctrl+Enter routes."});
@@ -433,7 +433,7 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   f.place(area, kHere, 0.0);
   handle_command(f.state, ID_AHEAD_OF_ME, 0);
   EXPECT_EQ(f.state.list_kind, ListKind::DirectionalPlaces);
-  EXPECT_EQ(f.label(), "Directional places: 1\u20135 of 5, page 1 of 1");
+  EXPECT_EQ(f.label(), "Ahead of me: 1\u20135 of 5, page 1 of 1");
   ASSERT_EQ(f.rows().size(), 5u);
   EXPECT_EQ(f.rows()[0], "Ahead 1 near Long Road; shop, 10 metres at 12 o'clock");
   EXPECT_EQ(f.rows()[4].rfind("Ahead 5", 0), 0u);
@@ -446,7 +446,7 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   f.window.set_focus(Control::WalkButton);
   show_directional_places(f.state, false);
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
-  EXPECT_EQ(f.label(), "Directional places: 0\u20130 of 0, page 1 of 1");
+  EXPECT_EQ(f.label(), "Around me: 0\u20130 of 0, page 1 of 1");
   EXPECT_EQ(f.said(),
             Lines{"Around me: no named places in the downloaded map. Try Nearby for all mapped features."});
 }
