@@ -114,6 +114,8 @@ struct AppState {
   std::vector<ListRow> list_rows;                 // all rows of all pages
   std::vector<explore::RoadChoice> road_choices;  // row i belongs to choice i
   std::vector<std::string> categories;            // the picker rows, category words
+  std::string category_word;                      // the category whose places are listed
+  bool directional_ahead = false;                 // the directional places are Ahead of me
   std::uint64_t list_page = 0;
   std::uint64_t directions_page = 0;
   bool destination_search = false;

@@ -11,7 +11,10 @@
 
 namespace vl::ui {
 
-// One value per control, in creation order (which is also the tab order).
+// One value per control, in creation order, which is also the z-order and the
+// tab order: the screen's order, top to bottom and left to right, a list's
+// own buttons right after it, and each list box and edit directly after its
+// label, so that a screen reader names it by that label.
 enum class Control : std::uint8_t {
   TitleLabel,
   MyLocationButton,
@@ -24,15 +27,17 @@ enum class Control : std::uint8_t {
   SearchLabel,
   SearchEdit,
   FindButton,
-  ListLabel,
   PreviousPageButton,
   NextPageButton,
+  ListLabel,
   PlacesList,
+  IncreaseButton,
+  DecreaseButton,
+  MoreAboutPlaceButton,
+  DriveTourButton,
   JumpButton,
   RouteToButton,
   FixMapButton,
-  MoreAboutPlaceButton,
-  DriveTourButton,
   RouteLabel,
   DirectionsList,
   FollowButton,
@@ -50,8 +55,6 @@ enum class Control : std::uint8_t {
   RoadsButton,
   WalkHint,
   OptionsButton,
-  IncreaseButton,
-  DecreaseButton,
   WeatherButton,
   TranscriptLabel,
   TranscriptEdit,

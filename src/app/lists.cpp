@@ -59,26 +59,6 @@ std::size_t list_row_count(const AppState& state) {
   }
 }
 
-std::string_view list_title(const AppState& state) {
-  switch (state.list_kind) {
-    case ListKind::SearchResults:
-      return state.screen == Screen::SavedPlaces ? "Saved places" : "Search results";
-    case ListKind::Categories:
-      return "Categories";
-    case ListKind::CategoryPlaces:
-      return "Nearby places";
-    case ListKind::AllPois:
-      return "All POIs";
-    case ListKind::DirectionalPlaces:
-      return "Directional places";
-    case ListKind::RoadChoices:
-      return "Road choices";
-    case ListKind::Options:
-      return "Map and driving options";
-  }
-  return "";
-}
-
 void fill_list(AppState& state) {
   const std::size_t n = list_row_count(state);
   const std::size_t pages = page_count(n);
@@ -86,6 +66,8 @@ void fill_list(AppState& state) {
   const std::size_t first = static_cast<std::size_t>(state.list_page) * kRowsPerPage;
   const std::size_t end = std::min(n, first + kRowsPerPage);
 
+  // The screen was shown before its list was chosen.
+  set_control_text(state, state.title_label, screen_heading(state));
   set_control_text(state, Control::ListLabel,
                    std::string(list_title(state)) + ": " + format_uint(n == 0 ? 0 : first + 1) + "\u2013" +
                        format_uint(end) + " of " + format_uint(n) + ", page " +

@@ -35,8 +35,14 @@ std::size_t page_count(std::size_t rows);
 // or `list_rows`.
 std::size_t list_row_count(const AppState& state);
 
-// "Search results" (or "Saved places" on that screen), "Categories", ...
+// The words of the list the user chose: "Search results" (or "Saved
+// places" on that screen), "Nearby" for the category picker, the category,
+// "Around me", ...; the list label starts with them.
 std::string_view list_title(const AppState& state);
+
+// The title label's words: a list screen is named by its list, any other
+// screen by its title.
+std::string_view screen_heading(const AppState& state);
 
 // Category places, All POIs and the directional places.
 bool is_place_list(ListKind kind);

@@ -4,6 +4,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/lists.hpp"
 
 namespace vl::ui {
 namespace {
@@ -25,7 +26,7 @@ struct ScreenRow {
 constexpr std::array<ScreenRow, 7> kScreens{{
     {"Explore", "explore", false, false, 0, false, 86, false, false, -176, 364},
     {"Search", "search", true, true, 0, true, 144, false, false, 0, 188},
-    {"Nearby places", "nearby_places", false, true, -58, true, 86, false, false, -55, 243},
+    {"Nearby", "nearby_places", false, true, -58, true, 86, false, false, -55, 243},
     {"Active route", "route_directions", false, false, 0, true, 86, true, false, 0, 188},
     {"Saved places", "saved_places", false, true, -58, true, 86, false, false, -55, 243},
     {"Street preview", "street_preview", false, true, -58, true, 86, false, false, -55, 243},
@@ -112,7 +113,7 @@ std::vector<ControlPlacement> screen_layout(Screen screen, const LayoutGroups& g
 void show_screen(AppState& state, Screen screen) {
   state.screen = screen;
   ScreenPlan plan = plan_screen(screen, state.groups);
-  set_control_text(state, state.title_label, plan.title);
+  set_control_text(state, state.title_label, screen_heading(state));
   UiWindow& window = *state.window;
   for (const PlanStep& step : plan.steps) {
     window.set_visible(step.control, step.visible);

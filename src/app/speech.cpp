@@ -6,10 +6,33 @@
 
 namespace vl::ui {
 
+namespace {
+
+// The separator of display_text, between two entries.
+constexpr std::size_t kEntrySeparatorLength = 4;
+
+}  // namespace
+
 void append_transcript(AppState& state, std::string_view text) {
-  state.transcript.push(text);
-  set_control_text(state, state.transcript_edit, state.transcript.display_text());
-  state.window->clear_selection(state.transcript_edit);
+  UiWindow& window = *state.window;
+  // The reader's place, in the text as shown.
+  const std::size_t old_length = window.text(state.transcript_edit).size();
+  const TextSelection reader = window.edit_selection(state.transcript_edit);
+  const std::optional<std::string> dropped = state.transcript.push(text);
+  const std::string shown = with_crlf_line_ends(state.transcript.display_text());
+  set_control_text(state, state.transcript_edit, shown);
+  const std::size_t dropped_length =
+      dropped ? with_crlf_line_ends(*dropped).size() + kEntrySeparatorLength : 0;
+  window.set_edit_selection(state.transcript_edit,
+                            kept_selection(reader, old_length, dropped_length, shown.size()));
+}
+
+void transcript_focused_by_tab(AppState& state) {
+  const std::size_t length = state.window->text(state.transcript_edit).size();
+  const auto& entries = state.transcript.entries();
+  const std::size_t newest = entries.empty() ? 0 : with_crlf_line_ends(entries.back()).size();
+  const std::size_t at = length >= newest ? length - newest : 0;
+  state.window->set_edit_selection(state.transcript_edit, {at, at});
 }
 
 namespace {

@@ -7,8 +7,15 @@ namespace vl::ui {
 struct AppState;
 class SpeechOutput;
 
-// Adds a line to the transcript and redisplays it; speaks nothing.
+// Adds a line to the transcript and redisplays it; speaks nothing. The
+// reader's caret and selection stay on the text they were on, and a caret at
+// the very end stays at the end.
 void append_transcript(AppState& state, std::string_view text);
+
+// The keyboard brought the focus into the transcript: nothing is selected
+// and the caret is at the start of the newest entry, which the screen reader
+// then reads.
+void transcript_focused_by_tab(AppState& state);
 
 // The one way to say something: the transcript first, then speech unless
 // muted, the main window is in the background or a secure desktop shows.

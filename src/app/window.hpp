@@ -4,6 +4,7 @@
 // controls, speech through the screen reader, and the shell. The Windows
 // layer serves them for real; tests use the in-memory stand-ins.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ namespace vl::ui {
 struct FocusState {
   enum class Kind : std::uint8_t { Elsewhere, MainWindow, Child } kind = Kind::Elsewhere;
   Control control = Control::TitleLabel;  // when `kind` is Child
+};
+
+// An edit's selection in bytes of its UTF-8 text; start == end is the caret
+// with nothing selected.
+struct TextSelection {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
 };
 
 class UiWindow {
@@ -50,6 +59,10 @@ class UiWindow {
   virtual void clear_selection(Control edit) = 0;
   // Selects the whole text of an edit, so that typing replaces it.
   virtual void select_all(Control edit) = 0;
+  virtual TextSelection edit_selection(Control edit) const = 0;
+  // Sets the caret or selection (clamped to the text); keeps it in view when
+  // the edit has the focus.
+  virtual void set_edit_selection(Control edit, TextSelection selection) = 0;
 
   virtual bool is_foreground() const = 0;
   virtual void show_main_window() = 0;

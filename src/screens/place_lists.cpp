@@ -158,6 +158,7 @@ void show_category_places(AppState& state) {
   const std::optional<std::size_t> selected = selected_row_index(state);
   if (!selected) return;
   const std::string word = state.categories[*selected];
+  state.category_word = word;
   show_screen(state, Screen::NearbyPlaces);
 
   const Area& area = state.area;
@@ -191,6 +192,7 @@ void show_all_pois(AppState& state) {
 }
 
 void show_directional_places(AppState& state, bool ahead) {
+  state.directional_ahead = ahead;
   show_screen(state, Screen::NearbyPlaces);
   const AreaIndex& area_index = map_index(state);
   const std::vector<std::size_t> kept =

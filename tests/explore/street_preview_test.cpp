@@ -56,7 +56,7 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
   EXPECT_NEAR(f.state.road_choices[1].bearing, 90.0, 0.01);
   EXPECT_EQ(f.state.road_choices[2].bearing, 180.0);
   EXPECT_NEAR(f.state.road_choices[3].bearing, 270.0, 0.01);
-  EXPECT_EQ(f.window.at(ui::Control::ListLabel).text, "Road choices: 1\u20134 of 4, page 1 of 1");
+  EXPECT_EQ(f.window.at(ui::Control::ListLabel).text, "Street preview: 1\u20134 of 4, page 1 of 1");
   EXPECT_EQ(f.window.focus().control, ui::Control::PlacesList);
   EXPECT_EQ(f.said(),
             Lines{"Street preview: 4 road choices at the nearest decision point, 0 metres away. Up and "

@@ -291,7 +291,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   show_categories(f.state);
   EXPECT_EQ(f.state.screen, Screen::NearbyPlaces);
   EXPECT_TRUE(f.state.list_rows.empty());
-  EXPECT_EQ(f.label(), "Categories: 1\u20136 of 6, page 1 of 1");
+  EXPECT_EQ(f.label(), "Nearby: 1\u20136 of 6, page 1 of 1");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{"All places (5 places)", "Crossings (1 place)",
                                                 "Addresses (1 place)", "Food and drink (1 place)",
                                                 "Shopping (1 place)", "Outdoors (1 place)"}));
@@ -309,7 +309,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
                           "Rosa Cafe near Long Road; cafe, 30 metres at 12 o'clock",
                           "Green Park near Long Road; park, 60 metres at 6 o'clock",
                       }));
-  EXPECT_EQ(f.label(), "Nearby places: 1\u20135 of 5, page 1 of 1");
+  EXPECT_EQ(f.label(), "All places: 1\u20135 of 5, page 1 of 1");
   EXPECT_EQ(f.said(),
             Lines{"All places: 5 places, nearest first. Up and Down browse across pages; Enter jumps; "
                   "Ctrl+Enter routes."});
@@ -468,7 +468,7 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   f.place(area, kHere, 0.0);
   handle_command(f.state, ID_AHEAD_OF_ME, 0);
   EXPECT_EQ(f.state.list_kind, ListKind::DirectionalPlaces);
-  EXPECT_EQ(f.label(), "Directional places: 1\u20135 of 5, page 1 of 1");
+  EXPECT_EQ(f.label(), "Ahead of me: 1\u20135 of 5, page 1 of 1");
   ASSERT_EQ(f.rows().size(), 5u);
   EXPECT_EQ(f.rows()[0], "Ahead 1 near Long Road; shop, 10 metres at 12 o'clock");
   EXPECT_EQ(f.rows()[4].rfind("Ahead 5", 0), 0u);
@@ -482,7 +482,7 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   f.window.set_focus(Control::WalkButton);
   show_directional_places(f.state, false);
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
-  EXPECT_EQ(f.label(), "Directional places: 0\u20130 of 0, page 1 of 1");
+  EXPECT_EQ(f.label(), "Around me: 0\u20130 of 0, page 1 of 1");
   EXPECT_EQ(f.said(), Lines{"Around me: Nothing named nearby. Nearby lists every mapped feature. Backspace "
                             "returns to walking."});
 }

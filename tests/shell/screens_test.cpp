@@ -61,7 +61,7 @@ TEST(ScreenLayout, EveryScreenShowsItsGroupsAtTheirPlaces) {
        {20, 168, 400, 96},
        {660, 144, 115, 24}},
       {Screen::NearbyPlaces,
-       "Nearby places",
+       "Nearby",
        list_screen,
        {20, 221, 755, 40},
        {20, 375, 755, 243},

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "app/speech.hpp"
 #include "feature_recorders.hpp"
 
@@ -24,6 +28,64 @@ TEST(Transcript, ShowsLineEndsOfAnEntryAsCrLf) {
   append_transcript(f.state, "");
   append_transcript(f.state, "a\nb");
   EXPECT_EQ(f.window.text(Control::TranscriptEdit), "\r\n\r\na\r\nb");
+}
+
+// The reader's place in the shown text: the byte offset where `needle`
+// first starts, plus `extra`.
+std::size_t offset_of(const testing::UiFixture& f, std::string_view needle, std::size_t extra = 0) {
+  const std::size_t at = f.window.text(Control::TranscriptEdit).find(needle);
+  EXPECT_NE(at, std::string::npos) << needle;
+  return at + extra;
+}
+
+TEST(Transcript, AnAnnouncementLeavesTheReaderWhereTheyRead) {
+  struct Case {
+    std::string_view name;
+    int earlier;  // entries before the reader places the caret, at most 40
+    // Where the reader is, before the new entry arrives: the entry's text
+    // and how far into it, or none for the very end.
+    std::optional<std::string_view> entry;
+    std::size_t into;
+    std::size_t selected;  // bytes selected from there
+    // Where the reader is after it, the same way.
+    std::optional<std::string_view> after_entry;
+    std::size_t after_into;
+  };
+  const Case cases[] = {
+      {"caret at the end stays at the end", 3, std::nullopt, 0, 0, std::nullopt, 0},
+      {"caret on the oldest line stays there", 3, "line 1", 2, 0, "line 1", 2},
+      {"selection in the middle is kept", 3, "line 2", 0, 6, "line 2", 0},
+      {"caret at the start of the newest entry stays on it", 3, "line 3", 0, 0, "line 3", 0},
+      {"an empty transcript's caret is at its end", 0, std::nullopt, 0, 0, std::nullopt, 0},
+      {"a full transcript drops the oldest under the caret", 40, "line 5", 3, 2, "line 5", 3},
+      {"a caret on the dropped entry goes to the start", 40, "line 1", 4, 0, "line 2", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    testing::UiFixture f;
+    for (int i = 1; i <= c.earlier; ++i) append_transcript(f.state, "line " + std::to_string(i));
+    const std::size_t length = f.window.text(Control::TranscriptEdit).size();
+    const std::size_t start = c.entry ? offset_of(f, *c.entry, c.into) : length;
+    f.window.set_edit_selection(Control::TranscriptEdit, {start, start + c.selected});
+    // Line ends inside the new entry count in the shown text too.
+    announce(f.state, "the new one\nwith two lines");
+    const std::string shown = f.window.text(Control::TranscriptEdit);
+    ASSERT_TRUE(shown.ends_with("the new one\r\nwith two lines")) << shown;
+    const std::size_t want = c.after_entry ? offset_of(f, *c.after_entry, c.after_into) : shown.size();
+    EXPECT_EQ(f.window.edit_selection(Control::TranscriptEdit), (TextSelection{want, want + c.selected}));
+  }
+}
+
+TEST(Transcript, TabbingInSelectsNothingAndPutsTheCaretOnTheNewestEntry) {
+  testing::UiFixture f;
+  transcript_focused_by_tab(f.state);
+  EXPECT_EQ(f.window.edit_selection(Control::TranscriptEdit), (TextSelection{0, 0}));
+  append_transcript(f.state, "first");
+  append_transcript(f.state, "second, long\nover two lines");
+  f.window.select_all(Control::TranscriptEdit);
+  transcript_focused_by_tab(f.state);
+  const std::size_t newest = f.window.text(Control::TranscriptEdit).find("second");
+  EXPECT_EQ(f.window.edit_selection(Control::TranscriptEdit), (TextSelection{newest, newest}));
 }
 
 TEST(Announce, SpeaksOnlyWhenUnmutedInTheForegroundOnTheDefaultDesktop) {

@@ -1,5 +1,7 @@
 #include "platform/native/memory_window.hpp"
 
+#include <algorithm>
+
 namespace vl::native {
 
 MemoryWindow::MemoryWindow() {
@@ -11,8 +13,10 @@ MemoryWindow::MemoryWindow() {
 }
 
 void MemoryWindow::set_text(ui::Control control, std::string_view text) {
+  // As a Windows edit does, new text puts the caret at the start.
   at(control).text = std::string(text);
   at(control).all_selected = false;
+  at(control).selection = {};
 }
 
 std::string MemoryWindow::text(ui::Control control) const { return at(control).text; }
@@ -56,6 +60,18 @@ void MemoryWindow::set_enabled(ui::Control control, bool enabled) { at(control).
 void MemoryWindow::clear_selection(ui::Control edit) { at(edit).all_selected = false; }
 
 void MemoryWindow::select_all(ui::Control edit) { at(edit).all_selected = true; }
+
+ui::TextSelection MemoryWindow::edit_selection(ui::Control edit) const {
+  const ControlState& c = at(edit);
+  if (c.all_selected) return {0, c.text.size()};
+  return c.selection;
+}
+
+void MemoryWindow::set_edit_selection(ui::Control edit, ui::TextSelection selection) {
+  ControlState& c = at(edit);
+  c.all_selected = false;
+  c.selection = {std::min(selection.start, c.text.size()), std::min(selection.end, c.text.size())};
+}
 
 void MemoryWindow::show_main_window() {
   main_window_shown = true;

@@ -24,6 +24,8 @@ class MemoryWindow : public ui::UiWindow {
     // An edit's whole text is selected; any new text or a cleared selection
     // ends it.
     bool all_selected = false;
+    // An edit's caret or selection, when not all is selected.
+    ui::TextSelection selection;
     std::vector<std::string> rows;  // a list box's rows, as added
     bool enabled = true;
   };
@@ -45,6 +47,8 @@ class MemoryWindow : public ui::UiWindow {
   void set_enabled(ui::Control control, bool enabled) override;
   void clear_selection(ui::Control edit) override;
   void select_all(ui::Control edit) override;
+  ui::TextSelection edit_selection(ui::Control edit) const override;
+  void set_edit_selection(ui::Control edit, ui::TextSelection selection) override;
   bool is_foreground() const override { return foreground; }
   void show_main_window() override;
   void start_tick_timer() override;

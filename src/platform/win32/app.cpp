@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_state.hpp"
+#include "app/speech.hpp"
 #include "platform/win32/audio_wasapi.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/nvda_client.hpp"
@@ -60,7 +61,14 @@ int message_loop(ui::AppState& state, HWND main) {
       continue;
     }
     if (msg.message == WM_KEYDOWN && ui::handle_key_down(state, key_event(msg))) continue;
-    if (IsDialogMessageW(main, &msg)) continue;
+    HWND transcript = GetDlgItem(main, ui::ID_TRANSCRIPT);
+    HWND focus_before = GetFocus();
+    if (IsDialogMessageW(main, &msg)) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && focus_before != transcript &&
+          GetFocus() == transcript)
+        ui::transcript_focused_by_tab(state);
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -1,5 +1,6 @@
 #include "platform/win32/main_window.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/utf16.hpp"
@@ -83,6 +84,18 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
+// The transcript edit reads as an edit, but dialog navigation must not select
+// all of it when Tab brings the focus there: a screen reader would read the
+// whole history. The focus then goes to the newest entry (app.cpp).
+LRESULT CALLBACK transcript_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  MainWindow* w = window_of(GetParent(hwnd));
+  WNDPROC original = w ? w->transcript_proc_ : nullptr;
+  if (!original) return DefWindowProcW(hwnd, msg, wparam, lparam);
+  LRESULT result = CallWindowProcW(original, hwnd, msg, wparam, lparam);
+  if (msg == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  return result;
+}
+
 HWND create_control(HWND parent, const wchar_t* class_name, const wchar_t* caption, DWORD extra_style, int id,
                     int x, int y, int width, int height) {
   HWND child = CreateWindowExW(0, class_name, caption, extra_style | WS_CHILD | WS_VISIBLE, x, y, width,
@@ -114,6 +127,9 @@ bool MainWindow::create(HINSTANCE instance) {
         create_control(hwnd_, class_name(spec.cls), caption.c_str(), window_style(spec.style), spec.id,
                        spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height);
   }
+  HWND transcript = control(ui::Control::TranscriptEdit);
+  transcript_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(transcript, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&transcript_proc)));
   return true;
 }
 
@@ -194,6 +210,33 @@ void MainWindow::clear_selection(ui::Control edit) {
 
 void MainWindow::select_all(ui::Control edit) {
   SendMessageW(control(edit), EM_SETSEL, 0, static_cast<LPARAM>(-1));
+}
+
+ui::TextSelection MainWindow::edit_selection(ui::Control edit) const {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(control(edit), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  HWND h = control(edit);
+  int n = GetWindowTextLengthW(h);
+  std::wstring wide(static_cast<std::size_t>(n) + 1, L'\0');
+  int got = GetWindowTextW(h, wide.data(), n + 1);
+  wide.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  // The edit counts UTF-16 units; the core counts UTF-8 bytes.
+  auto bytes = [&](DWORD units) {
+    return to_utf8(std::wstring_view(wide).substr(0, std::min<std::size_t>(units, wide.size()))).size();
+  };
+  return {bytes(start), bytes(end)};
+}
+
+void MainWindow::set_edit_selection(ui::Control edit, ui::TextSelection selection) {
+  std::string utf8 = text(edit);
+  auto units = [&](std::size_t bytes) {
+    return to_utf16(std::string_view(utf8).substr(0, std::min(bytes, utf8.size()))).size();
+  };
+  HWND h = control(edit);
+  SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(units(selection.start)),
+               static_cast<LPARAM>(units(selection.end)));
+  if (GetFocus() == h) SendMessageW(h, EM_SCROLLCARET, 0, 0);
 }
 
 bool MainWindow::is_foreground() const { return GetForegroundWindow() == hwnd_; }

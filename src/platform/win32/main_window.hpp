@@ -19,6 +19,8 @@ HWND create_control(HWND parent, const wchar_t* class_name, const wchar_t* capti
 
 // The main window and its 44 controls, serving the user interface's window
 // interface.
+LRESULT CALLBACK transcript_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
 class MainWindow : public ui::UiWindow {
  public:
   // Registers the class and creates the window (hidden) and its controls;
@@ -44,6 +46,8 @@ class MainWindow : public ui::UiWindow {
   void set_enabled(ui::Control control, bool enabled) override;
   void clear_selection(ui::Control edit) override;
   void select_all(ui::Control edit) override;
+  ui::TextSelection edit_selection(ui::Control edit) const override;
+  void set_edit_selection(ui::Control edit, ui::TextSelection selection) override;
   bool is_foreground() const override;
   void show_main_window() override;
   void start_tick_timer() override;
@@ -60,6 +64,8 @@ class MainWindow : public ui::UiWindow {
  private:
   HWND hwnd_ = nullptr;
   std::array<HWND, ui::kControlCount> controls_{};
+  WNDPROC transcript_proc_ = nullptr;
+  friend LRESULT CALLBACK transcript_proc(HWND, UINT, WPARAM, LPARAM);
   HWND last_focus_ = nullptr;
 };
 

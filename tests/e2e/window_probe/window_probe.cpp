@@ -8,6 +8,15 @@
 //   window_probe text CONTROL    prints a control's text
 //   window_probe list CONTROL    prints a list box's selected row (-1 for
 //                                none), then its rows, one a line
+//   window_probe read            reads the running program's screen as a
+//                                screen reader does: "heading: TEXT", then
+//                                "tab: CONTROL: NAME" for each tab stop in
+//                                the order Tab visits them, then
+//                                "same name: NAME" for a name two share
+//   window_probe selection CONTROL  prints an edit's selection start and
+//                                end, its length and where its last entry
+//                                starts (after the last empty line), in
+//                                UTF-16 units
 
 #include <windows.h>
 
@@ -94,6 +103,68 @@ int check_layout(HWND main, const std::vector<HWND>& children, vl::ui::Screen sc
 
 HWND running_window() { return FindWindowW(L"VanterlookWindow", nullptr); }
 
+std::wstring text_of(HWND h) {
+  LRESULT n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  LRESULT got =
+      SendMessageW(h, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+// A screen reader's name for a standard control: a button's text; an edit's
+// or list box's the text of the nearest shown static before it in z-order,
+// the search ending at a shown tab stop.
+std::string accessible_name(HWND h) {
+  std::string cls = class_of(h);
+  if (cls != "EDIT" && cls != "LISTBOX") return vl::win32::to_utf8(text_of(h));
+  for (HWND before = GetWindow(h, GW_HWNDPREV); before; before = GetWindow(before, GW_HWNDPREV)) {
+    if (!IsWindowVisible(before)) continue;
+    if (class_of(before) == "STATIC") return vl::win32::to_utf8(text_of(before));
+    if (GetWindowLongW(before, GWL_STYLE) & WS_TABSTOP) break;
+  }
+  return "";
+}
+
+std::string name_in_table(const std::vector<HWND>& children, HWND h) {
+  for (std::size_t i = 0; i < children.size() && i < vl::ui::kControlCount; ++i) {
+    if (children[i] == h) return std::string(vl::ui::control_name(static_cast<Control>(i)));
+  }
+  return "unknown";
+}
+
+// The tab stops as the dialog manager visits them, from the first.
+int read_screen(HWND main, const std::vector<HWND>& children) {
+  std::printf("heading: %s\n", vl::win32::to_utf8(text_of(children.front())).c_str());
+  std::vector<std::string> names;
+  HWND first = GetNextDlgTabItem(main, nullptr, FALSE);
+  HWND h = first;
+  for (std::size_t n = 0; h && n < children.size(); ++n) {
+    std::string name = accessible_name(h);
+    std::printf("tab: %s: %s\n", name_in_table(children, h).c_str(), name.c_str());
+    names.push_back(name);
+    h = GetNextDlgTabItem(main, h, FALSE);
+    if (h == first) break;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      if (names[i] == names[j]) std::printf("same name: %s\n", names[i].c_str());
+    }
+  }
+  return 0;
+}
+
+int print_selection(HWND h) {
+  // The packed form: both ends fit in 16 bits for a transcript of 40 entries.
+  auto sel = static_cast<DWORD>(SendMessageW(h, EM_GETSEL, 0, 0));
+  std::wstring text = text_of(h);
+  std::size_t last = text.rfind(L"\r\n\r\n");
+  std::size_t newest = last == std::wstring::npos ? 0 : last + 4;
+  std::printf("%u %u %zu %zu\n", static_cast<unsigned>(LOWORD(sel)), static_cast<unsigned>(HIWORD(sel)),
+              text.size(), newest);
+  return 0;
+}
+
 int own_window_layouts() {
   vl::win32::MainWindow window;
   if (!window.create(GetModuleHandleW(nullptr))) return 2;
@@ -158,6 +229,12 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("elsewhere\n");
     return 0;
   }
+  if (args.size() == 1 && args[0] == "read") return read_screen(main, children);
+  if (args.size() == 2 && args[0] == "selection") {
+    std::optional<std::size_t> index = control_index(args[1]);
+    if (!index || *index >= children.size()) return 2;
+    return print_selection(children[*index]);
+  }
   if (args.size() == 2 && args[0] == "text") {
     std::optional<std::size_t> index = control_index(args[1]);
     if (!index || *index >= children.size()) return 2;
@@ -189,6 +266,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
-  std::printf("usage: window_probe layouts | layout SCREEN | focus | text CONTROL | list CONTROL\n");
+  std::printf(
+      "usage: window_probe layouts | layout SCREEN | focus | text CONTROL | list CONTROL | read | selection "
+      "CONTROL\n");
   return 2;
 }
