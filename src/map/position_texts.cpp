@@ -285,8 +285,16 @@ std::string place_label(const Area& area, std::size_t index, double lat, double 
 }
 
 std::string place_seen_from(const Place& place, double lat, double lon, double heading) {
-  return ", " + format_fixed(haversine_m(lat, lon, place.point.lat, place.point.lon), 0) + " metres at " +
-         hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+  return place_seen_at(place, haversine_m(lat, lon, place.point.lat, place.point.lon), lat, lon, heading);
+}
+
+std::string place_seen_at(const Place& place, double distance_m, double lat, double lon, double heading) {
+  std::string text = ", ";
+  text += format_fixed(distance_m, 0);
+  text += " metres at ";
+  text += hour_text(clock_hour(lat, lon, heading, place.point));
+  text += " o'clock";
+  return text;
 }
 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {
