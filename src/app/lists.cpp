@@ -126,6 +126,39 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
   return {std::move(label), place.point.lat, place.point.lon, std::move(name)};
 }
 
+std::vector<ListRow> place_rows_nearest_first(std::span<const std::pair<double, std::size_t>> order,
+                                              const Area& area, double lat, double lon, double heading,
+                                              const AreaIndex* area_index) {
+  // Labelled in the order the places are stored, which reads them one after
+  // another, and then put in the list's order.
+  const std::size_t n = area.places.size();
+  std::vector<double> distance_m(n);
+  std::vector<char> listed(n, 0);
+  for (const auto& [d, index] : order) {
+    distance_m[index] = d;
+    listed[index] = area.places[index].kind == "address" ? 0 : 1;
+  }
+  std::vector<ListRow> by_index(n);
+  for (std::size_t index = 0; index < n; ++index) {
+    if (!listed[index]) continue;
+    const Place& place = area.places[index];
+    std::string name =
+        area_index != nullptr ? area_index->own_label(area, index) : place_own_label(area, index);
+    const std::string seen = place_seen_at(place, distance_m[index], lat, lon, heading);
+    std::string label;
+    label.reserve(name.size() + seen.size());
+    label += name;
+    label += seen;
+    by_index[index] = {std::move(label), place.point.lat, place.point.lon, std::move(name)};
+  }
+  std::vector<ListRow> rows;
+  rows.reserve(order.size());
+  for (const auto& keyed : order) {
+    if (listed[keyed.second]) rows.push_back(std::move(by_index[keyed.second]));
+  }
+  return rows;
+}
+
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading, const AreaIndex* area_index) {
   std::vector<ListRow> rows;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/list_kind.hpp"
@@ -79,5 +80,9 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
 // position; address points are skipped.
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading, const AreaIndex* area_index = nullptr);
+// The same from (distance, index) pairs of places_nearest_first.
+std::vector<ListRow> place_rows_nearest_first(std::span<const std::pair<double, std::size_t>> order,
+                                              const Area& area, double lat, double lon, double heading,
+                                              const AreaIndex* area_index);
 
 }  // namespace vl::ui

@@ -12,6 +12,7 @@
 #include "explore/drive.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -38,8 +39,10 @@ bool at_least_back(Instant then, Instant now, std::chrono::milliseconds span) { 
 bool still_near_address(const AppState& state) {
   const Point& at = state.pending_speech_at;
   if (!(haversine_m(at.lat, at.lon, state.lat, state.lon) <= kQueuedAddressNearM)) return false;
-  const std::optional<NearestRoadPoint> then = nearest_road_point(state.area.roads, at.lat, at.lon);
-  const std::optional<NearestRoadPoint> now = nearest_road_point(state.area.roads, state.lat, state.lon);
+  const AreaIndex& index = ui::map_index(state);
+  const std::optional<NearestRoadPoint> then = index.nearest_road_point(state.area, at);
+  const std::optional<NearestRoadPoint> now =
+      index.nearest_road_point(state.area, Point{state.lat, state.lon});
   if (!then || !now) return !then && !now;
   return then->road->name == now->road->name;
 }

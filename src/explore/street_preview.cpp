@@ -1,43 +1,56 @@
 #include "explore/street_preview.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
+#include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "common/counted.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
 #include "explore/moving.hpp"
+#include "map/area_index.hpp"
 #include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl::explore {
 namespace {
 
-// Where each node id lies on the roads: (road index, point index) pairs.
-struct NodeAt {
-  std::size_t road = 0;
-  std::size_t index = 0;
-};
-using NodePlaces = std::unordered_map<std::uint64_t, std::vector<NodeAt>>;
+using NodeAt = AreaIndex::NodeOnRoad;
 
-NodePlaces node_places(const Area& area) {
-  NodePlaces places;
-  for (std::size_t r = 0; r < area.roads.size(); ++r) {
-    const std::vector<std::uint64_t>& nodes = area.roads[r].nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i) places[nodes[i]].push_back({r, i});
+// Where each node id lies on the roads, from the map's index, or else
+// gathered from every road for this one press.
+class NodePlaces {
+ public:
+  explicit NodePlaces(const AreaIndex& index) : index_(&index) {}
+  explicit NodePlaces(const Area& area) {
+    for (std::size_t r = 0; r < area.roads.size(); ++r) {
+      const std::vector<std::uint64_t>& nodes = area.roads[r].nodes;
+      for (std::size_t i = 0; i < nodes.size(); ++i) map_[nodes[i]].push_back({nodes[i], r, i});
+    }
   }
-  return places;
-}
+
+  std::span<const NodeAt> operator()(std::uint64_t id) const {
+    if (index_ != nullptr) return index_->roads_through(id);
+    const auto found = map_.find(id);
+    if (found == map_.end()) return {};
+    return found->second;
+  }
+
+ private:
+  const AreaIndex* index_ = nullptr;
+  std::unordered_map<std::uint64_t, std::vector<NodeAt>> map_;
+};
 
 bool walkable(const Road& road) { return road.nodes.size() == road.points.size(); }
 
 // The road directions that leave a node: one per neighbouring point of
 // every road through it.
-std::size_t directions_at(const Area& area, const std::vector<NodeAt>& at) {
+std::size_t directions_at(const Area& area, std::span<const NodeAt> at) {
   std::size_t n = 0;
   for (const NodeAt& place : at) {
     const std::size_t size = area.roads[place.road].nodes.size();
@@ -65,15 +78,15 @@ std::optional<RoadChoice> walk(const Area& area, std::size_t r, std::size_t h, i
     i = next;
     const std::uint64_t id = road->nodes[i];
     if (id == origin.id) break;
-    const auto found = places.find(id);
-    if (found == places.end() || directions_at(area, found->second) != 2) break;
+    const std::span<const NodeAt> found = places(id);
+    if (directions_at(area, found) != 2) break;
     if (i > 0 && i + 1 < road->points.size()) continue;
     // The end of a way that another way, or its own other end, continues.
     const std::size_t here_road = static_cast<std::size_t>(road - area.roads.data());
-    const auto other = std::find_if(found->second.begin(), found->second.end(), [&](const NodeAt& at) {
+    const auto other = std::find_if(found.begin(), found.end(), [&](const NodeAt& at) {
       return !(at.road == here_road && at.index == i);
     });
-    if (other == found->second.end() || !walkable(area.roads[other->road]) ||
+    if (other == found.end() || !walkable(area.roads[other->road]) ||
         area.roads[other->road].name != road->name)
       break;
     road = &area.roads[other->road];
@@ -91,12 +104,15 @@ std::optional<RoadChoice> walk(const Area& area, std::size_t r, std::size_t h, i
 
 std::int32_t sector(double bearing) { return saturating_cast<std::int32_t>(round_half_away(bearing / 15.0)); }
 
-}  // namespace
+const Road& deref(const Road& road) { return road; }
+const Road& deref(const Road* road) { return *road; }
 
-std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
+template <class Roads>
+std::optional<RoadNode> nearest_node_of(const Roads& roads, double lat, double lon) {
   std::optional<RoadNode> best;
   double best_m = 0.0;
-  for (const Road& road : area.roads) {
+  for (const auto& road_or_pointer : roads) {
+    const Road& road = deref(road_or_pointer);
     const std::size_t n = std::min(road.nodes.size(), road.points.size());
     for (std::size_t i = 0; i < n; ++i) {
       const double d = haversine_m(lat, lon, road.points[i].lat, road.points[i].lon);
@@ -109,24 +125,35 @@ std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double l
   return best;
 }
 
-std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon) {
-  const std::optional<RoadNode> node = nearest_road_node(area, lat, lon);
+}  // namespace
+
+std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double lon) {
+  return nearest_node_of(area.roads, lat, lon);
+}
+
+std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon, const AreaIndex* index) {
+  // The nearest node counts only within the radius, so the roads near hold it.
+  const std::optional<RoadNode> node =
+      index != nullptr
+          ? nearest_node_of(index->roads_near(area, Point{lat, lon}, kDecisionPointRadiusM), lat, lon)
+          : nearest_road_node(area, lat, lon);
   if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
 
-  const NodePlaces places = node_places(area);
+  const NodePlaces places = index != nullptr ? NodePlaces(*index) : NodePlaces(area);
   // A walk passes each point at most once, but for a loop of ways.
   std::size_t longest = 0;
-  for (const Road& road : area.roads) longest += road.points.size();
+  if (index != nullptr) {
+    longest = index->road_point_count();
+  } else {
+    for (const Road& road : area.roads) longest += road.points.size();
+  }
   std::vector<RoadChoice> found;
-  for (std::size_t r = 0; r < area.roads.size(); ++r) {
-    const Road& road = area.roads[r];
-    if (!walkable(road)) continue;
-    for (std::size_t h = 0; h < road.nodes.size(); ++h) {
-      if (road.nodes[h] != node->id) continue;
-      for (int direction : {-1, +1}) {
-        if (std::optional<RoadChoice> choice = walk(area, r, h, direction, *node, places, longest)) {
-          found.push_back(std::move(*choice));
-        }
+  for (const NodeAt& at : places(node->id)) {
+    if (!walkable(area.roads[at.road])) continue;
+    for (int direction : {-1, +1}) {
+      if (std::optional<RoadChoice> choice =
+              walk(area, at.road, at.index, direction, *node, places, longest)) {
+        found.push_back(std::move(*choice));
       }
     }
   }
@@ -178,7 +205,7 @@ void open_street_preview(AppState& state) {
     announce(state, explore::kStreetPreviewGoogle);
     return;
   }
-  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon);
+  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon, &map_index(state));
   if (state.road_choices.empty()) {
     show_screen(state, Screen::Explore);
     state.window->set_focus(state.walk_button);

@@ -13,6 +13,10 @@
 #include "common/point.hpp"
 #include "map/records.hpp"
 
+namespace vl {
+class AreaIndex;
+}
+
 namespace vl::ui {
 struct AppState;
 }
@@ -40,7 +44,9 @@ std::optional<RoadNode> nearest_road_node(const Area& area, double lat, double l
 
 // The choices at the nearest node within 120 m, clockwise from north, one
 // per road name and 15-degree sector, at most 16; none without such a node.
-std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon);
+// With the area's index, the same from the roads near the position.
+std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon,
+                                        const AreaIndex* index = nullptr);
 
 // "{name} toward {compass word}. {metres} metres to the next junction or road end."
 std::string road_choice_label(const RoadChoice& choice);

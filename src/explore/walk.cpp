@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
@@ -26,6 +30,8 @@
 #include "map/position_texts.hpp"
 
 namespace vl::explore {
+
+namespace fs = std::filesystem;
 namespace {
 
 constexpr double kEarthRadiusM = 6371000.0;
@@ -148,12 +154,14 @@ namespace {
 
 // The area file's text of the map in use, written out once per map: the
 // index is made again whenever the map changes, and the street of a Google
-// neighbourhood, which changes in place, is compared.
-const std::string& area_file_text(const AppState& state) {
+// neighbourhood, which changes in place, is compared. A file this text was
+// written to and that stands as it was left is not written again.
+Status save_area_file(const AppState& state, const std::string& name) {
   struct Written {
     std::weak_ptr<const AreaIndex> of;
     std::string google_street;
     std::string text;
+    std::vector<std::pair<fs::path, fs::file_time_type>> files;
   };
   static Written written;
   const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
@@ -162,8 +170,29 @@ const std::string& area_file_text(const AppState& state) {
     write_area(state.area, written.text);
     written.of = index;
     written.google_street = state.area.google_street;
+    written.files.clear();
   }
-  return written.text;
+  const fs::path dir = resolve_data_dir();
+  auto as_left = [&](const fs::path& path) -> std::optional<fs::file_time_type> {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size != written.text.size()) return std::nullopt;
+    const fs::file_time_type time = fs::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return time;
+  };
+  const fs::path path = dir / name;
+  if (!dir.empty()) {
+    if (const std::optional<fs::file_time_type> time = as_left(path)) {
+      const auto same = std::find(written.files.begin(), written.files.end(), std::pair(path, *time));
+      if (same != written.files.end()) return ok_status();
+    }
+  }
+  Status saved = write_data_file(name, written.text);
+  if (saved && !dir.empty()) {
+    if (const std::optional<fs::file_time_type> time = as_left(path)) written.files.emplace_back(path, *time);
+  }
+  return saved;
 }
 
 }  // namespace
@@ -182,7 +211,7 @@ bool save_bookmark(AppState& state, bool in_saved_places) {
   const bool map_kept = !ui::holds_no_map(state.area, state.driving.google_mode);
   if (map_kept) {
     const std::string area_file = area_cache_name("v9", here);
-    if (Status saved = write_data_file(area_file, area_file_text(state)); !saved) {
+    if (Status saved = save_area_file(state, area_file); !saved) {
       ui::announce(state, not_saved_sentence("The bookmark", area_file, saved.error()));
       return false;
     }

@@ -182,6 +182,22 @@ bool node_positions_agree(const Area& area) {
   return true;
 }
 
+std::vector<AreaIndex::NodeOnRoad> nodes_on_roads(const Area& area) {
+  std::vector<AreaIndex::NodeOnRoad> out;
+  for (std::size_t r = 0; r < area.roads.size(); ++r) {
+    const std::vector<std::uint64_t>& nodes = area.roads[r].nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) out.push_back({nodes[i], r, i});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  return out;
+}
+
+std::size_t points_of(const Area& area) {
+  std::size_t n = 0;
+  for (const Road& road : area.roads) n += road.points.size();
+  return n;
+}
+
 }  // namespace
 
 namespace {
@@ -222,6 +238,8 @@ AreaIndex::AreaIndex(const Area& area)
       place_data_(area.places.data()),
       place_count_(area.places.size()),
       nodes_agree_(node_positions_agree(area)),
+      nodes_(nodes_on_roads(area)),
+      road_point_count_(points_of(area)),
       own_labels_(area.places.size()),
       name_(area.name),
       fingerprint_(fingerprint_of(area)) {}
@@ -230,6 +248,12 @@ bool AreaIndex::indexes(const Area& area) const {
   return area.roads.data() == road_data_ && area.roads.size() == road_count_ &&
          area.places.data() == place_data_ && area.places.size() == place_count_ && area.name == name_ &&
          same_bits(fingerprint_of(area), fingerprint_);
+}
+
+std::span<const AreaIndex::NodeOnRoad> AreaIndex::roads_through(std::uint64_t id) const {
+  const auto [first, last] = std::equal_range(nodes_.begin(), nodes_.end(), NodeOnRoad{id, 0, 0},
+                                              [](const auto& a, const auto& b) { return a.id < b.id; });
+  return {first, last};
 }
 
 std::vector<const Road*> AreaIndex::roads_near(const Area& area, const Point& at, double reach_m) const {

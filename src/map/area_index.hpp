@@ -112,6 +112,16 @@ class AreaIndex {
   // corner search over the roads near relies on.
   bool nodes_agree() const { return nodes_agree_; }
 
+  // Each road and point index that carries a node id, in the area's order.
+  struct NodeOnRoad {
+    std::uint64_t id = 0;
+    std::size_t road = 0;
+    std::size_t index = 0;
+  };
+  std::span<const NodeOnRoad> roads_through(std::uint64_t id) const;
+  // The points of every road together.
+  std::size_t road_point_count() const { return road_point_count_; }
+
  private:
   area_index_detail::Grid roads_;
   area_index_detail::Grid places_;
@@ -120,6 +130,8 @@ class AreaIndex {
   const Place* place_data_ = nullptr;
   std::size_t place_count_ = 0;
   bool nodes_agree_ = true;
+  std::vector<NodeOnRoad> nodes_;  // by id, then in the area's order
+  std::size_t road_point_count_ = 0;
   mutable std::vector<std::optional<std::string>> own_labels_;
   std::string name_;
   std::vector<double> fingerprint_;

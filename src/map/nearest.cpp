@@ -1,7 +1,9 @@
 #include "map/nearest.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -137,6 +139,35 @@ std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> 
       roads.size(), [&](std::size_t i) -> const Road& { return roads[i]; }, position, heading);
 }
 
+std::vector<std::pair<double, std::size_t>> places_nearest_first(const Area& area, double lat, double lon) {
+  const std::size_t n = area.places.size();
+  const LocalFrame frame(Point{lat, lon});
+  // Sorted by a whole-number key of each distance, NaN after every number,
+  // which orders as distance_less does.
+  struct Keyed {
+    std::int64_t key;
+    std::size_t index;
+    double distance_m;
+  };
+  std::vector<Keyed> keyed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = area.places[i].point;
+    const double d = frame.distance_m(p.lat, p.lon);
+    std::int64_t key = std::numeric_limits<std::int64_t>::max();
+    if (!std::isnan(d)) {
+      const auto bits = std::bit_cast<std::int64_t>(d);
+      key = bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+    }
+    keyed[i] = {key, i, d};
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+  });
+  std::vector<std::pair<double, std::size_t>> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = {keyed[i].distance_m, keyed[i].index};
+  return out;
+}
+
 std::vector<std::size_t> places_by_distance(const Area& area, double lat, double lon) {
   const std::size_t n = area.places.size();
   std::vector<std::size_t> order(n);
@@ -144,13 +175,7 @@ std::vector<std::size_t> places_by_distance(const Area& area, double lat, double
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
     return order;
   }
-  const LocalFrame frame(Point{lat, lon});
-  std::vector<std::pair<double, std::size_t>> keyed(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = area.places[i].point;
-    keyed[i] = {frame.distance_m(p.lat, p.lon), i};
-  }
-  std::sort(keyed.begin(), keyed.end(), nearer_in_order);
+  const std::vector<std::pair<double, std::size_t>> keyed = places_nearest_first(area, lat, lon);
   for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
   return order;
 }

@@ -65,6 +65,8 @@ std::optional<RoadNearHeading> road_segments_near_heading(std::span<const Road> 
 // Indices of all places, nearest first by exact distance; equal distances
 // keep the area's order and a NaN distance comes after every number.
 std::vector<std::size_t> places_by_distance(const Area& area, double lat, double lon);
+// That order with each place's distance (haversine_m from the position).
+std::vector<std::pair<double, std::size_t>> places_nearest_first(const Area& area, double lat, double lon);
 // That order over (distance, index) pairs.
 bool nearer_in_order(const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b);
 

@@ -317,7 +317,13 @@ std::string seen_from(double lat, double lon, double heading, const Point& point
 }
 
 std::string place_seen_from(const Place& place, double lat, double lon, double heading) {
-  return ", " + seen_from(lat, lon, heading, place.point);
+  return place_seen_at(place, haversine_m(lat, lon, place.point.lat, place.point.lon), lat, lon, heading);
+}
+
+std::string place_seen_at(const Place& place, double distance_m, double lat, double lon, double heading) {
+  if (distance_m <= kHereRadiusM) return ", here";
+  return ", " + counted(format_fixed(distance_m, 0), "metre", "metres") + " at " +
+         hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
 }
 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {

@@ -163,11 +163,16 @@ void show_category_places(AppState& state) {
 
   const Area& area = state.area;
   const AreaIndex& area_index = map_index(state);
+  std::vector<std::pair<double, std::size_t>> order = places_nearest_first(area, state.lat, state.lon);
+  std::erase_if(order,
+                [&](const auto& keyed) { return !place_in_category(area.places[keyed.second], word); });
   std::vector<ListRow> rows;
-  for (std::size_t index : places_by_distance(area, state.lat, state.lon)) {
+  rows.reserve(order.size());
+  for (const auto& [distance_m, index] : order) {
     const Place& place = area.places[index];
-    if (!place_in_category(place, word)) continue;
-    rows.push_back(place_row(area, index, state.lat, state.lon, state.heading, &area_index));
+    rows.push_back({area_index.own_label(area, index) +
+                        place_seen_at(place, distance_m, state.lat, state.lon, state.heading),
+                    place.point.lat, place.point.lon, area_index.own_label(area, index)});
   }
   show_rows(state, ListKind::CategoryPlaces, std::move(rows));
   state.window->set_focus(state.places_list);
@@ -179,9 +184,11 @@ void show_category_places(AppState& state) {
 }
 
 void show_all_pois(AppState& state) {
-  const std::vector<std::size_t> order = places_by_distance(state.area, state.lat, state.lon);
+  const std::vector<std::pair<double, std::size_t>> order =
+      places_nearest_first(state.area, state.lat, state.lon);
   state.list_kind = ListKind::AllPois;
-  state.list_rows = place_rows(order, state.area, state.lat, state.lon, state.heading, &map_index(state));
+  state.list_rows =
+      place_rows_nearest_first(order, state.area, state.lat, state.lon, state.heading, &map_index(state));
   state.list_page = 0;
   show_screen(state, Screen::NearbyPlaces);
   fill_list(state);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -15,18 +16,24 @@
 #include <vector>
 
 #include "app/drive_state.hpp"
+#include "app/lists.hpp"
 #include "common/format.hpp"
+#include "explore/describe.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_cabin.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
 #include "explore/moving.hpp"
+#include "explore/street_preview.hpp"
+#include "explore/walk.hpp"
 #include "explore_fixture.hpp"
 #include "map/area_index.hpp"
+#include "map/categories.hpp"
 #include "map/position_texts.hpp"
 #include "navigation/following.hpp"
 #include "navigation/route.hpp"
 #include "screens/place_lists.hpp"
+#include "worker/messages.hpp"
 
 namespace vl::explore {
 namespace {
@@ -277,6 +284,188 @@ TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
     }
     EXPECT_GT(labels_near, 50) << layout.what;
     EXPECT_GT(far_streets, 50) << layout.what;
+  }
+}
+
+std::string text_of(const std::vector<RoadChoice>& choices) {
+  std::string out;
+  for (const RoadChoice& c : choices) {
+    out += c.name + " " + format_fixed(c.origin_lat, 9) + "," + format_fixed(c.origin_lon, 9) + " " +
+           format_fixed(c.target_lat, 9) + "," + format_fixed(c.target_lon, 9) + " " +
+           format_fixed(c.bearing, 9) + " " + format_fixed(c.length_m, 9) + "\n";
+  }
+  return out;
+}
+
+std::string text_of(const std::vector<ui::ListRow>& rows) {
+  std::string out;
+  for (const ui::ListRow& r : rows) {
+    out += r.label + " | " + r.name + " " + format_fixed(r.lat, 9) + "," + format_fixed(r.lon, 9) + "\n";
+  }
+  return out;
+}
+
+std::string text_of(const std::optional<Place>& place) {
+  if (!place) return "none";
+  return place->name + "@" + format_fixed(place->point.lat, 9) + "," + format_fixed(place->point.lon, 9);
+}
+
+// The place a list row stands for, among every place of the area in its
+// order: within 12 m, one whose name begins the label first, then the
+// nearest, then the earliest.
+std::optional<Place> place_of_row_among_all(const Area& area, const ui::ListRow& row) {
+  const Place* best = nullptr;
+  bool best_named = false;
+  double best_m = 0.0;
+  for (const Place& place : area.places) {
+    const double d = haversine_m(row.lat, row.lon, place.point.lat, place.point.lon);
+    if (!(d < 12.0)) continue;
+    const bool named = row.label.starts_with(place.name);
+    if (!best || (named && !best_named) || (named == best_named && d < best_m)) {
+      best = &place;
+      best_named = named;
+      best_m = d;
+    }
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+// The nearest notable place of the whole order, when it lies within 300 m.
+std::optional<Place> notable_place_among_all(const Area& area, const Point& p) {
+  for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+    const Place& place = area.places[i];
+    if (!is_notable_place(place)) continue;
+    if (haversine_m(p, place.point) <= 300.0) return place;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<Place> described_place(testing::Fixture& f) {
+  f.state.request_in_flight = false;
+  for (WorkerRequest& r : f.sent()) {
+    if (auto* describe = std::get_if<request::DescribePlace>(&r)) return describe->place;
+  }
+  return std::nullopt;
+}
+
+// Street Preview, S and I on a state, at positions anywhere (some of them no
+// position at all) on maps with places that cannot be measured: what the
+// index finds near is what the whole area gives.
+TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
+  const Layout layouts[] = {
+      {"Seattle", {47.6, -122.33}, false},
+      {"Split nodes", {-33.9, 151.2}, true},
+      {"Date line", {-17.0, 179.995}, false},
+  };
+  const double nan = std::nan("");
+  for (const Layout& layout : layouts) {
+    Random rnd(0x7eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+    Area area = random_area(rnd, layout);
+    for (std::size_t i = 0; i < area.places.size(); i += 7) {
+      area.places[i].kind = "museum";
+      area.places[i].description = "Worth a visit.";
+    }
+    // Places the grid cannot hold: they come last, or never count.
+    area.places.push_back(place_at("Lost", "cafe", {nan, layout.centre.lon}));
+    area.places.push_back(place_at("Beyond the pole", "museum", {95.0, layout.centre.lon}));
+    area.places.back().description = "Worth a visit.";
+    area.places.push_back(place_at("Nowhere", "shop", {layout.centre.lat, nan}));
+    const AreaIndex index(area);
+    testing::Fixture f;
+    f.place(area, layout.centre);
+    int choices = 0;
+    int snapped = 0;
+    int too_far = 0;
+    int notable = 0;
+    int rows = 0;
+    for (int n = 0; n < 500; ++n) {
+      Point p = random_position(rnd, area, layout);
+      if (n % 50 == 7) p = {nan, layout.centre.lon};
+      if (n % 50 == 17) p = {91.0, layout.centre.lon};
+      const double heading = rnd.between(0.0, 360.0);
+      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+
+      const std::vector<RoadChoice> expected = road_choices_at(area, p.lat, p.lon);
+      EXPECT_EQ(text_of(road_choices_at(area, p.lat, p.lon, &index)), text_of(expected));
+      if (!expected.empty()) ++choices;
+      for (bool ahead : {false, true}) {
+        EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
+                  ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
+      }
+      EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
+                location_summary(area, p.lat, p.lon, heading, {}));
+
+      // S: the nearest point of all roads when within 100 m.
+      f.state.lat = p.lat;
+      f.state.lon = p.lon;
+      f.state.heading = heading;
+      f.said();
+      snap_to_street(f.state, f.now());
+      const std::vector<std::string> said = f.said();
+      const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, p.lat, p.lon);
+      ASSERT_FALSE(said.empty());
+      if (!road) {
+        EXPECT_EQ(said.back(), "No mapped streets in this neighborhood.");
+      } else if (!(road->distance_m <= 100.0)) {
+        EXPECT_EQ(said.back(), "No mapped street within 100 metres.");
+        ++too_far;
+      } else if (road->distance_m < 0.5) {
+        std::string street = current_street_text(area, road->lat, road->lon);
+        street[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(street[0])));
+        EXPECT_EQ(said.back(), "Already " + street + ".");
+      } else {
+        EXPECT_EQ(f.state.lat, road->lat);
+        EXPECT_EQ(f.state.lon, road->lon);
+        EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
+                                   format_fixed(road->distance_m, 0) + " metres from where you were.");
+        ++snapped;
+      }
+
+      // I on the walk view: the nearest notable place.
+      f.state.lat = p.lat;
+      f.state.lon = p.lon;
+      f.sent();
+      ui::request_place_info(f.state, true);
+      const std::optional<Place> expected_place = notable_place_among_all(area, p);
+      EXPECT_EQ(text_of(described_place(f)), text_of(expected_place));
+      if (expected_place) ++notable;
+
+      // I on a row of the list of all places.
+      if (n % 2 == 0 && std::isfinite(p.lat) && std::fabs(p.lat) <= 85.0) {
+        f.state.heading = heading;
+        ui::show_all_pois(f.state);
+        EXPECT_EQ(text_of(f.state.list_rows), text_of(ui::place_rows(places_by_distance(area, p.lat, p.lon),
+                                                                     area, p.lat, p.lon, heading)));
+        const int count = static_cast<int>(f.state.list_rows.size());
+        f.window.set_list_selection(f.state.places_list, rnd.below(std::min(count, 60)));
+        if (const std::optional<ui::ListRow> row = ui::selected_destination_row(f.state)) {
+          ui::request_place_info(f.state);
+          EXPECT_EQ(text_of(described_place(f)), text_of(place_of_row_among_all(area, *row)));
+          ++rows;
+        }
+
+        // Enter on a category: its places nearest first, addresses too.
+        ui::show_categories(f.state);
+        const int picked = rnd.below(std::min(static_cast<int>(f.state.categories.size()), 10));
+        const std::string word = f.state.categories[static_cast<std::size_t>(picked)];
+        f.window.set_list_selection(f.state.places_list, picked);
+        ui::show_category_places(f.state);
+        std::vector<ui::ListRow> in_category;
+        for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+          if (place_in_category(area.places[i], word))
+            in_category.push_back(ui::place_row(area, i, p.lat, p.lon, heading));
+        }
+        EXPECT_EQ(text_of(f.state.list_rows), text_of(in_category)) << word;
+      }
+    }
+    // Every kind of answer occurs, or the comparison shows little.
+    EXPECT_GT(choices, 100) << layout.what;
+    EXPECT_GT(snapped, 50) << layout.what;
+    EXPECT_GT(too_far, 10) << layout.what;
+    EXPECT_GT(notable, 100) << layout.what;
+    EXPECT_GT(rows, 30) << layout.what;
   }
 }
 
