@@ -144,11 +144,10 @@ std::vector<ListRow> place_rows_nearest_first(std::span<const std::pair<double, 
     const Place& place = area.places[index];
     std::string name =
         area_index != nullptr ? area_index->own_label(area, index) : place_own_label(area, index);
-    const std::string seen = place_seen_at(place, distance_m[index], lat, lon, heading);
     std::string label;
-    label.reserve(name.size() + seen.size());
+    label.reserve(name.size() + 40);
     label += name;
-    label += seen;
+    append_place_seen_at(label, place, distance_m[index], lat, lon, heading);
     by_index[index] = {std::move(label), place.point.lat, place.point.lon, std::move(name)};
   }
   std::vector<ListRow> rows;

@@ -321,9 +321,23 @@ std::string place_seen_from(const Place& place, double lat, double lon, double h
 }
 
 std::string place_seen_at(const Place& place, double distance_m, double lat, double lon, double heading) {
-  if (distance_m <= kHereRadiusM) return ", here";
-  return ", " + counted(format_fixed(distance_m, 0), "metre", "metres") + " at " +
-         hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+  std::string text;
+  append_place_seen_at(text, place, distance_m, lat, lon, heading);
+  return text;
+}
+
+void append_place_seen_at(std::string& out, const Place& place, double distance_m, double lat, double lon,
+                          double heading) {
+  if (distance_m <= kHereRadiusM) {
+    out += ", here";
+    return;
+  }
+  const std::string metres = format_fixed(distance_m, 0);
+  out += ", ";
+  out += metres;
+  out += metres == "1" ? " metre at " : " metres at ";
+  out += hour_text(clock_hour(lat, lon, heading, place.point));
+  out += " o'clock";
 }
 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {

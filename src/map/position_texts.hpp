@@ -97,6 +97,8 @@ std::string place_own_label(const Area& area, std::size_t index, const AreaIndex
 std::string place_seen_from(const Place& place, double lat, double lon, double heading);
 // The same with the place's distance from the position already measured.
 std::string place_seen_at(const Place& place, double distance_m, double lat, double lon, double heading);
+void append_place_seen_at(std::string& out, const Place& place, double distance_m, double lat, double lon,
+                          double heading);
 
 // Whether `point` lies within the here radius of the position.
 bool is_here(double lat, double lon, const Point& point);
