@@ -11,11 +11,14 @@ cmake -S . -B build/windows -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE
 cmake --build build/windows -j "$(nproc)" --target vanterlook nvda_speech_capture
 
 # The run folder holds the program with the speech capture library beside it;
-# what a user installs never contains that library.
+# what a user installs never contains that library. Beside them the user's
+# guide as README.md (the page F1 opens) and its companions, as the package
+# has them. Copies keep their times, so an unchanged file is not touched.
 run=${VL_RUN_DIR:-$root/build/run}
 mkdir -p "$run/data"
-cp build/windows/bin/vanterlook.exe build/windows/test-support/nvdaControllerClient.dll "$run/"
-cp README.md "$run/"
+cp -p build/windows/bin/vanterlook.exe build/windows/test-support/nvdaControllerClient.dll "$run/"
+cp -p assets/user_guide.md "$run/README.md"
+cp -p assets/services_privacy_build.md assets/audio_model.md assets/cabin_recording.md "$run/"
 speech=$run/speech.log
 : >"$speech"
 screenshot=$root/build/run-screenshot.png
@@ -37,7 +40,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # After the display: Wine's own programs that this starts take it.
 vl_wine_prefix
-tail -n +1 -f --pid=$$ "$speech" | sed -u 's/^/spoken: /' &
+# The speech stand-in also reads out each question box, with its keys, and
+# the button that answered it.
+tail -n +1 -f --pid=$$ "$speech" |
+  sed -u -e 's/^\[question\] /question: /;t' -e 's/^\[answer\] /answered: /;t' -e 's/^/spoken: /' &
 tail_pid=$!
 app_pid=
 saved_stty=
@@ -58,13 +64,13 @@ trap cleanup EXIT
 
 if [ -z "$xvfb_pid" ] || [ ! -t 0 ]; then
   # A display of its own takes the keys itself.
-  VANTERLOOK_TEST_SPEECH_LOG=$speech wine "$run/vanterlook.exe"
+  VANTERLOOK_TEST_SPEECH_LOG=$speech VANTERLOOK_TEST_QUESTION_LOG=$speech wine "$run/vanterlook.exe"
   sleep 0.3
   exit 0
 fi
 
 . "$root/tools/terminal-keys.sh"
-VANTERLOOK_TEST_SPEECH_LOG=$speech wine "$run/vanterlook.exe" >"$run/wine.log" 2>&1 &
+VANTERLOOK_TEST_SPEECH_LOG=$speech VANTERLOOK_TEST_QUESTION_LOG=$speech wine "$run/vanterlook.exe" >"$run/wine.log" 2>&1 &
 app_pid=$!
 main_window=
 for _ in $(seq 600); do
@@ -85,6 +91,7 @@ saved_stty=$(stty -g)
 trap 'exit 130' TERM HUP
 stty -echo -icanon -isig -ixon -icrnl intr undef quit undef susp undef lnext undef discard undef min 1 time 0
 echo "Keys go to Vanterlook; Ctrl+C quits; F12 saves a screenshot to build/run-screenshot.png"
+vl_key_legend
 status=0
 forward_terminal_keys "$app_pid" "$main_window" "$screenshot" || status=$?
 stty "$saved_stty"

@@ -38,8 +38,17 @@ vl_modifiers() {
 }
 
 # One byte from the terminal within SECONDS; status 1 on time-out or end.
+# A NUL byte (Ctrl+Space) reads as the empty string.
 vl_read_byte() {
-  IFS= read -r -s -N1 -t "$1" vl_byte
+  IFS= read -r -s -n1 -d '' -t "$1" vl_byte
+}
+
+# Keys of the guide that an ordinary terminal (xterm, tmux, the Linux
+# console) cannot tell apart from others, and the control key that sends
+# each here instead: Shift+Space reads as Space, Ctrl+Enter as Enter, Ctrl+I
+# as Tab, Ctrl+Shift+L as Ctrl+L; the Linux console sends Shift+Tab as Tab.
+vl_key_legend() {
+  echo "Keys a terminal cannot send: Ctrl+Space for Shift+Space, Ctrl+E for Ctrl+Enter, Ctrl+T for Ctrl+Shift+Enter, Ctrl+O for Ctrl+I, Ctrl+K for Ctrl+Shift+L, Ctrl+P for Shift+Tab."
 }
 
 # The key of an escape sequence whose introducer (ESC) was just read;
@@ -180,6 +189,12 @@ vl_send_keys() { # main-window xdotool-arguments...
 vl_key_from() {
   local b=$1
   case "$b" in
+    '') printf shift+space ;;
+    $'\x05') printf ctrl+Return ;;
+    $'\x14') printf ctrl+shift+Return ;;
+    $'\x0f') printf ctrl+i ;;
+    $'\x0b') printf ctrl+shift+l ;;
+    $'\x10') printf shift+Tab ;;
     $'\x03') printf quit ;;
     $'\e') vl_escape_sequence ;;
     $'\r' | $'\n') printf Return ;;
@@ -213,28 +228,85 @@ vl_key_from() {
   esac
 }
 
+# A terminal reports a held key as the same key again and again, the first
+# repeat after a delay (X: 660 ms, the Linux console: 250 ms), the next ones
+# every few tens of milliseconds. Its window discards such repeats, so here
+# they are dropped too: the same key within this many microseconds of the
+# last one is a repeat, and so is one within the longer span when more of it
+# follow within the shorter.
+vl_repeat_us=120000
+vl_first_repeat_us=800000
+
+# The next key (as vl_key_from gives it) into vl_key, the one read ahead
+# first; status 1 on time-out, 2 at the end of input.
+vl_next_key() { # seconds
+  if [ -n "${vl_ahead_set:-}" ]; then
+    vl_key=$vl_ahead
+    vl_ahead_set=
+    return 0
+  fi
+  # Input already waiting came while the last key was being handled.
+  vl_key_waiting=
+  read -r -t 0 && vl_key_waiting=1
+  vl_read_byte "$1"
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    [ "$status" -gt 128 ] && return 1
+    return 2
+  fi
+  # When it came, before the rest of its sequence is read.
+  vl_key_us=${EPOCHREALTIME/./}
+  vl_key=$(vl_key_from "$vl_byte")
+  return 0
+}
+
 forward_terminal_keys() { # pid main-window screenshot-file
-  local pid=$1 main=$2 shot=$3 key status
+  local pid=$1 main=$2 shot=$3 key status now wait
+  local last_key= last_us=0
   # Bytes, whatever the terminal's locale.
   local LC_ALL=C
   # Should a signal key still reach us, it quits the same way.
   vl_quit_requested=
+  vl_ahead_set=
   trap 'vl_quit_requested=1' INT TERM HUP
   trap '' QUIT TSTP
   while kill -0 "$pid" 2>/dev/null; do
-    vl_read_byte 0.2
+    vl_next_key 0.2
     status=$?
     [ -n "$vl_quit_requested" ] && return 10
-    if [ "$status" -ne 0 ]; then
-      # Time-out: keep watching the program; end of input: the terminal is gone.
-      [ "$status" -gt 128 ] && continue
-      return 10
+    # Time-out: keep watching the program; end of input: the terminal is gone.
+    [ "$status" -eq 1 ] && continue
+    [ "$status" -eq 2 ] && return 10
+    key=$vl_key
+    [ "$key" = quit ] && return 10
+    [ -z "$key" ] && continue
+    now=$vl_key_us
+    # last_us: when this loop went back to waiting after the last key, so
+    # that repeats which came while it was handled count as repeats.
+    if [ "$key" = "$last_key" ] && [ -n "$vl_key_waiting" ]; then
+      continue
     fi
-    [ -z "$vl_byte" ] && continue
-    key=$(vl_key_from "$vl_byte")
+    if [ "$key" = "$last_key" ] && ((now - last_us < vl_repeat_us)); then
+      last_us=${EPOCHREALTIME/./}
+      continue
+    fi
+    if [ "$key" = "$last_key" ] && ((now - last_us < vl_first_repeat_us)); then
+      printf -v wait '0.%06d' "$vl_repeat_us"
+      vl_next_key "$wait"
+      status=$?
+      # The end of input is seen once this key is sent.
+      [ "$status" -eq 2 ] && vl_ahead=quit && vl_ahead_set=1
+      if [ "$status" -eq 0 ]; then
+        if [ "$vl_key" = "$key" ]; then
+          last_us=${EPOCHREALTIME/./}
+          continue
+        fi
+        vl_ahead=$vl_key
+        vl_ahead_set=1
+      fi
+    fi
+    last_key=$key
     case "$key" in
-      '') ;;
-      quit) return 10 ;;
       F12)
         if import -window root "$shot" >/dev/null 2>&1; then
           echo "Screenshot saved to $shot"
@@ -245,6 +317,7 @@ forward_terminal_keys() { # pid main-window screenshot-file
       text:*) LC_ALL=C.UTF-8 vl_send_keys "$main" type -- "${key#text:}" ;;
       *) vl_send_keys "$main" key "$key" ;;
     esac
+    last_us=${EPOCHREALTIME/./}
   done
   return 0
 }

@@ -156,8 +156,8 @@ app_close() {
   [ "$rc" -eq 0 ] || e2e_fail "vanterlook.exe exited with $rc"
 }
 
-answer_start_question() {
-  local key=$1 wid=
+answer_start_question() { # key...
+  local wid=
   for _ in $(seq 200); do
     wid=$(xdotool search --onlyvisible --name '^Vanterlook starting location$' 2>/dev/null | head -n 1 || true)
     [ -n "$wid" ] && break
@@ -165,7 +165,7 @@ answer_start_question() {
   done
   [ -n "$wid" ] || e2e_fail "the start-location question did not appear"
   xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-  press "$key"
+  press "$@"
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1 || return 0
     sleep 0.1

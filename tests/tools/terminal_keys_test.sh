@@ -58,6 +58,48 @@ check '\e[13;5u' ctrl+Return
 check '\e[27;5;13~' ctrl+Return
 check '\e[102;5u' ctrl+f
 check '\e[99~' ''
+# The guide's keys that a terminal cannot send as they are, by the control
+# keys the legend names.
+check '\x00' shift+space
+check '\x05' ctrl+Return
+check '\x14' ctrl+shift+Return
+check '\x0f' ctrl+i
+check '\x0b' ctrl+shift+l
+check '\x10' shift+Tab
+legend=$(vl_key_legend)
+for spelling in 'Ctrl+Space for Shift+Space' 'Ctrl+E for Ctrl+Enter' 'Ctrl+T for Ctrl+Shift+Enter' \
+  'Ctrl+O for Ctrl+I' 'Ctrl+K for Ctrl+Shift+L' 'Ctrl+P for Shift+Tab'; do
+  if [[ "$legend" != *"$spelling"* ]]; then
+    echo "FAIL: the legend does not say '$spelling': $legend"
+    failures=$((failures + 1))
+  fi
+done
+
+# A held key, as a terminal repeats it, is sent once; presses of a key a
+# second apart are each sent, and another key in between ends a hold.
+sent=$(mktemp)
+trap 'rm -f "$input" "$sent"' EXIT
+vl_send_keys() { printf '%s\n' "$3" >>"$sent"; }
+held() { # name expected-keys feeder...
+  local name=$1 expected=$2
+  shift 2
+  : >"$sent"
+  "$@" | forward_terminal_keys $$ main shot
+  local got
+  got=$(paste -sd' ' "$sent")
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: $name sent '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+burst() { printf 'wwwwwwww'; }
+first_repeat_late() { printf w; sleep 0.4; printf 'wwwwww'; }
+apart() { printf w; sleep 1; printf w; }
+other_key() { printf 'www'; printf e; printf 'ww'; }
+held "a burst of repeats" "w" burst
+held "repeats after the first delay" "w" first_repeat_late
+held "two presses a second apart" "w w" apart
+held "another key between" "w e w" other_key
 
 [ "$failures" -eq 0 ] && echo "terminal keys: all passed"
 exit $((failures > 0))

@@ -248,7 +248,14 @@ void MainWindow::start_tick_timer() { SetTimer(hwnd_, TICK_TIMER_ID, 100, nullpt
 bool MainWindow::ask_yes_no(std::string_view text, std::string_view caption) {
   std::wstring wide_text = to_utf16(text);
   std::wstring wide_caption = to_utf16(caption);
-  return MessageBoxW(hwnd_, wide_text.c_str(), wide_caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  const bool yes =
+      MessageBoxW(hwnd_, wide_text.c_str(), wide_caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  // The key that answered the box acts only on it: what it left queued for
+  // the main window (its release, its character, a repeat) is dropped.
+  MSG leftover{};
+  while (PeekMessageW(&leftover, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  return yes;
 }
 
 void MainWindow::remember_focus() {

@@ -11,4 +11,17 @@ scenario() {
   press F2
   expect_spoken '^\[cancel speech\]$'
   app_close
+
+  # Enter that answers the question (Yes, its default) acts only on it: the
+  # walk view does not take it as its own Enter (every place).
+  rm -f "$E2E_DATA/preferences.json"
+  : >"$E2E_SPEECH"
+  app_start
+  expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\. '
+  answer_start_question Return
+  expect_spoken '^Could not reach the Windows location service; allow location in Windows Settings > Privacy & security > Location'
+  sleep 1.5
+  grep -q '^All POIs' "$E2E_SPEECH" && e2e_fail "the Enter that answered the question also listed every place"
+  grep -q '"start_at_pc_location":true' "$E2E_DATA/preferences.json" || e2e_fail "Enter did not answer Yes"
+  app_close
 }
