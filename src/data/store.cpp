@@ -374,15 +374,12 @@ Result<std::string> read_data_file(std::string_view file_name, bool* missing) {
 BookmarksFile load_bookmarks() {
   bool missing = false;
   auto text = read_text(resolve_data_dir() / kBookmarksFileName, &missing);
-  if (!text) {
-    if (!missing) (void)keep_aside_before_writing(kBookmarksFileName);
-    return {make_error(text.error()), missing};
-  }
+  if (!text)
+    return {make_error(text.error()), missing, !missing && keep_aside_before_writing(kBookmarksFileName)};
   json::Reader r(*text);
   std::vector<SearchResult> places;
   if (!read_search_result(r, places) || !r.finish()) {
-    (void)keep_aside_before_writing(kBookmarksFileName);
-    return {r.error(), false};
+    return {r.error(), false, keep_aside_before_writing(kBookmarksFileName)};
   }
   // A point no map can hold is left out; the next save keeps the others.
   std::erase_if(places, [](const SearchResult& place) { return !is_valid(place.point); });

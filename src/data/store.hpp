@@ -72,6 +72,7 @@ Result<std::string> read_data_file(std::string_view file_name, bool* missing = n
 struct BookmarksFile {
   Result<std::vector<SearchResult>> places;
   bool missing = false;
+  bool kept_aside_at_next_save = false;  // a file that did not read
 };
 BookmarksFile load_bookmarks();
 Status save_bookmarks(const std::vector<SearchResult>& places);

@@ -95,8 +95,8 @@ void preview_selected_place(AppState& state, double lat, double lon) {
 
 namespace {
 
-// The rows of the saved places; an unreadable file gives no rows and its
-// reason in `unreadable`.
+// The rows of the saved places; an unreadable file gives no rows and the
+// sentence that says why in `unreadable`.
 std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
   std::vector<ListRow> rows;
   BookmarksFile file = load_bookmarks();
@@ -105,7 +105,11 @@ std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
       rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
     }
   } else if (!file.missing && unreadable != nullptr) {
-    *unreadable = file.places.error();
+    *unreadable = failure_sentence(
+        "Your saved places could not be read: ", file.places.error(),
+        file.kept_aside_at_next_save
+            ? ". B starts a new list and keeps the file as " + unreadable_name(kBookmarksFileName) + "."
+            : std::string("."));
   }
   return rows;
 }
@@ -122,9 +126,7 @@ void show_saved_places(AppState& state) {
   fill_list(state);
   state.window->set_focus(state.places_list);
   if (!unreadable.empty()) {
-    announce(state, failure_sentence("Your saved places could not be read: ", unreadable,
-                                     ". B starts a new list and keeps the file as " +
-                                         unreadable_name(kBookmarksFileName) + "."));
+    announce(state, unreadable);
     return;
   }
   announce(state, counted(state.list_rows.size(), "saved place", "saved places") +

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "explore/explore_fixture.hpp"
 #include "explore/street_preview.hpp"
 #include "map/categories.hpp"
