@@ -17,6 +17,7 @@
 
 #include "app/drive_state.hpp"
 #include "app/lists.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "explore/describe.hpp"
 #include "explore/drive.hpp"
@@ -419,7 +420,8 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
         EXPECT_EQ(f.state.lat, road->lat);
         EXPECT_EQ(f.state.lon, road->lon);
         EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
-                                   format_fixed(road->distance_m, 0) + " metres from where you were.");
+                                   counted(format_fixed(road->distance_m, 0), "metre", "metres") +
+                                   " from where you were.");
         ++snapped;
       }
 
