@@ -42,7 +42,7 @@ scenario() {
   expect_focus search_edit
   type_text '47.6, -122.33'
   press Return
-  expect_spoken '^1 results in 1 pages\.'
+  expect_spoken '^1 result in 1 page\.'
   expect_focus places_list
   press Return
   local quoted

@@ -17,7 +17,7 @@ scenario() {
   app_start
   expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\. '
   press ctrl+l
-  expect_spoken '^Could not request PC location: (.+ \()?0x80040154\)?$'
+  expect_spoken '^Could not reach the Windows location service; allow location in Windows Settings > Privacy & security > Location \(0x80040154\)\.$'
   fake_location_register
   press ctrl+l
   expect_spoken "^Getting this PC's location from Windows\. You can keep exploring while it finishes\.$"
@@ -32,6 +32,6 @@ scenario() {
   app_start
   expect_spoken '^Vanterlook\. Test town\. '
   expect_spoken "^Getting this PC's location from Windows\."
-  expect_spoken '^PC location is unavailable or permission was denied\. Check Windows Settings > Privacy & security > Location\.$'
+  expect_spoken '^The Windows location service refused access or is turned off; allow location in Windows Settings > Privacy & security > Location\.$'
   app_close
 }

@@ -60,7 +60,7 @@ scenario() {
   expect_geocoder_requests 0
 
   # Each search replaces the old query: opening selects the whole field.
-  local found='^3 results in 1 pages\. Enter moves here; Ctrl\+Enter plans a walking route here\. Use Page Up and Page Down for more results\.$'
+  local found='^3 results in 1 page\. Enter moves here; Ctrl\+Enter plans a walking route here\.$'
   press Escape
   search_for 'Zurich'
   expect_spoken_times "$found" 1
@@ -70,7 +70,7 @@ scenario() {
   grep -qF '"zurich"' "$E2E_DATA/searches_v2.json" || e2e_fail "the answer was not cached"
 
   search_for '47.6, -122.33'
-  expect_spoken '^1 results in 1 pages\.'
+  expect_spoken '^1 result in 1 page\.'
   search_for '  ZURICH '
   expect_spoken_times "$found" 2
   expect_geocoder_requests 1
