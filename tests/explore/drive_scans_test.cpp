@@ -418,8 +418,9 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
       } else {
         EXPECT_EQ(f.state.lat, road->lat);
         EXPECT_EQ(f.state.lon, road->lon);
-        EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
-                                   format_fixed(road->distance_m, 0) + " metres from where you were.");
+        const std::string metres = format_fixed(road->distance_m, 0);
+        EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " + metres +
+                                   (metres == "1" ? " metre" : " metres") + " from where you were.");
         ++snapped;
       }
 
