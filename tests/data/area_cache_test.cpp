@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "data/store.hpp"
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
@@ -21,6 +25,28 @@ vl::Area area(std::string name, vl::Point center, double radius, std::uint8_t ve
   a.center = center;
   a.radius = radius;
   return a;
+}
+
+// The folder's time set 21 days back. The Windows C runtime cannot set a
+// folder's time (it opens the folder as a file), so there it is set directly.
+void set_folder_weeks_ago(const fs::path& folder) {
+#ifdef _WIN32
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 21ULL * 24 * 3600 * 10000000;
+  const FILETIME then{t.LowPart, t.HighPart};
+  HANDLE h = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+  CloseHandle(h);
+#else
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(24 * 21));
+#endif
 }
 
 // A point `metres` north of kHere.
@@ -156,7 +182,7 @@ TEST(AreaCache, TheFinderFollowsTheFilesBetweenChecks) {
   const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
   auto settle = [&] {
     for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
-    fs::last_write_time(dir.path(), weeks_ago);
+    set_folder_weeks_ago(dir.path());
   };
   auto found_name = [] {
     auto found = vl::find_cached_area(kHere, "area_v9_");

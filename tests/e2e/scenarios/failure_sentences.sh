@@ -37,12 +37,13 @@ scenario() {
   press Return
   expect_spoken '^Place search failed: the service closed the connection without answering$'
 
-  # Coordinates need no geocoder; Enter on the result loads its neighbourhood.
+  # Coordinates need no geocoder; Enter on a result away from the demo's map
+  # loads its neighbourhood.
   press ctrl+f
   expect_focus search_edit
-  type_text '47.6, -122.33'
+  type_text '48.2, 16.37'
   press Return
-  expect_spoken '^1 results in 1 pages\.'
+  expect_spoken '^1 result in 1 page\.'
   expect_focus places_list
   press Return
   local quoted

@@ -60,17 +60,18 @@ scenario() {
   expect_geocoder_requests 0
 
   # Each search replaces the old query: opening selects the whole field.
-  local found='^3 results in 1 pages\. Enter moves here; Ctrl\+Enter plans a walking route here\. Use Page Up and Page Down for more results\.$'
+  local found='^3 results in 1 page\. Enter moves here; Ctrl\+Enter plans a walking route here\.$'
   press Escape
   search_for 'Zurich'
   expect_spoken_times "$found" 1
   expect_focus places_list
   expect_text list_label "Search results: 1–3 of 3, page 1 of 1" "list label"
-  grep -qxF 'GET /api/?q=Zurich&limit=50' "$E2E_SERVICES_LOG" || e2e_fail "geocoder requests: $(cat "$E2E_SERVICES_LOG")"
-  grep -qF '"zurich"' "$E2E_DATA/searches_v2.json" || e2e_fail "the answer was not cached"
+  # The query goes with the position, and its answer is kept for that area.
+  grep -qxF 'GET /api/?q=Zurich&lat=47.6&lon=-122.33&limit=50' "$E2E_SERVICES_LOG" || e2e_fail "geocoder requests: $(cat "$E2E_SERVICES_LOG")"
+  grep -qF '"zurich @' "$E2E_DATA/searches_v2.json" || e2e_fail "the answer was not cached"
 
   search_for '47.6, -122.33'
-  expect_spoken '^1 results in 1 pages\.'
+  expect_spoken '^1 result in 1 page\.'
   search_for '  ZURICH '
   expect_spoken_times "$found" 2
   expect_geocoder_requests 1

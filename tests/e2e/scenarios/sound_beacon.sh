@@ -7,7 +7,7 @@
 # V, the road east, then the Beacon (K) button, which goes back to Explore.
 beacon_on_east() {
   local before
-  before=$(grep -c '^Audio beacon on: Park Street toward East\.' "$E2E_SPEECH" || true)
+  before=$(grep -c '^Audio beacon on: Park Street road end,' "$E2E_SPEECH" || true)
   press v
   expect_focus places_list
   # Park Street toward East.
@@ -20,7 +20,7 @@ beacon_on_east() {
   expect_focus walk_beacon
   press space
   for i in $(seq 100); do
-    [ "$(grep -c '^Audio beacon on: Park Street toward East\.' "$E2E_SPEECH")" -gt "$before" ] && return 0
+    [ "$(grep -c '^Audio beacon on: Park Street road end,' "$E2E_SPEECH")" -gt "$before" ] && return 0
     sleep 0.1
   done
   e2e_fail "the beacon did not start"

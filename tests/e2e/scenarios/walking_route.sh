@@ -59,7 +59,7 @@ scenario() {
   expect_focus walk_button
 
   route_to_bakery
-  local accepted='^Walking route to Corner Bakery[^:]*: 60 metres\. Route starts 0 metres away\. Head North on Long Road, bearing 0 degrees\. F advances along it; W walks in your chosen heading; T reads the next instruction\.$'
+  local accepted='^Walking route to Corner Bakery[^:]*: 60 metres\. Route starts 0 metres away\. Head North on Long Road, bearing 0 degrees\. F advances along it; W walks in your chosen heading; T reads the next instruction\. Escape returns to walking\.$'
   expect_spoken "$accepted"
   expect_focus directions_list
   expect_osrm_requests 1
