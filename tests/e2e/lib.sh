@@ -7,6 +7,7 @@
 #   press KEY...                  real key presses (xdotool key names)
 #   type_text TEXT                types text into the focused control
 #   app_close                     Alt+F4, then expect exit code 0
+#   e2e_skip REASON               ends the scenario as skipped (ctest: Skipped)
 #   answer_start_question KEY     waits for the start-location question, presses KEY
 #   probe ARGS...                 the window probe (window_probe.cpp) on the program
 #   expect_focus CONTROL          the focused control, by its name in the control table
@@ -38,6 +39,14 @@
 e2e_fail() {
   echo "e2e: FAIL: $*" >&2
   exit 1
+}
+
+# The exit code ctest counts as skipped (SKIP_RETURN_CODE in CMakeLists.txt).
+E2E_SKIPPED=77
+
+e2e_skip() {
+  echo "e2e: SKIP: $*" >&2
+  exit "$E2E_SKIPPED"
 }
 
 e2e_free_display() {
@@ -84,7 +93,7 @@ e2e_setup() {
 
 e2e_finish() {
   local rc=$?
-  if [ "$rc" -ne 0 ]; then
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne "$E2E_SKIPPED" ]; then
     mkdir -p "$vl_root/build/e2e-failures"
     local shot="$vl_root/build/e2e-failures/$E2E_NAME.png"
     import -window root "$shot" >/dev/null 2>&1 && echo "e2e: screenshot: $shot" >&2
@@ -105,7 +114,7 @@ e2e_finish() {
     wine reg delete "$key" /f >/dev/null 2>&1 || true
   done
   [ -n "$E2E_XVFB_PID" ] && { kill "$E2E_XVFB_PID" 2>/dev/null || true; }
-  [ "$rc" -eq 0 ] && rm -rf "$E2E_DIR"
+  { [ "$rc" -eq 0 ] || [ "$rc" -eq "$E2E_SKIPPED" ]; } && rm -rf "$E2E_DIR"
   exit "$rc"
 }
 
