@@ -10,6 +10,7 @@
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "shell/commands.hpp"
+#include "shell/startup.hpp"
 #include "shell/walk_keys.hpp"
 #include "support/data_folder.hpp"
 
@@ -506,7 +507,8 @@ TEST(Bookmark, OnTheSaveThreadTheTickSaysWhatWasSavedInTheOrderOfThePresses) {
   press(f, 'B');
   EXPECT_TRUE(f.said().empty());
   EXPECT_FALSE(folder.exists("bookmarks.json"));
-  ui::finish_file_writes(f.state);
+  // Closing the program finishes them.
+  ui::shut_down(f.state);
   EXPECT_EQ(f.said(),
             Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
   BookmarksFile saved = load_bookmarks();
