@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "app/app_state.hpp"
+#include "app/file_writes.hpp"
 #include "app/lists.hpp"
 #include "app/map_index.hpp"
 #include "bench_support.hpp"
@@ -405,16 +406,28 @@ void BM_Bookmark_B(benchmark::State& s) {
   }
 }
 
-// The first B on a map, which writes the area's text out.
+// The first B on a map, which writes the area's text out: on the program's
+// save thread, as the program does, so that what is timed is the key's own
+// thread, the press and what the tick does when the save is made (waiting
+// for the save costs that thread no processor time).
 void BM_FirstBookmark_B(benchmark::State& s) {
   for (auto _ : s) {
     s.PauseTiming();
     auto a = std::make_unique<App>(scale_of(s));
+    a->state.file_writes = std::make_shared<vl::ui::FileWrites>();
     use_data_dir(data_dir());
+    // A list that grew with every run would make each press cost more.
+    std::error_code ec;
+    fs::remove(data_dir() / "bookmarks.json", ec);
     a->at(a->c.on_street);
     s.ResumeTiming();
     a->key('B');
+    vl::ui::finish_file_writes(a->state);
     s.PauseTiming();
+    if (a->speech.spoken.empty() ||
+        a->speech.spoken.back().find("saved for offline use") == std::string::npos) {
+      s.SkipWithError("B did not save");
+    }
     a.reset();
     s.ResumeTiming();
   }

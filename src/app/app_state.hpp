@@ -34,6 +34,8 @@ class AreaIndex;
 
 namespace vl::ui {
 
+class FileWrites;
+
 using Instant = MonotonicClock::time_point;
 
 // Where and when the last periodic request of one kind was made; the
@@ -74,6 +76,9 @@ struct AppState {
   std::vector<Area> previous_areas;  // at most 8, newest last
   // The index of `area`, kept by map_index (app/map_index.hpp).
   mutable std::shared_ptr<const AreaIndex> map_index;
+  // The thread that saves whole maps away from the keys, when the program
+  // starts one (app/file_writes.hpp); without it they are saved at once.
+  std::shared_ptr<FileWrites> file_writes;
   double lat = 0.0;
   double lon = 0.0;
   std::vector<explore::UndoEntry> undo_history;  // at most 1000, oldest first

@@ -5,6 +5,7 @@
 
 #include "app/app_state.hpp"
 #include "app/driving_settings.hpp"
+#include "app/file_writes.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/speech.hpp"
@@ -82,10 +83,13 @@ void save_session(AppState& state) {
   const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
                                           state.turn_increment, state.route ? &state.route->route : nullptr,
                                           state.driving.google_mode);
-  // Nothing in the state changes when the write fails.
-  if (Status saved = write_data_file(kSessionFile, write_session(session)); !saved) {
-    announce(state, not_saved_sentence("The session", kSessionFile, saved.error()));
-  }
+  // Nothing in the state changes when the write fails. The session holds a
+  // copy of the map, so the save needs nothing of the state.
+  write_off_the_keys(
+      state, [session = std::move(session)] { return write_data_file(kSessionFile, write_session(session)); },
+      [](AppState& s, const Status& saved) {
+        if (!saved) announce(s, not_saved_sentence("The session", kSessionFile, saved.error()));
+      });
 }
 
 }  // namespace vl::ui

@@ -20,7 +20,9 @@ void append_transcript(AppState& state, std::string_view text) {
   const TextSelection reader = window.edit_selection(state.transcript_edit);
   const std::optional<std::string> dropped = state.transcript.push(text);
   const std::string shown = with_crlf_line_ends(state.transcript.display_text());
-  set_control_text(state, state.transcript_edit, shown);
+  // Already in the control's line ends: converting them again would cost
+  // every announcement a second pass over the whole transcript.
+  window.set_text(state.transcript_edit, shown);
   const std::size_t dropped_length =
       dropped ? with_crlf_line_ends(*dropped).size() + kEntrySeparatorLength : 0;
   window.set_edit_selection(state.transcript_edit,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/file_writes.hpp"
 #include "app/lists.hpp"
 #include "app/map_index.hpp"
 #include "app/session.hpp"
@@ -152,70 +154,39 @@ void snap_to_street(AppState& state, Instant now) {
 
 namespace {
 
-// The area file's text of the map in use, written out once per map: the
-// index is made again whenever the map changes, and the street of a Google
+// The area file's text of the map in use, made once per map: the index is
+// made again whenever the map changes, and the street of a Google
 // neighbourhood, which changes in place, is compared. A file this text was
 // written to and that stands as it was left is not written again.
-Status save_area_file(const AppState& state, const std::string& name) {
-  struct Written {
-    std::weak_ptr<const AreaIndex> of;
-    std::string google_street;
-    std::string text;
-    std::vector<std::pair<fs::path, fs::file_time_type>> files;
-  };
-  static Written written;
-  const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
-  if (written.of.lock() != index || written.google_street != state.area.google_street) {
-    written.text.clear();
-    write_area(state.area, written.text);
-    written.of = index;
-    written.google_street = state.area.google_street;
-    written.files.clear();
-  }
-  const fs::path dir = resolve_data_dir();
-  auto as_left = [&](const fs::path& path) -> std::optional<fs::file_time_type> {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size != written.text.size()) return std::nullopt;
-    const fs::file_time_type time = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    return time;
-  };
-  const fs::path path = dir / name;
-  if (!dir.empty()) {
-    if (const std::optional<fs::file_time_type> time = as_left(path)) {
-      const auto same = std::find(written.files.begin(), written.files.end(), std::pair(path, *time));
-      if (same != written.files.end()) return ok_status();
-    }
-  }
-  Status saved = write_data_file(name, written.text);
-  if (saved && !dir.empty()) {
-    if (const std::optional<fs::file_time_type> time = as_left(path)) written.files.emplace_back(path, *time);
-  }
-  return saved;
+struct AreaText {
+  std::weak_ptr<const AreaIndex> of;
+  std::string google_street;
+  std::shared_ptr<const std::string> text;
+  std::vector<std::pair<fs::path, fs::file_time_type>> files;
+};
+
+AreaText& area_text() {
+  static AreaText text;
+  return text;
 }
 
-}  // namespace
+std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t text_size) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size != text_size) return std::nullopt;
+  const fs::file_time_type time = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return time;
+}
 
-bool save_bookmark(AppState& state, bool in_saved_places) {
+bool add_bookmark(AppState& state, const std::string& name, const Point& here, bool map_kept,
+                  bool in_saved_places) {
   BookmarksFile file = load_bookmarks();
   // A file that cannot be read is moved aside by the save, never replaced.
   const bool unreadable = !file.places && !file.missing;
   std::vector<SearchResult> places;
   if (file.places) places = std::move(file.places).value();
-  const Point here{state.lat, state.lon};
-  std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
   places.push_back({name, here});
-  // An empty stand-in is no map to keep: the bookmark's neighbourhood is
-  // then loaded when it is opened.
-  const bool map_kept = !ui::holds_no_map(state.area, state.driving.google_mode);
-  if (map_kept) {
-    const std::string area_file = area_cache_name("v9", here);
-    if (Status saved = save_area_file(state, area_file); !saved) {
-      ui::announce(state, not_saved_sentence("The bookmark", area_file, saved.error()));
-      return false;
-    }
-  }
   if (Status saved = save_bookmarks(places); !saved) {
     ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
     return false;
@@ -235,6 +206,68 @@ bool save_bookmark(AppState& state, bool in_saved_places) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
   }
   return true;
+}
+
+}  // namespace
+
+void save_bookmark(AppState& state, bool in_saved_places, std::function<void(AppState&)> saved) {
+  const Point here{state.lat, state.lon};
+  std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
+  auto listed = [name, here, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept) {
+    if (add_bookmark(s, name, here, map_kept, in_saved_places) && saved) saved(s);
+  };
+  // An empty stand-in is no map to keep: the bookmark's neighbourhood is
+  // then loaded when it is opened.
+  if (ui::holds_no_map(state.area, state.driving.google_mode)) {
+    listed(state, false);
+    return;
+  }
+  const std::string area_file = area_cache_name("v9", here);
+  const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
+  AreaText& kept = area_text();
+  if (kept.of.lock() != index || kept.google_street != state.area.google_street) {
+    kept = {index, state.area.google_street, nullptr, {}};
+  }
+  const fs::path dir = resolve_data_dir();
+  if (kept.text && !dir.empty()) {
+    const std::optional<fs::file_time_type> time = as_left(dir / area_file, kept.text->size());
+    if (time && std::find(kept.files.begin(), kept.files.end(), std::pair(dir / area_file, *time)) !=
+                    kept.files.end()) {
+      listed(state, true);
+      return;
+    }
+  }
+  // The whole map is serialised and synced away from the keys; the list is
+  // written after it, so that a bookmark never names a map that was not kept.
+  auto text = std::make_shared<std::shared_ptr<const std::string>>(kept.text);
+  std::shared_ptr<const Area> copy = kept.text ? nullptr : std::make_shared<const Area>(state.area);
+  ui::write_off_the_keys(
+      state,
+      [area_file, text, copy] {
+        if (!*text) {
+          auto made = std::make_shared<std::string>();
+          write_area(*copy, *made);
+          *text = std::move(made);
+        }
+        return write_data_file(area_file, **text);
+      },
+      [area_file, text, of = std::weak_ptr(index), street = state.area.google_street, dir,
+       listed = std::move(listed)](AppState& s, const Status& written) {
+        if (!written) {
+          ui::announce(s, not_saved_sentence("The bookmark", area_file, written.error()));
+          return;
+        }
+        AreaText& now = area_text();
+        const std::shared_ptr<const AreaIndex> map = of.lock();
+        if (map && now.of.lock() == map && now.google_street == street) {
+          if (!now.text) now.text = *text;
+          if (now.text == *text && !dir.empty()) {
+            if (const std::optional<fs::file_time_type> time = as_left(dir / area_file, now.text->size()))
+              now.files.emplace_back(dir / area_file, *time);
+          }
+        }
+        listed(s, true);
+      });
 }
 
 void toggle_mute(AppState& state) {

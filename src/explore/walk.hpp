@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,11 @@ void turn(AppState& state, double degrees);
 // One length longer (delta > 0) or shorter, and says the new length.
 void change_step_length(AppState& state, int delta);
 void snap_to_street(AppState& state, Instant now);
-// B: the position and its neighbourhood saved, named by what is there; true
-// when saved. In the saved places the sentence names the new bookmark.
-bool save_bookmark(AppState& state, bool in_saved_places = false);
+// B: the position and its neighbourhood saved, named by what is there. In
+// the saved places the sentence names the new bookmark. `saved` follows a
+// save that succeeded; the map's file may be written away from the keys, so
+// that can be after the key returns.
+void save_bookmark(AppState& state, bool in_saved_places = false, std::function<void(AppState&)> saved = {});
 void toggle_mute(AppState& state);
 void undo_move(AppState& state, Instant now);
 // U: cancels a drive tour still loading, ends the drive, else cancels the

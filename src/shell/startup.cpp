@@ -2,6 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/file_writes.hpp"
 #include "app/map_index.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
@@ -85,6 +86,10 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   if (needs_check) check_map_coverage_forced(state);
 }
 
-void shut_down(AppState& state) { save_session(state); }
+void shut_down(AppState& state) {
+  save_session(state);
+  // Nothing handed to the save thread may be lost at exit.
+  finish_file_writes(state);
+}
 
 }  // namespace vl::ui

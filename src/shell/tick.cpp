@@ -8,6 +8,7 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/file_writes.hpp"
 #include "app/map_index.hpp"
 #include "app/requests.hpp"
 #include "app/screens.hpp"
@@ -348,6 +349,7 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
 namespace vl::ui {
 
 void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
+  ui::deliver_file_writes(state);
   const bool foreground = explore::main_window_in_foreground(state);
   if (state.drive) {
     if (state.drive->paused || state.screen != Screen::Explore || !foreground) {

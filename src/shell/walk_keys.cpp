@@ -218,7 +218,10 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
       return snap_to_street(state, now);
     case WalkCommand::Bookmark:
       if (state.screen == ui::Screen::SavedPlaces) {
-        if (save_bookmark(state, true)) ui::refresh_saved_places(state);
+        // The user may have left the list by the time the save is made.
+        save_bookmark(state, true, [](AppState& s) {
+          if (s.screen == ui::Screen::SavedPlaces) ui::refresh_saved_places(s);
+        });
         return;
       }
       save_bookmark(state);

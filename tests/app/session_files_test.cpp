@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "app/driving_settings.hpp"
+#include "app/file_writes.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
@@ -74,6 +77,39 @@ TEST(SessionHandlers, AFailedSaveChangesNothingAndSaysWhatWasNotSaved) {
   const std::string why = ": a file stands where the data folder should be. The system said: ";
   EXPECT_TRUE(lines[0].starts_with("The session was not saved" + why)) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("The start-location preference was not saved" + why)) << lines[1];
+}
+
+// The program saves the session on a thread of its own: the saves keep their
+// order, so the last one is on the disk, and a failure is said from the tick.
+TEST(SessionHandlers, OnTheSaveThreadTheLastSessionIsKeptAndAFailureIsSaidFromTheTick) {
+  {
+    DataFolder data("session_handlers_thread_test");
+    AppState state;
+    state.file_writes = std::make_shared<vl::ui::FileWrites>();
+    vl::ui::restore_session(state);
+    for (std::uint64_t step = 1; step <= 5; ++step) {
+      state.step_index = step;
+      vl::ui::save_session(state);
+    }
+    vl::ui::finish_file_writes(state);
+    auto saved = vl::ui::parse_session(data.read("session.json"));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(saved->step, 5u);
+    EXPECT_TRUE(said(state).empty());
+  }
+  DataFolder data("session_handlers_thread_fail_test");
+  data.write("placeholder", "");
+  vl::ui::testing::set_env("VANTERLOOK_DATA", (data.path() / "placeholder").string().c_str());
+  vl::ui::testing::StateFixture f;
+  f.state.file_writes = std::make_shared<vl::ui::FileWrites>();
+  vl::ui::save_session(f.state);
+  EXPECT_TRUE(said(f.state).empty());
+  vl::ui::finish_file_writes(f.state);
+  const std::vector<std::string> lines = said(f.state);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(
+      lines[0].starts_with("The session was not saved: a file stands where the data folder should be."))
+      << lines[0];
 }
 
 TEST(SessionHandlers, UnreadableFilesAreSaidOnceAndKeptAsideAtTheNextSave) {

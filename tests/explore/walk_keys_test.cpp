@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/file_writes.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
 #include "explore/walk.hpp"
@@ -9,6 +10,7 @@
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "shell/commands.hpp"
+#include "shell/startup.hpp"
 #include "shell/walk_keys.hpp"
 #include "support/data_folder.hpp"
 
@@ -489,6 +491,47 @@ TEST(Bookmark, AnUnreadableListIsKeptAsideAndANewListBegins) {
     EXPECT_EQ(saved.places->size(), 1u);
     EXPECT_TRUE(folder.exists("area_v9_47.60000_-122.33000.json"));
   }
+}
+
+// The program saves whole maps on a thread of its own: the key returns at
+// once, and the tick says what the save at once says, in the order of the
+// presses, never before the map's file is on the disk.
+TEST(Bookmark, OnTheSaveThreadTheTickSaysWhatWasSavedInTheOrderOfThePresses) {
+  DataFolder folder("walk_keys_bookmark_thread");
+  Fixture f;
+  f.state.file_writes = std::make_shared<ui::FileWrites>();
+  f.place(demo_area(), kCentre);
+  press(f, 'B');
+  const Point second = offset(kCentre, 100, 0);
+  f.place(demo_area(), second);
+  press(f, 'B');
+  EXPECT_TRUE(f.said().empty());
+  EXPECT_FALSE(folder.exists("bookmarks.json"));
+  // Closing the program finishes them.
+  ui::shut_down(f.state);
+  EXPECT_EQ(f.said(),
+            Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
+  BookmarksFile saved = load_bookmarks();
+  ASSERT_TRUE(saved.places);
+  ASSERT_EQ(saved.places->size(), 2u);
+  EXPECT_EQ((*saved.places)[0].name, "Corner of Third Avenue and Park Street");
+  EXPECT_EQ((*saved.places)[1].point.lat, second.lat);
+  const Result<Area> area = load_area_cache("area_v9_47.60090_-122.33000.json");
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->name, "Demo neighborhood (fictional)");
+
+  // A failed map file is said from the tick too, and the list is kept.
+  std::filesystem::create_directories(folder.path() / "area_v9_47.60180_-122.33000.json" / "inside");
+  f.place(demo_area(), offset(kCentre, 200, 0));
+  press(f, 'B');
+  ui::finish_file_writes(f.state);
+  const Strings said = f.said();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].starts_with("The bookmark was not saved: a folder stands where the file should be."))
+      << said[0];
+  saved = load_bookmarks();
+  ASSERT_TRUE(saved.places);
+  EXPECT_EQ(saved.places->size(), 2u);
 }
 
 TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {

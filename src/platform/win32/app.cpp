@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/app_state.hpp"
+#include "app/file_writes.hpp"
 #include "app/speech.hpp"
 #include "platform/win32/audio_wasapi.hpp"
 #include "platform/win32/main_window.hpp"
@@ -90,6 +91,8 @@ int run_app() {
   std::unique_ptr<NvdaSpeech> speech;
 
   ui::AppState state;
+  // Whole maps are saved away from the keys.
+  state.file_writes = std::make_shared<ui::FileWrites>();
   state.window = &window;
   state.shell = &shell;
   Win32PcLocationService pc_location;
