@@ -541,33 +541,30 @@ bool list_cached_areas(CachedAreas& cache, const fs::path& dir) {
   std::sort(before.begin(), before.end(), by_file);
   cache.files.clear();
   cache.listed_at = settled ? std::optional(folder_time) : std::nullopt;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return false;
+  // The list keeps the area files; any other prefix is read file by file.
+  std::optional<FolderListing> listing = list_files(dir, "area_");
+  if (!listing) return false;
   bool read_any = false;
   std::size_t kept = 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::optional<std::string> name = file_name_of(it->path());
-    // The list keeps the area files; any other prefix is read file by file.
-    if (!name || !is_area_file(*name, "area_")) continue;
-    std::error_code stat_ec;
-    const std::uintmax_t size = it->file_size(stat_ec);
-    const fs::file_time_type written = stat_ec ? fs::file_time_type{} : it->last_write_time(stat_ec);
-    const bool file_settled = !stat_ec && now - written > kSettledFolder;
-    CachedArea probe;
-    probe.file = *name;
+  CachedArea probe;
+  for (ListedFile& listed : listing->files) {
+    if (!is_area_file(listed.name, "area_")) continue;
+    const fs::file_time_type written = listed.known ? listed.written : fs::file_time_type{};
+    const bool file_settled = listed.known && now - written > kSettledFolder;
+    probe.file = listed.name;
     const auto known = std::lower_bound(before.begin(), before.end(), probe, by_file);
-    if (file_settled && known != before.end() && known->file == *name && known->size == size &&
+    if (file_settled && known != before.end() && known->file == listed.name && known->size == listed.size &&
         known->written == written) {
       cache.files.push_back(*known);  // a copy: moving the name would unsort `before`
       ++kept;
     } else {
-      cache.files.push_back(read_cached_area(dir, std::move(*name), size, written, file_settled));
+      cache.files.push_back(
+          read_cached_area(dir, std::move(listed.name), listed.size, written, file_settled));
       read_any = true;
     }
   }
   // A listing cut short says nothing of the files it did not reach.
-  return !ec && (read_any || kept != before.size());
+  return listing->complete && (read_any || kept != before.size());
 }
 
 // The folder as the list file names it: a list copied from another folder

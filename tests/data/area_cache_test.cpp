@@ -285,16 +285,16 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
        "new"},
       {"a file replaced with one of the same size and another time",
        [&](const DataDir& d) {
-         const fs::path far = d / "area_v9_far.json";
-         const std::uintmax_t size = fs::file_size(far);
+         const fs::path far_file = d / "area_v9_far.json";
+         const std::uintmax_t size = fs::file_size(far_file);
          // Now the nearest: the name pads it to the size the list knows.
          std::string name = "moved";
          do {
            ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", area(name, north_of_here(10), 2000)).ok());
            name += ' ';
-         } while (fs::file_size(far) < size);
-         ASSERT_EQ(fs::file_size(far), size);
-         fs::last_write_time(far, weeks_ago + std::chrono::hours(1));
+         } while (fs::file_size(far_file) < size);
+         ASSERT_EQ(fs::file_size(far_file), size);
+         fs::last_write_time(far_file, weeks_ago + std::chrono::hours(1));
        },
        "moved"},
   };
@@ -353,13 +353,15 @@ TEST(AreaCache, TheListFileIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(check(), "a");
   ASSERT_TRUE(fs::exists(list));
   fs::last_write_time(list, weeks_ago);
+  // As the system keeps it (whole seconds on Windows).
+  const fs::file_time_type list_time = fs::last_write_time(list);
   const std::string first = vl::testing::slurp(list);
   for (int run = 0; run < 2; ++run) {
     vl::forget_cached_area_list();
     EXPECT_EQ(check(), "a");
     EXPECT_EQ(check(), "a");
   }
-  EXPECT_EQ(fs::last_write_time(list), weeks_ago) << "written again unchanged";
+  EXPECT_EQ(fs::last_write_time(list), list_time) << "written again unchanged";
 
   ASSERT_TRUE(vl::save_area_cache("area_v9_b.json", area("b", north_of_here(50), 2000)).ok());
   fs::last_write_time(dir / "area_v9_b.json", weeks_ago);
