@@ -9,7 +9,7 @@
 // same map's road points (a haversine per point) in the same run. The goals at 100x:
 // at most 0.1 for every key that asks about the position, 1 for P, Enter on
 // a category and B, 0.05 for the drive step; the map check among 500 cached
-// areas at most one plain pass over one 1x map.
+// areas, the first of a run included, at most one plain pass over one 1x map.
 
 #include <benchmark/benchmark.h>
 
@@ -482,8 +482,9 @@ void BM_LoadAreaFile(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(vl::load_area_cache(name));
 }
 
-// 500 cached 1x areas, none of them around the position checked.
-void BM_MapCheck500Areas(benchmark::State& s) {
+// 500 cached 1x areas, none of them around the position checked, written
+// weeks ago as in a data folder long in use, and the list of them beside.
+const fs::path& cache500() {
   static const fs::path dir = [] {
     fs::path d = data_dir() / "cache500";
     fs::create_directories(d);
@@ -493,16 +494,46 @@ void BM_MapCheck500Areas(benchmark::State& s) {
       area.center = {10.0 + (k / 25) * 0.5, 20.0 + (k % 25) * 0.5};
       (void)vl::save_area_cache(vl::area_cache_name("v9", area.center), area);
     }
-    // Written weeks ago, as in a data folder long in use.
-    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
-    for (const fs::directory_entry& e : fs::directory_iterator(d)) fs::last_write_time(e.path(), then);
-    fs::last_write_time(d, then);
     return d;
   }();
   use_data_dir(dir);
-  // The first check of a run lists and reads every file.
+  static const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) fs::last_write_time(e.path(), then);
+  vl::forget_cached_area_list();
+  benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
+  // Untouched since, as later in a run: writing the list moved its time.
+  fs::last_write_time(dir, then);
+  return dir;
+}
+
+// A later check of a run.
+void BM_MapCheck500Areas(benchmark::State& s) {
+  cache500();
   benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
   for (auto _ : s) benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
+  use_data_dir(data_dir());
+}
+
+// The first check of a run: the list file read, the folder listed, no area read.
+void BM_MapCheck500AreasFirst(benchmark::State& s) {
+  cache500();
+  for (auto _ : s) {
+    vl::forget_cached_area_list();
+    benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
+  }
+  use_data_dir(data_dir());
+}
+
+// The first check of a run without the list file: every area read, the list written.
+void BM_MapCheck500AreasRebuild(benchmark::State& s) {
+  const fs::path& dir = cache500();
+  for (auto _ : s) {
+    s.PauseTiming();
+    fs::remove(dir / vl::kAreaListFileName);
+    vl::forget_cached_area_list();
+    s.ResumeTiming();
+    benchmark::DoNotOptimize(vl::find_cached_area({kLat, kLon}, "area_v9_"));
+  }
   use_data_dir(data_dir());
 }
 
@@ -528,6 +559,8 @@ BENCHMARK(BM_Bookmark_B)->Apply(scales);
 BENCHMARK(BM_DriveStep)->Apply(scales);
 BENCHMARK(BM_LoadAreaFile)->Apply(scales);
 BENCHMARK(BM_MapCheck500Areas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapCheck500AreasFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapCheck500AreasRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstBookmark_B)->Apply(scales);
 BENCHMARK(BM_MapIndex)->Apply(scales);
 BENCHMARK(BM_AllLabelsOnce)->Apply(scales);
@@ -583,10 +616,12 @@ int main(int argc, char** argv) {
     }
     if (any) std::cout << line << '\n';
   }
-  const double* check = seconds("BM_MapCheck500Areas");
   const double* floor1 = seconds("BM_PlainPass/1");
-  if (check != nullptr && floor1 != nullptr && *floor1 > 0)
-    std::cout << "  BM_MapCheck500Areas / BM_PlainPass/1 = " << vl::format_fixed(*check / *floor1, 3) << '\n';
+  for (const char* name : {"BM_MapCheck500Areas", "BM_MapCheck500AreasFirst", "BM_MapCheck500AreasRebuild"}) {
+    const double* check = seconds(name);
+    if (check != nullptr && floor1 != nullptr && *floor1 > 0)
+      std::cout << "  " << name << " / BM_PlainPass/1 = " << vl::format_fixed(*check / *floor1, 3) << '\n';
+  }
   std::error_code ec;
   fs::remove_all(data_dir(), ec);
   benchmark::Shutdown();

@@ -26,6 +26,11 @@ size_t sequence_at(std::string_view bytes, size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    // Most text is ASCII.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     size_t n = sequence_at(bytes, i);
     if (n == 0) return false;
     i += n;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <type_traits>
 
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
@@ -467,6 +471,9 @@ struct CachedArea {
   std::uintmax_t size = 0;
   fs::file_time_type written;
   bool usable = false;  // read, and neither the demo nor a Google neighbourhood
+  // Read when its time was already settled, so any later write shows as a
+  // later time: only such entries go into the list file.
+  bool lasting = false;
   Point center;
   double radius = 0.0;
 };
@@ -475,61 +482,217 @@ struct CachedArea {
 // folder whose own time has not moved holds the same files; one written to
 // in the last seconds is listed again, since its time may not have moved
 // yet. Each file is read again only when its size or time changed, or when
-// it was written in the last seconds.
+// it was written in the last seconds. The first check of a run for a folder
+// starts from the list file kept beside the areas instead of nothing.
 struct CachedAreas {
   fs::path dir;
   std::optional<fs::file_time_type> listed_at;
   std::vector<CachedArea> files;
+  // The list file's text as read or last written; none when it was missing
+  // or did not read.
+  std::optional<std::string> stored;
 };
 
 constexpr auto kSettledFolder = std::chrono::seconds(2);
 
-CachedArea read_cached_area(std::string name, std::uintmax_t size, fs::file_time_type written) {
+// Raised whenever the list file's content changes meaning, so that an older
+// list is rebuilt rather than misread.
+constexpr std::uint64_t kAreaListForm = 1;
+
+using FileTimeRep = fs::file_time_type::rep;
+static_assert(std::is_integral_v<FileTimeRep> && sizeof(FileTimeRep) <= sizeof(std::int64_t));
+
+bool by_file(const CachedArea& a, const CachedArea& b) { return a.file < b.file; }
+
+CachedArea read_cached_area(const fs::path& dir, std::string name, std::uintmax_t size,
+                            fs::file_time_type written, bool settled) {
   CachedArea entry;
   entry.file = std::move(name);
   entry.size = size;
   entry.written = written;
-  if (auto loaded = load_area_cache(entry.file)) {
+  // A file that could not be read (in use, say) is tried again next run.
+  auto text = read_text(dir / utf8_path(entry.file));
+  if (!text) return entry;
+  if (auto loaded = read_area(*text)) {
     const Area& area = *loaded;
     entry.usable = area.name != kDemoAreaName && area.version != 10;
     entry.center = area.center;
     entry.radius = area.radius;
   }
+  entry.lasting = settled && std::isfinite(entry.center.lat) && std::isfinite(entry.center.lon) &&
+                  std::isfinite(entry.radius);
   return entry;
 }
 
-void list_cached_areas(CachedAreas& cache, const fs::path& dir) {
+// True when a file was read or a file listed before is gone: the list may
+// have changed.
+bool list_cached_areas(CachedAreas& cache, const fs::path& dir) {
   std::error_code ec;
   const fs::file_time_type folder_time = fs::last_write_time(dir, ec);
   if (ec) {
-    cache = {dir, std::nullopt, {}};
-    return;
+    cache.listed_at.reset();
+    cache.files.clear();
+    return false;
   }
-  const bool settled = fs::file_time_type::clock::now() - folder_time > kSettledFolder;
-  if (cache.dir == dir && cache.listed_at && *cache.listed_at == folder_time && settled) return;
+  const auto now = fs::file_time_type::clock::now();
+  const bool settled = now - folder_time > kSettledFolder;
+  if (cache.listed_at && *cache.listed_at == folder_time && settled) return false;
   std::vector<CachedArea> before = std::move(cache.files);
-  if (cache.dir != dir) before.clear();
-  cache = {dir, settled ? std::optional(folder_time) : std::nullopt, {}};
-  fs::directory_iterator it(dir, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::optional<std::string> name = file_name_of(it->path());
-    // The list keeps the area files; any other prefix is read file by file.
-    if (!name || !is_area_file(*name, "area_")) continue;
-    std::error_code stat_ec;
-    const std::uintmax_t size = it->file_size(stat_ec);
-    const fs::file_time_type written = stat_ec ? fs::file_time_type{} : it->last_write_time(stat_ec);
-    const auto known =
-        std::find_if(before.begin(), before.end(), [&](const CachedArea& a) { return a.file == *name; });
-    const bool file_settled = fs::file_time_type::clock::now() - written > kSettledFolder;
-    if (!stat_ec && file_settled && known != before.end() && known->size == size &&
+  std::sort(before.begin(), before.end(), by_file);
+  cache.files.clear();
+  cache.listed_at = settled ? std::optional(folder_time) : std::nullopt;
+  // The list keeps the area files; any other prefix is read file by file.
+  std::optional<FolderListing> listing = list_files(dir, "area_");
+  if (!listing) return false;
+  bool read_any = false;
+  std::size_t kept = 0;
+  CachedArea probe;
+  for (ListedFile& listed : listing->files) {
+    if (!is_area_file(listed.name, "area_")) continue;
+    const fs::file_time_type written = listed.known ? listed.written : fs::file_time_type{};
+    const bool file_settled = listed.known && now - written > kSettledFolder;
+    probe.file = listed.name;
+    const auto known = std::lower_bound(before.begin(), before.end(), probe, by_file);
+    if (file_settled && known != before.end() && known->file == listed.name && known->size == listed.size &&
         known->written == written) {
-      cache.files.push_back(std::move(*known));
+      cache.files.push_back(*known);  // a copy: moving the name would unsort `before`
+      ++kept;
     } else {
-      cache.files.push_back(read_cached_area(*name, size, written));
+      cache.files.push_back(
+          read_cached_area(dir, std::move(listed.name), listed.size, written, file_settled));
+      read_any = true;
     }
   }
+  // A listing cut short says nothing of the files it did not reach.
+  return listing->complete && (read_any || kept != before.size());
+}
+
+// The folder as the list file names it: a list copied from another folder
+// describes other files.
+std::string folder_text(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path whole = fs::absolute(dir, ec);
+  const auto u8 = (ec ? dir : whole).u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+// {"form":1,"folder":"...","areas":[[file,size,time,usable,lat,lon,radius],...]}
+// with the areas by file name. The time is the file time's count, compared
+// only for equality by this program on this machine.
+std::optional<std::string> area_list_text(const CachedAreas& cache) {
+  const std::string folder = folder_text(cache.dir);
+  if (!is_valid_utf8(folder)) return std::nullopt;
+  std::vector<const CachedArea*> kept;
+  for (const CachedArea& a : cache.files) {
+    if (a.lasting && is_valid_utf8(a.file)) kept.push_back(&a);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const CachedArea* a, const CachedArea* b) { return by_file(*a, *b); });
+  std::string out;
+  json::Writer w(out);
+  w.raw(R"({"form":)");
+  w.number(kAreaListForm);
+  w.raw(R"(,"folder":)");
+  w.string(folder);
+  w.raw(R"(,"areas":[)");
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const CachedArea& a = *kept[i];
+    w.raw(i == 0 ? "[" : ",[");
+    w.string(a.file);
+    w.raw(',');
+    w.number(static_cast<std::uint64_t>(a.size));
+    w.raw(',');
+    w.number(static_cast<std::int64_t>(a.written.time_since_epoch().count()));
+    w.raw(',');
+    w.boolean(a.usable);
+    w.raw(',');
+    w.number(a.center.lat);
+    w.raw(',');
+    w.number(a.center.lon);
+    w.raw(',');
+    w.number(a.radius);
+    w.raw(']');
+  }
+  w.raw("]}");
+  return out;
+}
+
+bool read_area_entry(json::Reader& r, CachedArea& a) {
+  std::uint64_t size = 0;
+  std::int64_t time = 0;
+  const bool read =
+      r.begin_array() && r.next_element() == json::Step::item && r.read_string(a.file) &&
+      r.next_element() == json::Step::item && r.read_u64(size) && r.next_element() == json::Step::item &&
+      r.read_i64(time) && r.next_element() == json::Step::item && r.read_bool(a.usable) &&
+      r.next_element() == json::Step::item && r.read_f64(a.center.lat) &&
+      r.next_element() == json::Step::item && r.read_f64(a.center.lon) &&
+      r.next_element() == json::Step::item && r.read_f64(a.radius) && r.next_element() == json::Step::end;
+  if (!read || size > std::numeric_limits<std::uintmax_t>::max() ||
+      time < std::numeric_limits<FileTimeRep>::min() || time > std::numeric_limits<FileTimeRep>::max())
+    return false;
+  a.size = static_cast<std::uintmax_t>(size);
+  a.written = fs::file_time_type(fs::file_time_type::duration(static_cast<FileTimeRep>(time)));
+  a.lasting = true;
+  return true;
+}
+
+// The entries of a list file of this form written for this folder, by file
+// name; none for anything else.
+std::optional<std::vector<CachedArea>> read_area_list(std::string_view text, std::string_view folder) {
+  json::Reader r(text);
+  std::optional<std::uint64_t> form;
+  std::optional<std::string> written_for;
+  std::optional<std::vector<CachedArea>> areas;
+  if (!r.begin_object()) return std::nullopt;
+  for (;;) {
+    std::string_view key;
+    const json::Step step = r.next_member(key);
+    if (step == json::Step::error) return std::nullopt;
+    if (step == json::Step::end) break;
+    if (key == "form" && !form) {
+      if (!r.read_u64(form.emplace())) return std::nullopt;
+    } else if (key == "folder" && !written_for) {
+      if (!r.read_string(written_for.emplace())) return std::nullopt;
+    } else if (key == "areas" && !areas) {
+      if (!r.begin_array()) return std::nullopt;
+      areas.emplace();
+      for (json::Step s; (s = r.next_element()) != json::Step::end;) {
+        if (s == json::Step::error || !read_area_entry(r, areas->emplace_back())) return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!r.finish() || form != kAreaListForm || written_for != folder || !areas) return std::nullopt;
+  std::sort(areas->begin(), areas->end(), by_file);
+  const auto twice =
+      std::adjacent_find(areas->begin(), areas->end(),
+                         [](const CachedArea& a, const CachedArea& b) { return a.file == b.file; });
+  if (twice != areas->end()) return std::nullopt;
+  return areas;
+}
+
+// The first check of a run for a folder: what the list file beside the
+// areas tells, or nothing when it is missing, does not read, is of another
+// form or was written for another folder.
+void load_area_list(CachedAreas& cache, const fs::path& dir) {
+  cache = CachedAreas{};
+  cache.dir = dir;
+  auto text = read_text(dir / utf8_path(kAreaListFileName));
+  if (!text) return;
+  auto entries = read_area_list(*text, folder_text(dir));
+  if (!entries) return;
+  cache.files = std::move(*entries);
+  cache.stored = std::move(text).value();
+}
+
+struct AreaListState {
+  std::mutex guard;
+  CachedAreas cache;
+};
+AreaListState& area_list_state() {
+  static auto& state = *new AreaListState;
+  return state;
 }
 
 // Every file read and measured, as the check did before it kept a list.
@@ -563,12 +726,19 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
   fs::path dir = resolve_data_dir();
   if (dir.empty()) return std::nullopt;
   if (prefix.size() != 8 || !prefix.starts_with("area_")) return scan_cached_areas(dir, position, prefix);
-  static auto& guard = *new std::mutex;
-  static auto& cache = *new CachedAreas;
+  AreaListState& state = area_list_state();
   std::optional<std::string> chosen;
+  std::optional<std::string> list_text;
   {
-    std::lock_guard lock(guard);
-    list_cached_areas(cache, dir);
+    std::lock_guard lock(state.guard);
+    CachedAreas& cache = state.cache;
+    if (cache.dir != dir) load_area_list(cache, dir);
+    if (list_cached_areas(cache, dir)) {
+      list_text = area_list_text(cache);
+      const bool nothing_to_keep =
+          std::none_of(cache.files.begin(), cache.files.end(), [](const CachedArea& a) { return a.lasting; });
+      if (list_text && (list_text == cache.stored || (!cache.stored && nothing_to_keep))) list_text.reset();
+    }
     double best_distance = 0.0;
     for (const CachedArea& entry : cache.files) {
       if (!entry.usable || !is_area_file(entry.file, prefix)) continue;
@@ -580,18 +750,31 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
       }
     }
   }
+  // The list file is a cache: when it cannot be written the next run reads
+  // the files again.
+  if (list_text && write_data_file(kAreaListFileName, *list_text)) {
+    std::lock_guard lock(state.guard);
+    if (state.cache.dir == dir) state.cache.stored = std::move(list_text);
+  }
   if (!chosen) return std::nullopt;
   // A file changed since it was listed is found by reading every file.
   auto loaded = load_area_cache(*chosen);
   if (loaded && loaded->name != kDemoAreaName && loaded->version != 10 &&
       loaded->radius - 450.0 > haversine_m(loaded->center, position)) {
-    std::lock_guard lock(guard);
-    const auto entry = std::find_if(cache.files.begin(), cache.files.end(),
+    std::lock_guard lock(state.guard);
+    const auto entry = std::find_if(state.cache.files.begin(), state.cache.files.end(),
                                     [&](const CachedArea& a) { return a.file == *chosen; });
-    if (entry != cache.files.end() && entry->center == loaded->center && entry->radius == loaded->radius)
+    if (entry != state.cache.files.end() && entry->center == loaded->center &&
+        entry->radius == loaded->radius)
       return normalize_area_places(std::move(loaded).value());
   }
   return scan_cached_areas(dir, position, prefix);
+}
+
+void forget_cached_area_list() {
+  AreaListState& state = area_list_state();
+  std::lock_guard lock(state.guard);
+  state.cache = CachedAreas{};
 }
 
 Result<std::string> read_text_file(const fs::path& path) { return read_text(path); }

@@ -98,7 +98,15 @@ Result<Area> load_area_cache(std::string_view file_name);  // as stored, places 
 // "area_v9_"), with places normalised. Skips the demo and Google
 // neighbourhoods (version 10: no roads, they would stop real downloads
 // there). Never fails: unreadable files are skipped.
+// The check keeps what it learnt of the area files in kAreaListFileName
+// beside them (name, size, time, centre, radius), so that the first check
+// of a run reads only the files new or changed since; the list is a cache,
+// rebuilt from the files whenever it does not fit them.
 std::optional<Area> find_cached_area(const Point& position, std::string_view prefix);
+// Neither an area file ("area_...json") nor any other stored name.
+inline constexpr char kAreaListFileName[] = "cached_areas.json";
+// For tests and benchmarks: the next check starts as the first of a run.
+void forget_cached_area_list();
 
 // A whole file as UTF-8 text, the errors as read_data_file gives them.
 Result<std::string> read_text_file(const std::filesystem::path& path);

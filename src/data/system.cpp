@@ -43,6 +43,34 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
   return system_services().write_file_bytes(path, bytes);
 }
 
+std::optional<FolderListing> list_files(const std::filesystem::path& folder, std::string_view prefix) {
+  if (const auto platform = system_services().list_files) return platform(folder, prefix);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  FolderListing listing;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    ListedFile file;
+    try {
+      const auto u8 = it->path().filename().u8string();
+      file.name.assign(u8.begin(), u8.end());
+    } catch (...) {
+      continue;
+    }
+    if (!file.name.starts_with(prefix)) continue;
+    std::error_code entry_ec;
+    if (it->is_directory(entry_ec)) continue;
+    file.size = it->file_size(entry_ec);
+    if (!entry_ec) file.written = it->last_write_time(entry_ec);
+    file.known = !entry_ec;
+    listing.files.push_back(std::move(file));
+  }
+  listing.complete = !ec;
+  return listing;
+}
+
 std::optional<std::string> environment_text(const char* name) {
   return system_services().environment_text(name);
 }

@@ -6,16 +6,31 @@
 // src/platform/win32); each program's entry point installs them once, before
 // it starts any other thread, and the core reaches them only through here.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 #include "data/http.hpp"
 
 namespace vl {
+
+// A file of a folder as listed: its name as UTF-8, and its size and last
+// write time when `known`.
+struct ListedFile {
+  std::string name;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written;
+  bool known = false;
+};
+struct FolderListing {
+  std::vector<ListedFile> files;
+  bool complete = true;  // false when the listing stopped on an error
+};
 
 // A platform's implementation of each service below.
 struct SystemServices {
@@ -26,6 +41,9 @@ struct SystemServices {
   Result<std::string> (*read_file_bytes)(const std::filesystem::path& path, bool* missing) = nullptr;
   Status (*write_file_bytes)(const std::filesystem::path& path, std::string_view bytes) = nullptr;
   std::optional<std::string> (*environment_text)(const char* name) = nullptr;
+  // Null: list_files asks std::filesystem for each size and time.
+  std::optional<FolderListing> (*list_files)(const std::filesystem::path& folder,
+                                             std::string_view prefix) = nullptr;
   // The transport, or the platform's description of why it could not be built.
   Result<std::shared_ptr<HttpTransport>> (*http_transport)(const HttpClientSettings& settings) = nullptr;
 };
@@ -56,6 +74,13 @@ Status create_folders(const std::filesystem::path& folder);
 Result<std::string> read_file_bytes(const std::filesystem::path& path, bool* missing = nullptr);
 // Creates or truncates the file, writes the bytes and flushes them to the disk.
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The entries of the folder whose names begin with `prefix`, folders left
+// out, in the system's listing order, with their sizes and times: on
+// Windows straight from the listing, natively one look-up per file. Names
+// that are not valid Unicode are left out. Nothing when the folder cannot
+// be listed.
+std::optional<FolderListing> list_files(const std::filesystem::path& folder, std::string_view prefix);
 
 // An environment variable as UTF-8; nothing when it is unset or is not valid
 // Unicode text. An empty value is returned as it is.

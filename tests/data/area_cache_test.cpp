@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -203,6 +206,168 @@ TEST(AreaCache, TheFinderFollowsTheFilesBetweenChecks) {
   ASSERT_TRUE(vl::save_area_cache("area_v9_new.json", area("new", north_of_here(5000), 2000)).ok());
   settle();
   EXPECT_EQ(found_name(), "far");
+}
+
+// The first check of a run starts from the list file beside the areas. A
+// list that fits the files is trusted (the control case, whose list was
+// edited to hide the right area, shows it); anything else about it must not
+// change what reading every file finds.
+TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  const fs::path list_name = vl::kAreaListFileName;
+  // The list with the near area marked unusable: trusted, it hides it.
+  auto hide_near = [](std::string list) {
+    const std::size_t entry = list.find("\"area_v9_near.json\",");
+    const std::size_t flag = list.find(",true,", entry);
+    if (entry == std::string::npos || flag == std::string::npos) return std::string("no near entry");
+    return list.replace(flag, 6, ",false,");
+  };
+  auto replace_all = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const DataDir&)> change;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {"the list as written", [](const DataDir&) {}, "near"},
+      {"control: a list that fits the files is trusted",
+       [&](const DataDir& d) {
+         spit(d / list_name.string(), hide_near(vl::testing::slurp(d / list_name.string())));
+       },
+       "far"},
+      {"a list of another form",
+       [&](const DataDir& d) {
+         const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
+         spit(d / list_name.string(), replace_all(list, R"({"form":1,)", R"({"form":2,)"));
+       },
+       "near"},
+      {"a list written for another folder",
+       [&](const DataDir& d) {
+         const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
+         const std::string folder = d.path().filename().string();
+         spit(d / list_name.string(), replace_all(list, folder + "\",", folder + "x\","));
+       },
+       "near"},
+      {"a list cut short",
+       [&](const DataDir& d) {
+         const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
+         spit(d / list_name.string(), list.substr(0, list.size() - 2));
+       },
+       "near"},
+      {"a list naming a file twice",
+       [&](const DataDir& d) {
+         std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
+         const std::size_t areas = list.find("\"areas\":[") + 9;
+         const std::size_t end = list.find(']', areas) + 1;
+         list.insert(areas, list.substr(areas, end - areas) + ",");
+         spit(d / list_name.string(), list);
+       },
+       "near"},
+      {"a list that is no JSON",
+       [&](const DataDir& d) { spit(d / list_name.string(), "\xEF\xBB\xBF{nothing"); }, "near"},
+      {"a folder in the list's place",
+       [&](const DataDir& d) {
+         fs::remove(d / list_name.string());
+         fs::create_directory(d / list_name.string());
+       },
+       "near"},
+      {"no list", [&](const DataDir& d) { fs::remove(d / list_name.string()); }, "near"},
+      {"a listed file removed", [](const DataDir& d) { fs::remove(d / "area_v9_near.json"); }, "far"},
+      {"a file added since",
+       [&](const DataDir& d) {
+         ASSERT_TRUE(vl::save_area_cache("area_v9_new.json", area("new", north_of_here(50), 2000)).ok());
+         fs::last_write_time(d / "area_v9_new.json", weeks_ago);
+       },
+       "new"},
+      {"a file replaced with one of the same size and another time",
+       [&](const DataDir& d) {
+         const fs::path far_file = d / "area_v9_far.json";
+         const std::uintmax_t size = fs::file_size(far_file);
+         // Now the nearest: the name pads it to the size the list knows.
+         std::string name = "moved";
+         do {
+           ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", area(name, north_of_here(10), 2000)).ok());
+           name += ' ';
+         } while (fs::file_size(far_file) < size);
+         ASSERT_EQ(fs::file_size(far_file), size);
+         fs::last_write_time(far_file, weeks_ago + std::chrono::hours(1));
+       },
+       "moved"},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    // Long names, so that a file of the same size can hold another area.
+    ASSERT_TRUE(vl::save_area_cache("area_v9_near.json",
+                                    area("near" + std::string(20, ' '), north_of_here(100), 2000))
+                    .ok());
+    ASSERT_TRUE(
+        vl::save_area_cache("area_v9_far.json", area("far" + std::string(20, ' '), north_of_here(200), 2000))
+            .ok());
+    ASSERT_TRUE(
+        vl::save_area_cache("area_v9_demo.json", area("Demo neighborhood (fictional)", kHere, 5000, 5)).ok());
+    ASSERT_TRUE(vl::save_area_cache("area_v6_old.json", area("old", kHere, 5000, 6)).ok());
+    spit(dir / "area_v9_broken.json", R"({"name":"broken",)");
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+    auto found_name = [] {
+      auto found = vl::find_cached_area(kHere, "area_v9_");
+      return found ? found->name.substr(0, found->name.find(' ')) : std::string("none");
+    };
+    vl::forget_cached_area_list();
+    ASSERT_EQ(found_name(), "near") << c.name;
+    ASSERT_TRUE(fs::is_regular_file(dir / list_name.string())) << c.name;
+    c.change(dir);
+    vl::forget_cached_area_list();
+    EXPECT_EQ(found_name(), c.found) << c.name;
+    // Again from the list that check left.
+    vl::forget_cached_area_list();
+    EXPECT_EQ(found_name(), c.found) << c.name << ", from the list it left";
+    EXPECT_EQ(vl::find_cached_area(kHere, "area_v6_").value_or(vl::Area{}).name, "old") << c.name;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".tmp") << c.name << ": " << e.path();
+  }
+}
+
+// Written when the files say something new, and only then, since each write
+// goes to the disk; never taken for an area.
+TEST(AreaCache, TheListFileIsWrittenOnlyWhenItChanges) {
+  DataDir dir;
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  const fs::path list = dir / vl::kAreaListFileName;
+  auto check = [] {
+    auto found = vl::find_cached_area(kHere, "area_v9_");
+    return found ? found->name : std::string("none");
+  };
+  fs::create_directories(dir.path());
+  EXPECT_EQ(check(), "none");
+  EXPECT_FALSE(fs::exists(list)) << "an empty folder needs no list";
+
+  ASSERT_TRUE(vl::save_area_cache("area_v9_a.json", area("a", north_of_here(100), 2000)).ok());
+  EXPECT_EQ(check(), "a");
+  EXPECT_FALSE(fs::exists(list)) << "a file just written is read again next run";
+
+  fs::last_write_time(dir / "area_v9_a.json", weeks_ago);
+  EXPECT_EQ(check(), "a");
+  ASSERT_TRUE(fs::exists(list));
+  fs::last_write_time(list, weeks_ago);
+  // As the system keeps it (whole seconds on Windows).
+  const fs::file_time_type list_time = fs::last_write_time(list);
+  const std::string first = vl::testing::slurp(list);
+  for (int run = 0; run < 2; ++run) {
+    vl::forget_cached_area_list();
+    EXPECT_EQ(check(), "a");
+    EXPECT_EQ(check(), "a");
+  }
+  EXPECT_EQ(fs::last_write_time(list), list_time) << "written again unchanged";
+
+  ASSERT_TRUE(vl::save_area_cache("area_v9_b.json", area("b", north_of_here(50), 2000)).ok());
+  fs::last_write_time(dir / "area_v9_b.json", weeks_ago);
+  EXPECT_EQ(check(), "b");
+  EXPECT_NE(vl::testing::slurp(list), first);
+  EXPECT_NE(vl::testing::slurp(list).find("area_v9_b.json"), std::string::npos);
 }
 
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "data/store.hpp"
+#include "data/system.hpp"
 #include "support/data_dir.hpp"
 
 namespace {
@@ -133,6 +135,47 @@ TEST(DataFolder, FailedWritesReportTheSystemErrorAndKeepTheOldFile) {
     if (fs::is_directory(dir.path())) {
       EXPECT_EQ(fs::exists(dir / temporary_name("bookmarks.json")), c.temporary_stays) << c.name;
     }
+  }
+}
+
+// The map check trusts what a listing says of each file's size and time, and
+// compares the time with the clock: the platform's own listing and the
+// portable one must both tell a file just written from one weeks old.
+TEST(DataFolder, AListingGivesTheFilesOfAPrefixWithTheirSizesAndTimes) {
+  DataDir dir;
+  fs::create_directories(dir / "area_v9_folder.json");
+  spit(dir / "area_v9_new.json", std::string(10, 'x'));
+  spit(dir / "area_v9_old.json", "abc");
+  spit(dir / "bookmarks.json", "[]");
+  const auto now = fs::file_time_type::clock::now();
+  const auto weeks_ago = now - std::chrono::hours(24 * 21);
+  fs::last_write_time(dir / "area_v9_old.json", weeks_ago);
+  std::vector<std::string> in_order;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("area_") && !e.is_directory()) in_order.push_back(name);
+  }
+  const vl::SystemServices& platform = vl::system_services();
+  vl::SystemServices portable = platform;
+  portable.list_files = nullptr;
+  for (const vl::SystemServices* services : {&platform, static_cast<const vl::SystemServices*>(&portable)}) {
+    const char* which = services == &platform ? "the platform's listing" : "the portable listing";
+    vl::install_system_services(*services);
+    const auto listing = vl::list_files(dir.path(), "area_");
+    vl::install_system_services(platform);
+    ASSERT_TRUE(listing) << which;
+    EXPECT_TRUE(listing->complete) << which;
+    std::vector<std::string> names;
+    for (const vl::ListedFile& f : listing->files) {
+      names.push_back(f.name);
+      EXPECT_TRUE(f.known) << which << ": " << f.name;
+      const bool old = f.name == "area_v9_old.json";
+      EXPECT_EQ(f.size, old ? 3u : 10u) << which << ": " << f.name;
+      const auto off = f.written - (old ? weeks_ago : now);
+      EXPECT_LT(std::chrono::abs(off), std::chrono::minutes(1)) << which << ": " << f.name;
+    }
+    EXPECT_EQ(names, in_order) << which;
+    EXPECT_FALSE(vl::list_files(dir / "missing", "area_")) << which;
   }
 }
 

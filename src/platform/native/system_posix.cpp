@@ -1,9 +1,12 @@
 // Process and file services of the native build.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -94,6 +97,40 @@ std::optional<std::string> system_environment_text(const char* name) {
   return std::string(value);
 }
 
+// One look-up per file, relative to the open folder: no path walk each time.
+std::optional<FolderListing> system_list_files(const std::filesystem::path& folder, std::string_view prefix) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  const int fd = dirfd(dir);
+  FolderListing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      listing.complete = errno == 0;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
+    ListedFile file;
+    file.name = name;
+    struct stat st {};
+    if (fstatat(fd, entry->d_name, &st, 0) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      using namespace std::chrono;
+      const sys_time<nanoseconds> written{seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)};
+      file.size = static_cast<std::uintmax_t>(st.st_size);
+      file.written = file_clock::from_sys(written);
+      file.known = true;
+    } else if (entry->d_type == DT_DIR) {
+      continue;
+    }
+    listing.files.push_back(std::move(file));
+  }
+  closedir(dir);
+  return listing;
+}
+
 }  // namespace
 
 const SystemServices& posix_system() {
@@ -105,6 +142,7 @@ const SystemServices& posix_system() {
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
+      .list_files = system_list_files,
       .http_transport = make_curl_transport,
   };
   return services;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -199,6 +200,55 @@ std::optional<std::string> system_environment_text(const char* name) {
   return out;
 }
 
+std::optional<std::string> utf8_name(const wchar_t* name) {
+  const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();  // the terminating NUL
+  return out;
+}
+
+// The listing carries each size and time, so no file is opened. A link's
+// own entry says nothing of its target, which std::filesystem measures.
+std::optional<FolderListing> system_list_files(const std::filesystem::path& folder, std::string_view prefix) {
+  WIN32_FIND_DATAW data;
+  const std::wstring pattern = (folder / L"*").wstring();
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FolderListing listing;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::optional<std::string> name = utf8_name(data.cFileName);
+    if (!name || !name->starts_with(prefix)) continue;
+    ListedFile file;
+    file.name = std::move(*name);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      std::error_code ec;
+      const std::filesystem::path path = folder / data.cFileName;
+      file.size = std::filesystem::file_size(path, ec);
+      if (!ec) file.written = std::filesystem::last_write_time(path, ec);
+      file.known = !ec;
+    } else {
+      using namespace std::chrono;
+      // 100-nanosecond ticks since 1601.
+      const std::uint64_t ticks =
+          (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+      constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+      const sys_time<nanoseconds> written{
+          nanoseconds((static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100)};
+      file.size = (std::uintmax_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+      file.written = file_clock::from_sys(written);
+      file.known = true;
+    }
+    listing.files.push_back(std::move(file));
+  } while (FindNextFileW(find, &data));
+  listing.complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(find);
+  return listing;
+}
+
 }  // namespace
 
 const SystemServices& win32_system() {
@@ -210,6 +260,7 @@ const SystemServices& win32_system() {
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
+      .list_files = system_list_files,
       .http_transport = make_winhttp_transport,
   };
   return services;
