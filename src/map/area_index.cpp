@@ -283,6 +283,16 @@ std::vector<const Road*> AreaIndex::roads_near(const Area& area, const Point& at
 namespace vl {
 
 std::vector<std::size_t> AreaIndex::places_within(const Area& area, const Point& at, double reach_m) const {
+  std::vector<std::pair<double, std::size_t>> keyed = places_within_unordered(area, at, reach_m);
+  std::sort(keyed.begin(), keyed.end(), nearer_in_order);
+  std::vector<std::size_t> out(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  return out;
+}
+
+std::vector<std::pair<double, std::size_t>> AreaIndex::places_within_unordered(const Area& area,
+                                                                               const Point& at,
+                                                                               double reach_m) const {
   const LocalFrame frame(at);
   std::vector<std::pair<double, std::size_t>> keyed;
   auto take = [&](std::size_t i) {
@@ -301,10 +311,7 @@ std::vector<std::size_t> AreaIndex::places_within(const Area& area, const Point&
       }
     }
   }
-  std::sort(keyed.begin(), keyed.end(), nearer_in_order);
-  std::vector<std::size_t> out(keyed.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
-  return out;
+  return keyed;
 }
 
 std::vector<std::size_t> AreaIndex::places_beyond_measure(const Area& area, const Point& at) const {

@@ -87,6 +87,10 @@ class AreaIndex {
   // The places within `reach_m` of `at` (haversine_m at most the reach), in
   // the order places_by_distance gives them.
   std::vector<std::size_t> places_within(const Area& area, const Point& at, double reach_m) const;
+  // The same places with their distances, in no order, for a caller that
+  // takes only the nearest few (nearer_in_order orders them).
+  std::vector<std::pair<double, std::size_t>> places_within_unordered(const Area& area, const Point& at,
+                                                                      double reach_m) const;
 
   // The places whose distance from `at` is not a number, in the area's
   // order; they come after all others in places_by_distance.

@@ -1,7 +1,9 @@
 #include "screens/place_lists.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
@@ -49,29 +51,52 @@ std::size_t compass_quadrant(double bearing) {
 std::vector<std::size_t> directional_place_indices(const Area& area, double lat, double lon, double heading,
                                                    bool ahead, const AreaIndex* index) {
   // The filter keeps a place within the radius or one measured as no number,
-  // and those come last in the order.
+  // and those come last in the order. The lists stop after a few places, so
+  // the nearest are taken one at a time rather than all put in order.
   std::vector<std::size_t> order;
+  std::vector<std::pair<double, std::size_t>> heap;
+  std::vector<std::size_t> beyond;
+  auto later = [](const auto& a, const auto& b) { return nearer_in_order(b, a); };
   if (index == nullptr) {
     order = places_by_distance(area, lat, lon);
   } else {
     const double limit =
         std::isnan(area.radius) ? kNearbyRadiusCapM : std::min(area.radius, kNearbyRadiusCapM);
-    order = index->places_within(area, Point{lat, lon}, limit);
-    for (std::size_t i : index->places_beyond_measure(area, Point{lat, lon})) order.push_back(i);
+    heap = index->places_within_unordered(area, Point{lat, lon}, limit);
+    std::make_heap(heap.begin(), heap.end(), later);
+    beyond = index->places_beyond_measure(area, Point{lat, lon});
+    std::reverse(beyond.begin(), beyond.end());
   }
+  std::reverse(order.begin(), order.end());
+  auto next = [&]() -> std::optional<std::size_t> {
+    std::vector<std::size_t>& rest = order.empty() ? beyond : order;
+    if (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const std::size_t i = heap.back().second;
+      heap.pop_back();
+      return i;
+    }
+    if (rest.empty()) return std::nullopt;
+    const std::size_t i = rest.back();
+    rest.pop_back();
+    return i;
+  };
   std::vector<std::size_t> kept;
   if (ahead) {
-    for (std::size_t index : order) {
-      if (kept.size() == kAheadCount) break;
-      if (filter_nearby_place(area, lat, lon, heading, true, index)) kept.push_back(index);
+    while (kept.size() < kAheadCount) {
+      const std::optional<std::size_t> index = next();
+      if (!index) break;
+      if (filter_nearby_place(area, lat, lon, heading, true, *index)) kept.push_back(*index);
     }
     return kept;
   }
   // North, east, south, west: a bearing of exactly 45 is east.
   std::array<std::optional<std::size_t>, 4> quadrants;
   std::size_t filled = 0;
-  for (std::size_t index : order) {
-    if (filled == quadrants.size()) break;
+  while (filled < quadrants.size()) {
+    const std::optional<std::size_t> next_index = next();
+    if (!next_index) break;
+    const std::size_t index = *next_index;
     if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
     const Point& p = area.places[index].point;
     const std::size_t q = compass_quadrant(initial_bearing(lat, lon, p.lat, p.lon));
