@@ -19,11 +19,14 @@ double remainder_360(double v) {
 
 double cos_of_latitude(double lat) { return pmath::cos(lat * kDegToRad); }
 
-double haversine_with_cos(double lat1, double cos_lat1, double lon1, double lat2, double cos_lat2,
-                          double lon2) {
+// The cosine of the second latitude is asked for where haversine_m always
+// computed it, which keeps haversine_m itself as quick as it was.
+template <class CosLat2>
+double haversine_with_cos(double lat1, double cos_lat1, double lon1, double lat2, double lon2,
+                          CosLat2&& cos_lat2) {
   const double a = pmath::sin((lat2 - lat1) * kDegToRad * 0.5);
   const double b = pmath::sin((lon2 - lon1) * kDegToRad * 0.5);
-  double h = b * b * (cos_lat1 * cos_lat2) + a * a;
+  double h = b * b * (cos_lat1 * cos_lat2()) + a * a;
   // Comparisons, not max/min: a NaN must stay a NaN.
   if (h < 0.0) h = 0.0;
   if (h > 1.0) h = 1.0;
@@ -50,7 +53,8 @@ std::int64_t total_order_key(double d) {
 }  // namespace
 
 double haversine_m(double lat1, double lon1, double lat2, double lon2) {
-  return haversine_with_cos(lat1, cos_of_latitude(lat1), lon1, lat2, cos_of_latitude(lat2), lon2);
+  return haversine_with_cos(lat1, cos_of_latitude(lat1), lon1, lat2, lon2,
+                            [&] { return cos_of_latitude(lat2); });
 }
 
 LatitudeTrig latitude_trig(double lat) {
@@ -118,11 +122,12 @@ Point LocalFrame::project_point(double x0, double y0, double x1, double y1) cons
 }
 
 double LocalFrame::distance_m(double lat, double lon) const {
-  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, cos_of_latitude(lat), lon);
+  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon,
+                            [&] { return cos_of_latitude(lat); });
 }
 
 double LocalFrame::distance_m(double lat, double lon, double cos_lat) const {
-  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, cos_lat, lon);
+  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon, [&] { return cos_lat; });
 }
 
 SegmentProjection project_onto_segment(const Point& position, const Point& a, const Point& b) {
