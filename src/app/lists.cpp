@@ -1,6 +1,7 @@
 #include "app/lists.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
@@ -11,6 +12,8 @@
 #include "common/format.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
+#include "map/geodesy.hpp"
+#include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl::ui {
@@ -126,36 +129,70 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
   return {std::move(label), place.point.lat, place.point.lon, std::move(name)};
 }
 
-std::vector<ListRow> place_rows_nearest_first(std::span<const std::pair<double, std::size_t>> order,
-                                              const Area& area, double lat, double lon, double heading,
-                                              const AreaIndex* area_index) {
-  // Labelled in the order the places are stored, which reads them one after
-  // another, and then put in the list's order.
+namespace {
+
+// place_rows over places_by_distance, kept to the places keep accepts, with
+// the distances and the trigonometry of each latitude measured once.
+template <class Keep>
+std::vector<ListRow> rows_nearest_first(const Area& area, double lat, double lon, double heading,
+                                        const AreaIndex& area_index, std::vector<ListRow>&& recycled,
+                                        Keep&& keep) {
   const std::size_t n = area.places.size();
+  const std::span<const LatitudeTrig> trig = area_index.place_latitude_trig(area);
+  const LocalFrame frame(Point{lat, lon});
   std::vector<double> distance_m(n);
-  std::vector<char> listed(n, 0);
-  for (const auto& [d, index] : order) {
-    distance_m[index] = d;
-    listed[index] = area.places[index].kind == "address" ? 0 : 1;
+  std::vector<KeyedIndex> order;
+  order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Place& place = area.places[i];
+    if (!keep(place)) continue;
+    const double d = frame.distance_m(place.point.lat, place.point.lon, trig[i].cos);
+    distance_m[i] = d;
+    order.push_back({distance_order_key(d), i});
   }
-  std::vector<ListRow> by_index(n);
-  for (std::size_t index = 0; index < n; ++index) {
-    if (!listed[index]) continue;
-    const Place& place = area.places[index];
-    std::string name =
-        area_index != nullptr ? area_index->own_label(area, index) : place_own_label(area, index);
-    std::string label;
-    label.reserve(name.size() + 40);
-    label += name;
-    append_place_seen_at(label, place, distance_m[index], lat, lon, heading);
-    by_index[index] = {std::move(label), place.point.lat, place.point.lon, std::move(name)};
-  }
-  std::vector<ListRow> rows;
-  rows.reserve(order.size());
-  for (const auto& keyed : order) {
-    if (listed[keyed.second]) rows.push_back(std::move(by_index[keyed.second]));
+  sort_keyed_indices(order);
+  // Labelled in the order the places are stored, which reads them one after
+  // another, each straight into its row.
+  constexpr std::size_t kUnlisted = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> row_of(n, kUnlisted);
+  for (std::size_t r = 0; r < order.size(); ++r) row_of[order[r].index] = r;
+  // The list shown before lends its storage: its rows go back to the
+  // allocator just before these are made, which then takes the same blocks.
+  std::vector<ListRow> rows = std::move(recycled);
+  rows.clear();
+  rows.resize(order.size());
+  const BearingFrom from(Point{lat, lon});
+  std::string seen;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (row_of[i] == kUnlisted) continue;
+    const Place& place = area.places[i];
+    const std::string& name = area_index.own_label(area, i);
+    seen.clear();
+    append_place_seen_at(seen, place.point, trig[i], distance_m[i], from, heading);
+    ListRow& row = rows[row_of[i]];
+    row.label.reserve(name.size() + seen.size());
+    row.label += name;
+    row.label += seen;
+    row.lat = place.point.lat;
+    row.lon = place.point.lon;
+    row.name = name;
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<ListRow> all_place_rows(const Area& area, double lat, double lon, double heading,
+                                    const AreaIndex& area_index, std::vector<ListRow>&& recycled) {
+  return rows_nearest_first(area, lat, lon, heading, area_index, std::move(recycled),
+                            [](const Place& place) { return place.kind != "address"; });
+}
+
+std::vector<ListRow> category_place_rows(const Area& area, std::string_view word, double lat, double lon,
+                                         double heading, const AreaIndex& area_index,
+                                         std::vector<ListRow>&& recycled) {
+  return rows_nearest_first(area, lat, lon, heading, area_index, std::move(recycled),
+                            [&](const Place& place) { return place_in_category(place, word); });
 }
 
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,

@@ -80,9 +80,13 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
 // position; address points are skipped.
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading, const AreaIndex* area_index = nullptr);
-// The same from (distance, index) pairs of places_nearest_first.
-std::vector<ListRow> place_rows_nearest_first(std::span<const std::pair<double, std::size_t>> order,
-                                              const Area& area, double lat, double lon, double heading,
-                                              const AreaIndex* area_index);
+// The same over places_by_distance with the area's index: every place but
+// the address points, or the places of a category (place_in_category).
+// `recycled` (the list shown before, or nothing) lends its storage.
+std::vector<ListRow> all_place_rows(const Area& area, double lat, double lon, double heading,
+                                    const AreaIndex& area_index, std::vector<ListRow>&& recycled = {});
+std::vector<ListRow> category_place_rows(const Area& area, std::string_view word, double lat, double lon,
+                                         double heading, const AreaIndex& area_index,
+                                         std::vector<ListRow>&& recycled = {});
 
 }  // namespace vl::ui

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "common/counted.hpp"
 
@@ -19,8 +20,16 @@ std::string non_finite(double value) {
 
 std::string format_fixed(double value, int decimals) {
   if (!std::isfinite(value)) return non_finite(value);
+  // Whole metres of every distance in a list: below 2^52 the fraction is
+  // exact, so rounding it half to even here is what to_chars does, faster.
+  if (decimals == 0 && !std::signbit(value) && value < 0x1p52) {
+    auto whole = static_cast<std::uint64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+    return format_uint(whole);
+  }
   // 309 integer digits at most, plus sign, point and decimals.
-  std::array<char, 400> buf{};
+  std::array<char, 400> buf;
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   return std::string(buf.data(), res.ptr);
 }

@@ -351,4 +351,13 @@ const std::string& AreaIndex::own_label(const Area& area, std::size_t i) const {
   return *label;
 }
 
+std::span<const LatitudeTrig> AreaIndex::place_latitude_trig(const Area& area) const {
+  if (place_trig_.size() != area.places.size()) {
+    place_trig_.resize(area.places.size());
+    for (std::size_t i = 0; i < area.places.size(); ++i)
+      place_trig_[i] = latitude_trig(area.places[i].point.lat);
+  }
+  return place_trig_;
+}
+
 }  // namespace vl

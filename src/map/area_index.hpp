@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/point.hpp"
+#include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/records.hpp"
 
@@ -112,6 +113,10 @@ class AreaIndex {
   // for and kept with the index.
   const std::string& own_label(const Area& area, std::size_t i) const;
 
+  // latitude_trig of every place's latitude, in the area's order, made the
+  // first time it is asked for.
+  std::span<const LatitudeTrig> place_latitude_trig(const Area& area) const;
+
   // Whether every node id stands at one position wherever it occurs, which a
   // corner search over the roads near relies on.
   bool nodes_agree() const { return nodes_agree_; }
@@ -137,6 +142,7 @@ class AreaIndex {
   std::vector<NodeOnRoad> nodes_;  // by id, then in the area's order
   std::size_t road_point_count_ = 0;
   mutable std::vector<std::optional<std::string>> own_labels_;
+  mutable std::vector<LatitudeTrig> place_trig_;
   std::string name_;
   std::vector<double> fingerprint_;
 };

@@ -17,14 +17,32 @@ double remainder_360(double v) {
   return std::fmod(v, 360.0);
 }
 
-double haversine_with_cos(double lat1, double cos_lat1, double lon1, double lat2, double lon2) {
+double cos_of_latitude(double lat) { return pmath::cos(lat * kDegToRad); }
+
+// The cosine of the second latitude is asked for where haversine_m always
+// computed it, which keeps haversine_m itself as quick as it was.
+template <class CosLat2>
+double haversine_with_cos(double lat1, double cos_lat1, double lon1, double lat2, double lon2,
+                          CosLat2&& cos_lat2) {
   const double a = pmath::sin((lat2 - lat1) * kDegToRad * 0.5);
   const double b = pmath::sin((lon2 - lon1) * kDegToRad * 0.5);
-  double h = b * b * (cos_lat1 * pmath::cos(lat2 * kDegToRad)) + a * a;
+  double h = b * b * (cos_lat1 * cos_lat2()) + a * a;
   // Comparisons, not max/min: a NaN must stay a NaN.
   if (h < 0.0) h = 0.0;
   if (h > 1.0) h = 1.0;
   return pmath::asin(std::sqrt(h)) * kEarthDiameterM;
+}
+
+double bearing_with(double lon1, const LatitudeTrig& t1, double lon2, const LatitudeTrig& t2) {
+  const double dl = (lon2 - lon1) * kDegToRad;
+  const double y = pmath::sin(dl) * t2.cos;
+  const double x = t1.cos * t2.sin - pmath::cos(dl) * (t1.sin * t2.cos);
+  const double deg = pmath::atan2(y, x) * kRadToDeg;
+  double r = remainder_360(deg);
+  if (r < 0.0) r += 360.0;
+  // A hair below 0 rounds up to exactly 360 here; the range promised is [0, 360).
+  if (r == 360.0) r = 0.0;
+  return r;
 }
 
 std::int64_t total_order_key(double d) {
@@ -35,21 +53,21 @@ std::int64_t total_order_key(double d) {
 }  // namespace
 
 double haversine_m(double lat1, double lon1, double lat2, double lon2) {
-  return haversine_with_cos(lat1, pmath::cos(lat1 * kDegToRad), lon1, lat2, lon2);
+  return haversine_with_cos(lat1, cos_of_latitude(lat1), lon1, lat2, lon2,
+                            [&] { return cos_of_latitude(lat2); });
+}
+
+LatitudeTrig latitude_trig(double lat) {
+  const double p = lat * kDegToRad;
+  return {pmath::sin(p), pmath::cos(p)};
 }
 
 double initial_bearing(double lat1, double lon1, double lat2, double lon2) {
-  const double dl = (lon2 - lon1) * kDegToRad;
-  const double p1 = lat1 * kDegToRad;
-  const double p2 = lat2 * kDegToRad;
-  const double y = pmath::sin(dl) * pmath::cos(p2);
-  const double x = pmath::cos(p1) * pmath::sin(p2) - pmath::cos(dl) * (pmath::sin(p1) * pmath::cos(p2));
-  const double deg = pmath::atan2(y, x) * kRadToDeg;
-  double r = remainder_360(deg);
-  if (r < 0.0) r += 360.0;
-  // A hair below 0 rounds up to exactly 360 here; the range promised is [0, 360).
-  if (r == 360.0) r = 0.0;
-  return r;
+  return bearing_with(lon1, latitude_trig(lat1), lon2, latitude_trig(lat2));
+}
+
+double BearingFrom::to(const Point& p, const LatitudeTrig& p_trig) const {
+  return bearing_with(from_.lon, trig_, p.lon, p_trig);
 }
 
 bool distance_less(double a, double b) {
@@ -79,7 +97,7 @@ Point destination_point(double lat, double lon, double bearing_deg, double sin_d
 }
 
 LocalFrame::LocalFrame(const Point& origin)
-    : origin_(origin), cos_lat_(pmath::cos(origin.lat * kDegToRad)), inv_cos_lat_(1.0 / cos_lat_) {}
+    : origin_(origin), cos_lat_(cos_of_latitude(origin.lat)), inv_cos_lat_(1.0 / cos_lat_) {}
 
 SegmentProjection LocalFrame::project(const Point& a, const Point& b) const {
   return project(x(a), y(a), x(b), y(b));
@@ -104,7 +122,12 @@ Point LocalFrame::project_point(double x0, double y0, double x1, double y1) cons
 }
 
 double LocalFrame::distance_m(double lat, double lon) const {
-  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon);
+  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon,
+                            [&] { return cos_of_latitude(lat); });
+}
+
+double LocalFrame::distance_m(double lat, double lon, double cos_lat) const {
+  return haversine_with_cos(origin_.lat, cos_lat_, origin_.lon, lat, lon, [&] { return cos_lat; });
 }
 
 SegmentProjection project_onto_segment(const Point& position, const Point& a, const Point& b) {

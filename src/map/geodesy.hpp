@@ -32,6 +32,26 @@ inline double initial_bearing(const Point& from, const Point& to) {
   return initial_bearing(from.lat, from.lon, to.lat, to.lon);
 }
 
+// The sine and cosine of a latitude (in degrees) as haversine_m and
+// initial_bearing compute them, for callers that keep them per position.
+struct LatitudeTrig {
+  double sin = 0.0;
+  double cos = 0.0;
+};
+LatitudeTrig latitude_trig(double lat);
+
+// initial_bearing from one position to many, with the trigonometry of each
+// latitude at hand: the same operations, so the same bits.
+class BearingFrom {
+ public:
+  explicit BearingFrom(const Point& from) : from_(from), trig_(latitude_trig(from.lat)) {}
+  double to(const Point& p, const LatitudeTrig& p_trig) const;
+
+ private:
+  Point from_;
+  LatitudeTrig trig_;
+};
+
 // The order in which distances are compared wherever "the nearest" is kept:
 // the IEEE total order of numbers (so -0 comes before +0), with every NaN,
 // whatever its sign, after every number. A strict weak order, safe for sorts.
@@ -73,6 +93,8 @@ class LocalFrame {
 
   // haversine_m from the origin, reusing the origin's cosine (same bits).
   double distance_m(double lat, double lon) const;
+  // The same with the cosine of `lat` at hand (latitude_trig's).
+  double distance_m(double lat, double lon, double cos_lat) const;
 
   // True only when the projection onto segment (x0, y0)-(x1, y1) is surely
   // farther than `limit_m`: a bound found without trigonometry, so that scans

@@ -180,6 +180,53 @@ std::vector<std::size_t> places_by_distance(const Area& area, double lat, double
   return order;
 }
 
+std::uint64_t distance_order_key(double d) {
+  if (std::isnan(d)) return std::numeric_limits<std::uint64_t>::max();
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  // Negative numbers in reverse, below the positive ones.
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
+void sort_keyed_indices(std::vector<KeyedIndex>& items) {
+  const std::size_t n = items.size();
+  // Few pairs sort faster by comparison; the order is the same.
+  constexpr std::size_t kRadixFrom = 512;
+  if (n < kRadixFrom || n > std::numeric_limits<std::uint32_t>::max()) {
+    std::sort(items.begin(), items.end(), [](const KeyedIndex& a, const KeyedIndex& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+    return;
+  }
+  // Least significant digit first; each pass is stable, so equal keys keep
+  // the order of the indices.
+  constexpr int kBits = 11;
+  constexpr int kPasses = (64 + kBits - 1) / kBits;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+  for (const KeyedIndex& item : items) {
+    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + ((item.key >> (p * kBits)) & (kBuckets - 1))];
+  }
+  std::vector<KeyedIndex> other(n);
+  KeyedIndex* from = items.data();
+  KeyedIndex* to = other.data();
+  for (int p = 0; p < kPasses; ++p) {
+    std::uint32_t* count = counts.data() + p * kBuckets;
+    const int shift = p * kBits;
+    // A digit that all keys share moves nothing.
+    if (count[(from[0].key >> shift) & (kBuckets - 1)] == n) continue;
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> shift) & (kBuckets - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items.data()) items.swap(other);
+}
+
 bool nearer_in_order(const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
   // Ties broken by index: the same order as a stable sort by distance.
   if (distance_less(a.first, b.first)) return true;

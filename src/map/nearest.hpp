@@ -5,6 +5,7 @@
 // Ahead of me filters and notability. Pure functions; one pass each.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -69,6 +70,17 @@ std::vector<std::size_t> places_by_distance(const Area& area, double lat, double
 std::vector<std::pair<double, std::size_t>> places_nearest_first(const Area& area, double lat, double lon);
 // That order over (distance, index) pairs.
 bool nearer_in_order(const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b);
+
+// A distance as a whole number in the order of distance_less: equal keys
+// for equal distances and for every NaN, which comes after every number.
+std::uint64_t distance_order_key(double d);
+struct KeyedIndex {
+  std::uint64_t key = 0;
+  std::size_t index = 0;
+};
+// Sorts by key, equal keys by index, given the pairs in increasing index:
+// with distance_order_key, the order of places_by_distance.
+void sort_keyed_indices(std::vector<KeyedIndex>& items);
 
 inline constexpr double kCoverageMarginM = 30.0;
 inline constexpr double kNearbyRadiusCapM = 800.0;

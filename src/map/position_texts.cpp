@@ -98,6 +98,22 @@ std::optional<StreetAnnouncement> nearest_corner(std::size_t count, RoadAt road_
 
 std::string hour_text(unsigned hour) { return format_uint(hour); }
 
+// ", here" or ", {m} metres at {h} o'clock"; the hour is asked for only
+// when the place is not here.
+template <class Hour>
+void append_seen_at(std::string& out, double distance_m, Hour&& hour) {
+  if (distance_m <= kHereRadiusM) {
+    out += ", here";
+    return;
+  }
+  const std::string metres = format_fixed(distance_m, 0);
+  out += ", ";
+  out += metres;
+  out += metres == "1" ? " metre at " : " metres at ";
+  out += hour_text(hour());
+  out += " o'clock";
+}
+
 }  // namespace
 
 std::string_view compass_name(double heading) {
@@ -328,16 +344,12 @@ std::string place_seen_at(const Place& place, double distance_m, double lat, dou
 
 void append_place_seen_at(std::string& out, const Place& place, double distance_m, double lat, double lon,
                           double heading) {
-  if (distance_m <= kHereRadiusM) {
-    out += ", here";
-    return;
-  }
-  const std::string metres = format_fixed(distance_m, 0);
-  out += ", ";
-  out += metres;
-  out += metres == "1" ? " metre at " : " metres at ";
-  out += hour_text(clock_hour(lat, lon, heading, place.point));
-  out += " o'clock";
+  append_seen_at(out, distance_m, [&] { return clock_hour(lat, lon, heading, place.point); });
+}
+
+void append_place_seen_at(std::string& out, const Point& place, const LatitudeTrig& place_trig,
+                          double distance_m, const BearingFrom& from, double heading) {
+  append_seen_at(out, distance_m, [&] { return clock_hour_of_bearing(from.to(place, place_trig), heading); });
 }
 
 std::string place_own_label(const Area& area, std::size_t index, const AreaIndex* area_index) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/point.hpp"
+#include "map/geodesy.hpp"
 #include "map/records.hpp"
 
 namespace vl {
@@ -99,6 +100,10 @@ std::string place_seen_from(const Place& place, double lat, double lon, double h
 std::string place_seen_at(const Place& place, double distance_m, double lat, double lon, double heading);
 void append_place_seen_at(std::string& out, const Place& place, double distance_m, double lat, double lon,
                           double heading);
+// The same seen from `from`, with the trigonometry of the place's latitude
+// at hand.
+void append_place_seen_at(std::string& out, const Point& place, const LatitudeTrig& place_trig,
+                          double distance_m, const BearingFrom& from, double heading);
 
 // Whether `point` lies within the here radius of the position.
 bool is_here(double lat, double lon, const Point& point);

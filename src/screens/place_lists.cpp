@@ -188,20 +188,9 @@ void show_category_places(AppState& state) {
   state.category_word = word;
   show_screen(state, Screen::NearbyPlaces);
 
-  const Area& area = state.area;
-  const AreaIndex& area_index = map_index(state);
-  std::vector<std::pair<double, std::size_t>> order = places_nearest_first(area, state.lat, state.lon);
-  std::erase_if(order,
-                [&](const auto& keyed) { return !place_in_category(area.places[keyed.second], word); });
-  std::vector<ListRow> rows;
-  rows.reserve(order.size());
-  for (const auto& [distance_m, index] : order) {
-    const Place& place = area.places[index];
-    rows.push_back({area_index.own_label(area, index) +
-                        place_seen_at(place, distance_m, state.lat, state.lon, state.heading),
-                    place.point.lat, place.point.lon, area_index.own_label(area, index)});
-  }
-  show_rows(state, ListKind::CategoryPlaces, std::move(rows));
+  show_rows(state, ListKind::CategoryPlaces,
+            category_place_rows(state.area, word, state.lat, state.lon, state.heading, map_index(state),
+                                std::move(state.list_rows)));
   state.window->set_focus(state.places_list);
   announce(state, word + ": " + places_text(state.list_rows.size()) +
                       ", nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes.");
@@ -211,11 +200,9 @@ void show_category_places(AppState& state) {
 }
 
 void show_all_pois(AppState& state) {
-  const std::vector<std::pair<double, std::size_t>> order =
-      places_nearest_first(state.area, state.lat, state.lon);
   state.list_kind = ListKind::AllPois;
-  state.list_rows =
-      place_rows_nearest_first(order, state.area, state.lat, state.lon, state.heading, &map_index(state));
+  state.list_rows = all_place_rows(state.area, state.lat, state.lon, state.heading, map_index(state),
+                                   std::move(state.list_rows));
   state.list_page = 0;
   show_screen(state, Screen::NearbyPlaces);
   fill_list(state);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/counted.hpp"
 #include "common/format.hpp"
@@ -31,6 +37,42 @@ TEST(FormatFixed, RoundsFromTheExactBinaryValue) {
       {-INFINITY, 0, "-inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(vl::format_fixed(c.value, c.decimals), c.text) << c.value;
+}
+
+// Whole numbers take a path of their own; it must round as to_chars does,
+// ties to even included, over the whole range it covers and at its edges.
+TEST(FormatFixed, WholeNumbersAsToCharsGivesThem) {
+  auto to_chars_text = [](double v) {
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 0);
+    return std::string(buf.data(), res.ptr);
+  };
+  std::vector<double> values{0.0,
+                             -0.0,
+                             0.5,
+                             1.5,
+                             2.5,
+                             0.49999999999999994,
+                             0.5000000000000001,
+                             std::nextafter(0x1p52, 0.0),
+                             0x1p52,
+                             0x1p52 + 1.0,
+                             0x1p53 + 2.0,
+                             4503599627370495.5,
+                             1e300,
+                             -2.5,
+                             -0.5,
+                             5e-324};
+  std::mt19937_64 rnd(41);
+  for (int k = 0; k < 200000; ++k) {
+    const double tie = static_cast<double>(rnd() % 100000) + 0.5;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e9));
+    values.push_back(std::ldexp(static_cast<double>(rnd() >> 11), -53) * 1e5);
+    values.push_back(std::bit_cast<double>(rnd() % 0x4340000000000000ull));  // up to 2^53
+  }
+  for (double v : values) ASSERT_EQ(vl::format_fixed(v, 0), to_chars_text(v)) << std::hexfloat << v;
 }
 
 TEST(FormatShortest, ReadsBackToTheSameDouble) {

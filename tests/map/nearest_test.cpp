@@ -339,6 +339,48 @@ TEST(PlacesByDistance, OrdersByExactDistanceKeepingTiesAndPuttingNaNLast) {
   EXPECT_EQ(vl::places_by_distance(area, 0, 0), (std::vector<std::size_t>{2, 5, 6, 3, 1, 0, 4}));
 }
 
+// The keyed sort of the place lists against a stable sort by distance_less,
+// on both sides of the size where it stops comparing, with ties, both zeros,
+// infinities, negative numbers and NaN of either sign, and with values all
+// alike in their high or their low bits, which some passes then skip.
+TEST(SortKeyedIndices, OrdersAsAStableSortByDistance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double specials[] = {0.0, -0.0, nan, -nan, inf, -inf, -3.5, 5e-324, 1.0, 2.0, 1e300};
+  std::mt19937_64 rnd(41);
+  for (std::size_t n : {0, 1, 2, 7, 511, 512, 513, 4000}) {
+    for (int values = 0; values < 4; ++values) {
+      std::vector<double> d(n);
+      for (double& v : d) {
+        switch (values) {
+          case 0:  // distances, a few of them special
+            v = rnd() % 10 == 0 ? specials[rnd() % std::size(specials)]
+                                : static_cast<double>(rnd() % 5000) * 0.37;
+            break;
+          case 1:  // many ties
+            v = static_cast<double>(rnd() % 5);
+            break;
+          case 2:  // one exponent, the low bits apart
+            v = 1000.0 + std::ldexp(static_cast<double>(rnd() % 4096), -40);
+            break;
+          default:  // any bits at all
+            v = std::bit_cast<double>(rnd());
+        }
+      }
+      std::vector<vl::KeyedIndex> items;
+      for (std::size_t i = 0; i < n; ++i) items.push_back({vl::distance_order_key(d[i]), i});
+      vl::sort_keyed_indices(items);
+      std::vector<std::size_t> expected(n);
+      for (std::size_t i = 0; i < n; ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](std::size_t a, std::size_t b) { return vl::distance_less(d[a], d[b]); });
+      std::vector<std::size_t> got;
+      for (const vl::KeyedIndex& item : items) got.push_back(item.index);
+      EXPECT_EQ(got, expected) << n << " " << values;
+    }
+  }
+}
+
 TEST(AreaCovers, TrustsTheRadiusLessThirtyMetresForValidPositions) {
   Area area;
   area.center = {0, 0};

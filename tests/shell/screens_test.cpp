@@ -163,7 +163,15 @@ TEST(SetControlText, BringsEveryLineEndToCrLf) {
   struct Case {
     std::string_view in, out;
   } cases[] = {
-      {"a\nb\n", "a\r\nb\r\n"}, {"a\r\nb", "a\r\nb"}, {"a\rb", "a\rb"}, {"\r\r\n\n", "\r\r\n\r\n"}, {"", ""},
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb", "a\r\nb"},
+      {"a\rb", "a\rb"},
+      {"\r\r\n\n", "\r\r\n\r\n"},
+      {"", ""},
+      {"\n", "\r\n"},
+      {"a\r", "a\r"},
+      {"\n\r\n\r", "\r\n\r\n\r"},
+      {"ab\n\ncd", "ab\r\n\r\ncd"},
   };
   for (const Case& c : cases) EXPECT_EQ(with_crlf_line_ends(c.in), c.out) << c.in;
 }
