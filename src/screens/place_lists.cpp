@@ -53,33 +53,28 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
   // The filter keeps a place within the radius or one measured as no number,
   // and those come last in the order. The lists stop after a few places, so
   // the nearest are taken one at a time rather than all put in order.
-  std::vector<std::size_t> order;
   std::vector<std::pair<double, std::size_t>> heap;
-  std::vector<std::size_t> beyond;
+  std::vector<std::size_t> rest;  // in order, after the heap
   auto later = [](const auto& a, const auto& b) { return nearer_in_order(b, a); };
   if (index == nullptr) {
-    order = places_by_distance(area, lat, lon);
+    rest = places_by_distance(area, lat, lon);
   } else {
     const double limit =
         std::isnan(area.radius) ? kNearbyRadiusCapM : std::min(area.radius, kNearbyRadiusCapM);
     heap = index->places_within_unordered(area, Point{lat, lon}, limit);
     std::make_heap(heap.begin(), heap.end(), later);
-    beyond = index->places_beyond_measure(area, Point{lat, lon});
-    std::reverse(beyond.begin(), beyond.end());
+    rest = index->places_beyond_measure(area, Point{lat, lon});
   }
-  std::reverse(order.begin(), order.end());
+  std::size_t taken = 0;
   auto next = [&]() -> std::optional<std::size_t> {
-    std::vector<std::size_t>& rest = order.empty() ? beyond : order;
     if (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), later);
       const std::size_t i = heap.back().second;
       heap.pop_back();
       return i;
     }
-    if (rest.empty()) return std::nullopt;
-    const std::size_t i = rest.back();
-    rest.pop_back();
-    return i;
+    if (taken == rest.size()) return std::nullopt;
+    return rest[taken++];
   };
   std::vector<std::size_t> kept;
   if (ahead) {
