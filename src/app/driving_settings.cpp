@@ -22,7 +22,8 @@ constexpr auto kDrivingSettings = json::record<DrivingSettings>(                
     field<&DrivingSettings::fallback>("fallback", Presence::defaulted),                        //
     field<&DrivingSettings::google_mode>("google_mode", Presence::defaulted),                  //
     field<&DrivingSettings::ev_audio>("ev_audio", Presence::defaulted),                        //
-    field<&DrivingSettings::ev_volume>("ev_volume", Presence::defaulted));
+    field<&DrivingSettings::ev_volume>("ev_volume", Presence::defaulted),                      //
+    field<&DrivingSettings::data_budget_mb>("data_budget_mb", Presence::defaulted));
 
 bool valid_speed(double kmh) { return std::isfinite(kmh) && kmh >= 10.0 && kmh <= 130.0; }
 
@@ -31,7 +32,8 @@ bool valid_speed(double kmh) { return std::isfinite(kmh) && kmh >= 10.0 && kmh <
 bool is_valid(const DrivingSettings& settings) {
   const FallbackSpeeds& f = settings.fallback;
   return settings.signal_wait_seconds <= 30 && settings.ev_volume <= 100 && valid_speed(f.built_up) &&
-         valid_speed(f.suburban) && valid_speed(f.rural) && valid_speed(f.open_road);
+         valid_speed(f.suburban) && valid_speed(f.rural) && valid_speed(f.open_road) &&
+         settings.data_budget_mb >= 100 && settings.data_budget_mb <= 1'048'576;
 }
 
 Result<DrivingSettings> parse_driving_settings(std::string_view text) {
@@ -65,6 +67,8 @@ constexpr KeyCopy kKeyCopies[] = {
      [](DrivingSettings& to, const DrivingSettings& from) { to.ev_audio = from.ev_audio; }},
     {"ev_volume", "cabin sound volume",
      [](DrivingSettings& to, const DrivingSettings& from) { to.ev_volume = from.ev_volume; }},
+    {"data_budget_mb", "data folder budget",
+     [](DrivingSettings& to, const DrivingSettings& from) { to.data_budget_mb = from.data_budget_mb; }},
 };
 
 }  // namespace

@@ -26,12 +26,16 @@ struct DrivingSettings {
   bool google_mode = false;     // map and route source: Google Maps, else OpenStreetMap
   bool ev_audio = true;         // cabin sound during drives
   std::uint8_t ev_volume = 70;  // percent
+  // The data folder's budget in MB (1 GB is 1024): past it the caches that
+  // can be downloaded again are removed.
+  std::uint64_t data_budget_mb = 1024;
 
   friend bool operator==(const DrivingSettings&, const DrivingSettings&) = default;
 };
 
-// A signal wait of at most 30 s, a volume of at most 100 and every fallback
-// speed a finite number from 10 to 130 km/h.
+// A signal wait of at most 30 s, a volume of at most 100, every fallback
+// speed a finite number from 10 to 130 km/h and a data budget from 100 MB
+// to 1,048,576 MB (1 TB).
 bool is_valid(const DrivingSettings& settings);
 
 // The record of one whole text: every key optional, the array form may stop

@@ -4,6 +4,7 @@
 // make them.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 
 namespace vl::ui {
 
-inline constexpr std::size_t kOptionRowCount = 10;
+inline constexpr std::size_t kOptionRowCount = 11;
 
 // Route, signal wait, live traffic, the four fallback speeds, map source,
-// cabin sound and its volume, in this order.
+// cabin sound and its volume, the data folder's budget, in this order.
 std::vector<std::string> option_rows(const DrivingSettings& settings);
+
+// "250 MB", "1 GB", "1.5 GB": a budget in MB as the options say it.
+std::string data_budget_text(std::uint64_t megabytes);
 
 }  // namespace vl::ui

@@ -9,6 +9,7 @@
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/speech.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "google/google_key.hpp"
 
@@ -34,6 +35,7 @@ void restore_session(AppState& state) {
 bool restore_driving_settings(AppState& state) {
   DrivingSettingsRead read = load_driving_settings();
   state.driving = read.settings;
+  set_data_budget(state.driving.data_budget_mb * kMegabyte);
   if (std::string notice = driving_settings_notice(read); !notice.empty()) announce(state, notice);
   // Only whether a key exists matters here: each Google request loads it again.
   return state.driving.google_mode && load_google_key().ok();

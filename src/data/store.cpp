@@ -696,7 +696,8 @@ AreaListState& area_list_state() {
 }
 
 // Every file read and measured, as the check did before it kept a list.
-std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position, std::string_view prefix) {
+std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position, std::string_view prefix,
+                                      std::string* file) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return std::nullopt;
@@ -715,6 +716,7 @@ std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position
     if (!best || d < best_distance) {
       best = std::move(area);
       best_distance = d;
+      if (file != nullptr) *file = *name;
     }
   }
   return best;
@@ -722,10 +724,11 @@ std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position
 
 }  // namespace
 
-std::optional<Area> find_cached_area(const Point& position, std::string_view prefix) {
+std::optional<Area> find_cached_area(const Point& position, std::string_view prefix, std::string* file) {
   fs::path dir = resolve_data_dir();
   if (dir.empty()) return std::nullopt;
-  if (prefix.size() != 8 || !prefix.starts_with("area_")) return scan_cached_areas(dir, position, prefix);
+  if (prefix.size() != 8 || !prefix.starts_with("area_"))
+    return scan_cached_areas(dir, position, prefix, file);
   AreaListState& state = area_list_state();
   std::optional<std::string> chosen;
   std::optional<std::string> list_text;
@@ -765,10 +768,12 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
     const auto entry = std::find_if(state.cache.files.begin(), state.cache.files.end(),
                                     [&](const CachedArea& a) { return a.file == *chosen; });
     if (entry != state.cache.files.end() && entry->center == loaded->center &&
-        entry->radius == loaded->radius)
+        entry->radius == loaded->radius) {
+      if (file != nullptr) *file = *chosen;
       return normalize_area_places(std::move(loaded).value());
+    }
   }
-  return scan_cached_areas(dir, position, prefix);
+  return scan_cached_areas(dir, position, prefix, file);
 }
 
 void forget_cached_area_list() {

@@ -102,7 +102,9 @@ Result<Area> load_area_cache(std::string_view file_name);  // as stored, places 
 // beside them (name, size, time, centre, radius), so that the first check
 // of a run reads only the files new or changed since; the list is a cache,
 // rebuilt from the files whenever it does not fit them.
-std::optional<Area> find_cached_area(const Point& position, std::string_view prefix);
+// `file`, when given, is set to the name of the file the area came from.
+std::optional<Area> find_cached_area(const Point& position, std::string_view prefix,
+                                     std::string* file = nullptr);
 // Neither an area file ("area_...json") nor any other stored name.
 inline constexpr char kAreaListFileName[] = "cached_areas.json";
 // For tests and benchmarks: the next check starts as the first of a run.

@@ -23,6 +23,7 @@
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
@@ -158,11 +159,16 @@ namespace {
 // made again whenever the map changes, and the street of a Google
 // neighbourhood, which changes in place, is compared. A file this text was
 // written to and that stands as it was left is not written again.
+struct KeptFile {
+  fs::path path;
+  std::uintmax_t size = 0;
+  fs::file_time_type time;
+};
 struct AreaText {
   std::weak_ptr<const AreaIndex> of;
   std::string google_street;
   std::shared_ptr<const std::string> text;
-  std::vector<std::pair<fs::path, fs::file_time_type>> files;
+  std::vector<KeptFile> files;
 };
 
 AreaText& area_text() {
@@ -179,14 +185,14 @@ std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t t
   return time;
 }
 
-bool add_bookmark(AppState& state, const std::string& name, const Point& here, bool map_kept,
-                  bool in_saved_places) {
+bool add_bookmark(AppState& state, const SearchResult& place, bool map_kept, bool in_saved_places) {
+  const std::string& name = place.name;
   BookmarksFile file = load_bookmarks();
   // A file that cannot be read is moved aside by the save, never replaced.
   const bool unreadable = !file.places && !file.missing;
   std::vector<SearchResult> places;
   if (file.places) places = std::move(file.places).value();
-  places.push_back({name, here});
+  places.push_back(place);
   if (Status saved = save_bookmarks(places); !saved) {
     ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
     return false;
@@ -213,60 +219,82 @@ bool add_bookmark(AppState& state, const std::string& name, const Point& here, b
 void save_bookmark(AppState& state, bool in_saved_places, std::function<void(AppState&)> saved) {
   const Point here{state.lat, state.lon};
   std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
-  auto listed = [name, here, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept) {
-    if (add_bookmark(s, name, here, map_kept, in_saved_places) && saved) saved(s);
+  const std::string area_file = area_cache_name("v9", here);
+  // `file` is the area file that holds the map; the one named by the
+  // position is where opening the bookmark looks without being told.
+  auto listed = [name, here, area_file, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept,
+                                                                                   const std::string& file) {
+    SearchResult place{name, here, file == area_file ? std::string() : file};
+    if (add_bookmark(s, place, map_kept, in_saved_places) && saved) saved(s);
   };
   // An empty stand-in is no map to keep: the bookmark's neighbourhood is
   // then loaded when it is opened.
   if (ui::holds_no_map(state.area, state.driving.google_mode)) {
-    listed(state, false);
+    listed(state, false, area_file);
     return;
   }
-  const std::string area_file = area_cache_name("v9", here);
   const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
   AreaText& kept = area_text();
   if (kept.of.lock() != index || kept.google_street != state.area.google_street) {
     kept = {index, state.area.google_street, nullptr, {}};
   }
   const fs::path dir = resolve_data_dir();
+  // One copy of a map: a file this map was written to or found in, standing
+  // as it was left, is what the bookmark points at.
   if (kept.text && !dir.empty()) {
-    const std::optional<fs::file_time_type> time = as_left(dir / area_file, kept.text->size());
-    if (time && std::find(kept.files.begin(), kept.files.end(), std::pair(dir / area_file, *time)) !=
-                    kept.files.end()) {
-      listed(state, true);
+    for (const KeptFile& kept_file : kept.files) {
+      if (kept_file.path.parent_path() != dir || as_left(kept_file.path, kept_file.size) != kept_file.time)
+        continue;
+      const auto u8 = kept_file.path.filename().u8string();
+      listed(state, true, std::string(u8.begin(), u8.end()));
       return;
     }
   }
   // The whole map is serialised and synced away from the keys; the list is
   // written after it, so that a bookmark never names a map that was not kept.
   auto text = std::make_shared<std::shared_ptr<const std::string>>(kept.text);
+  auto file = std::make_shared<std::string>(area_file);
   std::shared_ptr<const Area> copy = kept.text ? nullptr : std::make_shared<const Area>(state.area);
   ui::write_off_the_keys(
       state,
-      [area_file, text, copy] {
+      [text, file, copy, center = state.area.center] {
         if (!*text) {
           auto made = std::make_shared<std::string>();
           write_area(*copy, *made);
           *text = std::move(made);
         }
-        return write_data_file(area_file, **text);
+        // The map may be kept already, as downloaded or found at its centre.
+        std::string found;
+        if (std::optional<Area> stored = find_cached_area(center, "area_v9_", &found)) {
+          std::string stored_text;
+          write_area(*stored, stored_text);
+          if (stored_text == **text) {
+            note_data_file_used(found);
+            *file = std::move(found);
+            return ok_status();
+          }
+        }
+        return write_data_file(*file, **text);
       },
-      [area_file, text, of = std::weak_ptr(index), street = state.area.google_street, dir,
+      [file, text, of = std::weak_ptr(index), street = state.area.google_street, dir,
        listed = std::move(listed)](AppState& s, const Status& written) {
         if (!written) {
-          ui::announce(s, not_saved_sentence("The bookmark", area_file, written.error()));
+          ui::announce(s, not_saved_sentence("The bookmark", *file, written.error()));
           return;
         }
         AreaText& now = area_text();
         const std::shared_ptr<const AreaIndex> map = of.lock();
         if (map && now.of.lock() == map && now.google_street == street) {
           if (!now.text) now.text = *text;
-          if (now.text == *text && !dir.empty()) {
-            if (const std::optional<fs::file_time_type> time = as_left(dir / area_file, now.text->size()))
-              now.files.emplace_back(dir / area_file, *time);
+          // A file found kept holds the map as downloaded, of its own size.
+          std::error_code ec;
+          const std::uintmax_t size = fs::file_size(dir / *file, ec);
+          if (now.text == *text && !dir.empty() && !ec) {
+            if (const std::optional<fs::file_time_type> time = as_left(dir / *file, size))
+              now.files.push_back({dir / *file, size, *time});
           }
         }
-        listed(s, true);
+        listed(s, true, *file);
       });
 }
 

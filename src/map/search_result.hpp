@@ -15,12 +15,16 @@ namespace vl {
 struct SearchResult {
   std::string name;
   Point point;
+  // A saved place's map kept under another position's name; empty where it
+  // is the area file named by its own point.
+  std::string area_file{};
 
   friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };
 
-// JSON form: {"name":...,"point":{"lat":...,"lon":...}}; read also as
-// [name, point]. The record is named "SearchResult" in reader errors.
+// JSON form: {"name":...,"point":{"lat":...,"lon":...}} with "area_file"
+// only when there is one; read also as [name, point(, area_file)]. The record is named "SearchResult" in
+// reader errors.
 void write_search_result(const SearchResult& result, json::Writer& w);
 // One JSON array of results at the reader's position.
 [[nodiscard]] bool read_search_result(json::Reader& r, std::vector<SearchResult>& out);

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
+#include "app/file_writes.hpp"
 #include "app/lists.hpp"
 #include "app/option_rows.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
@@ -28,6 +31,9 @@ constexpr double kSpeedStep = 5.0;
 constexpr int kSpeedStops = 25;  // 10, 15, ..., 130
 
 int wrap(int index, int count) { return ((index % count) + count) % count; }
+
+constexpr std::uint64_t kBudgetStopsMb[] = {250, 500, 1024, 2048, 5120, 10240, 20480, 51200};
+constexpr int kBudgetStops = static_cast<int>(std::size(kBudgetStopsMb));
 
 // The stop nearest to a speed, the lower one on a tie.
 int nearest_speed_stop(double kmh) {
@@ -65,6 +71,18 @@ double step_fallback_speed(double kmh, int step) {
   return kSpeedLowest + kSpeedStep * wrap(nearest_speed_stop(kmh) + step, kSpeedStops);
 }
 
+std::uint64_t step_data_budget(std::uint64_t megabytes, int step) {
+  int nearest = 0;
+  for (int i = 1; i < kBudgetStops; ++i) {
+    const auto gap = [&](int stop) {
+      const std::uint64_t at = kBudgetStopsMb[stop];
+      return at > megabytes ? at - megabytes : megabytes - at;
+    };
+    if (gap(i) < gap(nearest)) nearest = i;
+  }
+  return kBudgetStopsMb[wrap(nearest + step, kBudgetStops)];
+}
+
 void step_option_row(DrivingSettings& s, std::size_t row, int step) {
   switch (row) {
     case 0:
@@ -89,6 +107,9 @@ void step_option_row(DrivingSettings& s, std::size_t row, int step) {
       break;
     case 9:
       s.ev_volume = static_cast<std::uint8_t>(std::clamp(s.ev_volume + 10 * step, 0, 100));
+      break;
+    case kDataBudgetRow:
+      s.data_budget_mb = step_data_budget(s.data_budget_mb, step);
       break;
     default:
       break;
@@ -144,7 +165,7 @@ void change_option(AppState& state, int step) {
   }
 
   fill_list(state);
-  state.window->set_list_selection(state.places_list, static_cast<int>(*row % kOptionRowCount));
+  state.window->set_list_selection(state.places_list, static_cast<int>(*row % kRowsPerPage));
   state.window->set_focus(state.places_list);
 
   if (Status saved = save_driving_settings(state.driving); !saved) {
@@ -153,6 +174,16 @@ void change_option(AppState& state, int step) {
   announce(state, option_rows(state.driving)[*row]);
   if (*row == kMapSourceRow) {
     switch_map_source(state);
+  } else if (*row == kDataBudgetRow) {
+    // A smaller budget is met now, not at the next download.
+    set_data_budget(state.driving.data_budget_mb * kMegabyte);
+    write_off_the_keys(
+        state,
+        [] {
+          (void)keep_data_folder_within_budget();
+          return ok_status();
+        },
+        [](AppState&, const Status&) {});
   } else {
     explore::apply_driving_settings_to_drive(state);
   }

@@ -122,7 +122,8 @@ std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
   BookmarksFile file = load_bookmarks();
   if (file.places) {
     for (SearchResult& place : *file.places) {
-      rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
+      rows.push_back(
+          {std::move(place.name), place.point.lat, place.point.lon, {}, std::move(place.area_file)});
     }
   } else if (!file.missing && unreadable != nullptr) {
     *unreadable = failure_sentence(

@@ -11,6 +11,7 @@
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "data/url.hpp"
@@ -254,8 +255,10 @@ std::string overpass_neighborhood_query(const Point& target) {
 Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
                                           std::shared_ptr<const HttpClient> client, const TileIndex& tile) {
   const std::string file_name = soundscape_tile_file_name(tile);
-  if (auto cached = read_data_file(file_name); cached && is_valid_tile(*cached))
+  if (auto cached = read_data_file(file_name); cached && is_valid_tile(*cached)) {
+    note_data_file_used(file_name);
     return std::move(cached).value();
+  }
 
   HttpRequest request;
   request.url = tile_url(soundscape_base, tile);

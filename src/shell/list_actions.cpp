@@ -82,8 +82,8 @@ void activate_selection(AppState& state) {
       !(state.screen == Screen::Search && !state.driving.google_mode &&
         in_maps_held(state, row->lat, row->lon))) {
     const bool was_free = !state.request_in_flight;
-    submit_request(
-        state, request::LoadNeighborhood{SearchResult{row->destination_name(), Point{row->lat, row->lon}}});
+    submit_request(state, request::LoadNeighborhood{SearchResult{row->destination_name(),
+                                                                 Point{row->lat, row->lon}, row->area_file}});
     if (was_free && state.request_in_flight) state.jump_name = std::move(name);
     return;
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/format.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "google/google_places.hpp"
 #include "google/google_routes.hpp"
@@ -39,27 +40,45 @@ std::string coordinates_text(const Point& p) {
 
 constexpr std::uint8_t kGoogleMadeVersion = 10;
 
-// Cache first, then the download, then older cache versions; the failure
-// reported is the download's. A Google-made file there (a bookmark saved in
-// Google mode) is no OpenStreetMap map: the neighbourhood is then looked for
-// as the map check does, and a download is stored beside that file rather
-// than over it.
+// A kept area used again: the budget keeps it longer than those unused.
+Area used_area(std::string_view file, Area area) {
+  note_data_file_used(file);
+  return normalize_area_places(std::move(area));
+}
+
+// A download that wrote its file may take the folder past its budget.
+Result<Area> downloaded_within_budget(Result<Area> downloaded) {
+  if (downloaded) (void)keep_data_folder_within_budget();
+  return downloaded;
+}
+
+// The bookmark's own area file first (a saved place keeps the map it was
+// saved in), then the file named by the point, then any kept area that
+// covers the point, as the map check finds it, so that a jump inside a kept
+// area downloads nothing; then the download, then older cache versions; the
+// failure reported is the download's. A Google-made file there (a bookmark
+// saved in Google mode) is no OpenStreetMap map: a download is stored beside
+// that file rather than over it.
 Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& services,
                                 const SearchResult& target) {
+  if (!target.area_file.empty()) {
+    auto own = load_area_cache(target.area_file);
+    if (own && own->version != kGoogleMadeVersion) return used_area(target.area_file, std::move(own).value());
+  }
   const std::string file = area_cache_name("v9", target.point);
   auto cached = load_area_cache(file);
-  if (cached && cached->version != kGoogleMadeVersion)
-    return normalize_area_places(std::move(cached).value());
-  if (cached) {
-    if (auto covering = find_cached_area(target.point, "area_v9_")) return std::move(*covering);
+  if (cached && cached->version != kGoogleMadeVersion) return used_area(file, std::move(cached).value());
+  std::string covering_file;
+  if (auto covering = find_cached_area(target.point, "area_v9_", &covering_file)) {
+    note_data_file_used(covering_file);
+    return std::move(*covering);
   }
-  auto downloaded =
-      services.download_neighborhood(context, target, cached ? coverage_cache_name(target.point) : file);
+  auto downloaded = downloaded_within_budget(
+      services.download_neighborhood(context, target, cached ? coverage_cache_name(target.point) : file));
   if (downloaded) return downloaded;
   for (const char* version : kOlderVersions) {
-    if (auto older = load_area_cache(area_cache_name(version, target.point))) {
-      return normalize_area_places(std::move(older).value());
-    }
+    const std::string older_file = area_cache_name(version, target.point);
+    if (auto older = load_area_cache(older_file)) return used_area(older_file, std::move(older).value());
   }
   return downloaded;
 }
@@ -68,20 +87,29 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
 // was saved; an empty one or a file of the other source is not.
 Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
                                  const SearchResult& target) {
-  auto saved = load_area_cache(area_cache_name("v9", target.point));
+  const std::string file = bookmark_area_file(target);
+  auto saved = load_area_cache(file);
   if (saved && saved->version == kGoogleMadeVersion && !saved->places.empty()) {
-    return normalize_area_places(std::move(saved).value());
+    return used_area(file, std::move(saved).value());
   }
   return services.fetch_google_neighborhood(context, target);
 }
 
 Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point) {
-  if (auto cached = find_cached_area(point, "area_v9_")) return std::move(*cached);
+  std::string file;
+  if (auto cached = find_cached_area(point, "area_v9_", &file)) {
+    note_data_file_used(file);
+    return std::move(*cached);
+  }
   SearchResult target{"Neighborhood at " + coordinates_text(point), point};
-  auto downloaded = services.download_neighborhood(context, target, coverage_cache_name(point));
+  auto downloaded =
+      downloaded_within_budget(services.download_neighborhood(context, target, coverage_cache_name(point)));
   if (downloaded) return downloaded;
   for (const char* prefix : kOlderPrefixes) {
-    if (auto older = find_cached_area(point, prefix)) return std::move(*older);
+    if (auto older = find_cached_area(point, prefix, &file)) {
+      note_data_file_used(file);
+      return std::move(*older);
+    }
   }
   return downloaded;
 }

@@ -16,7 +16,7 @@ using vl::ui::DrivingSettings;
 constexpr char kDefaultFile[] =
     R"({"route_preference":"Fastest","signal_wait_seconds":0,"live_traffic":true,)"
     R"("fallback":{"built_up":35.0,"suburban":50.0,"rural":70.0,"open_road":95.0},)"
-    R"("google_mode":false,"ev_audio":true,"ev_volume":70})";
+    R"("google_mode":false,"ev_audio":true,"ev_volume":70,"data_budget_mb":1024})";
 
 DrivingSettings with(void (*change)(DrivingSettings&)) {
   DrivingSettings s;
@@ -38,10 +38,11 @@ TEST(DrivingSettings, NonDefaultSettingsReadBackAsWritten) {
   s.google_mode = true;
   s.ev_audio = false;
   s.ev_volume = 100;
+  s.data_budget_mb = 5120;
   const std::string text = vl::ui::write_driving_settings(s);
   EXPECT_EQ(text, R"({"route_preference":"PreferLocal","signal_wait_seconds":30,"live_traffic":false,)"
                   R"("fallback":{"built_up":10.0,"suburban":47.25,"rural":130.0,"open_road":99.5},)"
-                  R"("google_mode":true,"ev_audio":false,"ev_volume":100})");
+                  R"("google_mode":true,"ev_audio":false,"ev_volume":100,"data_budget_mb":5120})");
   EXPECT_EQ(vl::ui::driving_settings_from_text(text), s);
 }
 

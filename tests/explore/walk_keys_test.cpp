@@ -474,6 +474,71 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   EXPECT_TRUE(folder.exists("area_v9_47.60000_-122.33000.json"));
 }
 
+// Every area file of the data folder.
+Strings area_files(const DataFolder& folder) {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("area_")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One copy of a map: B at two places of one map leaves one area file, and a
+// map already kept (as its download left it) is pointed at, not copied.
+TEST(Bookmark, KeepsOneCopyOfAMapAndPointsTheSecondBookmarkAtIt) {
+  constexpr char kKept[] = "area_v9_cover_47.60000_-122.33000.json";
+  struct Case {
+    const char* what;
+    bool kept_before;  // the map stands in kKept before the first B
+    bool save_thread;
+    Strings files;
+    Strings pointers;  // each bookmark's area_file
+  };
+  const Case cases[] = {
+      {"a map of this run",
+       false,
+       false,
+       {"area_v9_47.60045_-122.33000.json"},
+       {"", "area_v9_47.60045_-122.33000.json"}},
+      {"a map of this run, saved on the save thread",
+       false,
+       true,
+       {"area_v9_47.60045_-122.33000.json"},
+       {"", "area_v9_47.60045_-122.33000.json"}},
+      {"a map kept before", true, false, {kKept}, {kKept, kKept}},
+      {"a map kept before, saved on the save thread", true, true, {kKept}, {kKept, kKept}},
+  };
+  for (const Case& c : cases) {
+    DataFolder folder("w52budget_one_copy");
+    const Area town = test_area(kCentre);
+    if (c.kept_before) {
+      ASSERT_TRUE(save_area_cache(kKept, town));
+    }
+    Fixture f;
+    if (c.save_thread) f.state.file_writes = std::make_shared<ui::FileWrites>();
+    f.place(normalize_area_places(town), offset(kCentre, 50, 0));
+    press(f, 'B');
+    ui::finish_file_writes(f.state);
+    const Point second = offset(kCentre, 150, 0);
+    f.state.lat = second.lat;
+    f.state.lon = second.lon;
+    press(f, 'B');
+    ui::finish_file_writes(f.state);
+    EXPECT_EQ(f.said(),
+              Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."))
+        << c.what;
+    EXPECT_EQ(area_files(folder), c.files) << c.what;
+    const BookmarksFile saved = load_bookmarks();
+    ASSERT_TRUE(saved.places) << c.what;
+    ASSERT_EQ(saved.places->size(), 2u) << c.what;
+    EXPECT_EQ((*saved.places)[0].area_file, c.pointers[0]) << c.what;
+    EXPECT_EQ((*saved.places)[1].area_file, c.pointers[1]) << c.what;
+    EXPECT_EQ((*saved.places)[1].point, second) << c.what;
+  }
+}
+
 TEST(Bookmark, AnUnreadableListIsKeptAsideAndANewListBegins) {
   for (const std::string& damaged : {std::string("[{\"name\":"), std::string("\xff\xfe")}) {
     DataFolder folder("walk_keys_damaged");

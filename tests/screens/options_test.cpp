@@ -78,6 +78,25 @@ TEST(OptionSteps, FallbackSpeedStepsByFiveAndNeverLeavesTenToOneHundredThirty) {
   }
 }
 
+TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndWrapsAtBothEnds) {
+  struct Case {
+    std::uint64_t from;
+    int step;
+    std::uint64_t to;
+    const char* said;  // the row's words for `to`
+  };
+  const Case cases[] = {
+      {1024, +1, 2048, "2 GB"},   {1024, -1, 500, "500 MB"},       {250, -1, 51200, "50 GB"},
+      {51200, +1, 250, "250 MB"}, {3000, +1, 5120, "5 GB"},        {3000, -1, 1024, "1 GB"},
+      {100, +1, 500, "500 MB"},   {1'048'576, -1, 20480, "20 GB"}, {10240, +1, 20480, "20 GB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(step_data_budget(c.from, c.step), c.to) << c.from << " stepped " << c.step;
+    EXPECT_EQ(data_budget_text(c.to), c.said);
+  }
+  EXPECT_EQ(data_budget_text(1536), "1.5 GB");
+}
+
 TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
   DrivingSettings s;
   step_option_row(s, 0, -1);
@@ -99,6 +118,8 @@ TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
   step_option_row(s, 9, +1);
   step_option_row(s, 9, +1);
   EXPECT_EQ(s.ev_volume, 100);
+  step_option_row(s, kDataBudgetRow, -1);
+  EXPECT_EQ(s.data_budget_mb, 500u);
   step_option_row(s, kMapSourceRow, +1);
   EXPECT_FALSE(s.google_mode);
   EXPECT_TRUE(is_valid(s));

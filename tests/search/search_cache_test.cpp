@@ -21,8 +21,12 @@ TEST(SearchResultForm, ObjectAndArrayFormsReadAndBadOnesFailWithTheRecordText) {
   const std::vector<Case> cases = {
       {R"([["Home",{"lat":1.5,"lon":2}]])", SearchResult{"Home", {1.5, 2}}, ""},
       {R"([{"note":[1],"point":{"lat":1,"lon":2},"name":"X"}])", SearchResult{"X", {1, 2}}, ""},
+      {R"([{"name":"B","point":{"lat":1,"lon":2},"area_file":"area_v9_cover_1.json"}])",
+       SearchResult{"B", {1, 2}, "area_v9_cover_1.json"}, ""},
+      {R"([["B",{"lat":1,"lon":2},"area_v9_cover_1.json"]])",
+       SearchResult{"B", {1, 2}, "area_v9_cover_1.json"}, ""},
       {R"([["Home"]])", std::nullopt,
-       "invalid length 1, expected struct SearchResult with 2 elements at line 1 column "},
+       "invalid length 1, expected struct SearchResult with 3 elements at line 1 column "},
       {R"([{"name":"Home"}])", std::nullopt, "missing field `point` at line 1 column "},
       {R"([{"name":"A","name":"B","point":{"lat":1,"lon":2}}])", std::nullopt,
        "duplicate field `name` at line 1 column "},
@@ -39,6 +43,16 @@ TEST(SearchResultForm, ObjectAndArrayFormsReadAndBadOnesFailWithTheRecordText) {
     if (ok) {
       ASSERT_EQ(out.size(), 1u);
       EXPECT_EQ(out[0], *c.result);
+      // Written back in the object form, with the area file only where there is one.
+      std::string text;
+      vl::json::Writer w(text);
+      vl::write_search_result(out[0], w);
+      EXPECT_EQ(text.find("area_file") != std::string::npos, !c.result->area_file.empty()) << text;
+      std::vector<SearchResult> again;
+      const std::string list = "[" + text + "]";
+      vl::json::Reader back(list);
+      ASSERT_TRUE(vl::read_search_result(back, again) && back.finish()) << text;
+      EXPECT_EQ(again, out);
     } else {
       EXPECT_EQ(r.error().message.substr(0, c.error.size()), c.error) << c.text;
     }

@@ -154,7 +154,7 @@ TEST(FillList, OptionsShowTheSettingsInForce) {
   f.state.list_kind = ListKind::Options;
   show_screen(f.state, Screen::Options);
   fill_list(f.state);
-  EXPECT_EQ(f.label(), "Map and driving options: 1\u201310 of 10, page 1 of 1");
+  EXPECT_EQ(f.label(), "Map and driving options: 1\u201310 of 11, page 1 of 2");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{
                           "Route: Fastest",
                           "Simulated signal wait: 5 seconds",

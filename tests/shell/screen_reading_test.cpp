@@ -174,7 +174,7 @@ TEST(ScreenReading, EveryControlHasItsOwnNameAndTabGoesInScreenOrder) {
        [](Fixture& f) { handle_command(f.state, ID_OPTIONS, 0); },
        "Map and driving options",
        {"places_list", "increase", "decrease"},
-       {{C::PlacesList, "Map and driving options: 1\u201310 of 10, page 1 of 1"}}},
+       {{C::PlacesList, "Map and driving options: 1\u201310 of 11, page 1 of 2"}}},
       {"route",
        [](Fixture& f) {
          Route route;

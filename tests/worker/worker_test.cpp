@@ -295,14 +295,22 @@ TEST(Worker, AnExplicitLoadTriesTheCacheThenTheDownloadThenOlderFiles) {
        {"area_v6_47.60000_-122.33000.json", "area_v3_47.60000_-122.33000.json"},
        {kDownload},
        "area_v6_47.60000_-122.33000.json"},
-      {"nothing stored",
+      {"a kept area around the point",
        {"area_v9_cover_47.60000_-122.33000.json"},
+       {},
+       "area_v9_cover_47.60000_-122.33000.json"},
+      {"nothing stored around the point",
+       {"area_v9_cover_47.61000_-122.33000.json"},
        {kDownload},
        "Map download failed: the request timed out"},
   };
   for (const Case& c : cases) {
     vl::testing::DataDir dir;
-    for (const std::string& f : c.files) ASSERT_TRUE(vl::save_area_cache(f, stored_area(f)).ok());
+    for (const std::string& f : c.files) {
+      vl::Area area = stored_area(f);
+      if (f.find("47.61000") != std::string::npos) area.center = {47.61, -122.33};
+      ASSERT_TRUE(vl::save_area_cache(f, area).ok());
+    }
     CallLog log;
     RunningWorker worker(options_with(recording_services(log)));
     worker.send(request::LoadNeighborhood{{"Park", {47.6, -122.33}}});
@@ -351,6 +359,28 @@ TEST(Worker, ABookmarksOwnAreaFileServesOnlyTheModeThatMadeIt) {
     EXPECT_EQ(log.take(), c.calls) << c.name;
     ASSERT_TRUE(r.area.ok()) << c.name << ": " << r.area.error();
     EXPECT_EQ(r.area->name, c.outcome) << c.name;
+  }
+}
+
+// A bookmark that points at the map it was saved in opens that file, even
+// one whose centre lies far from the bookmark.
+TEST(Worker, ABookmarkOpensTheAreaFileItPointsAt) {
+  const std::string kPointed = "area_v9_cover_47.70000_-122.30000.json";
+  for (bool google_mode : {false, true}) {
+    vl::testing::DataDir dir;
+    vl::Area pointed = stored_area(kPointed);
+    pointed.center = {47.7, -122.3};
+    if (google_mode) pointed.version = 10;
+    ASSERT_TRUE(vl::save_area_cache(kPointed, pointed).ok());
+    CallLog log;
+    RunningWorker worker(options_with(recording_services(log)));
+    if (google_mode) worker.send(request::SetGoogleMode{true});
+    worker.send(request::LoadNeighborhood{{"Park", {47.6, -122.33}, kPointed}});
+    auto r = std::get<reply::NeighborhoodLoaded>(worker.next());
+    EXPECT_EQ(log.take(), std::vector<std::string>{}) << google_mode;
+    ASSERT_TRUE(r.area.ok()) << r.area.error();
+    EXPECT_EQ(r.area->name, kPointed);
+    EXPECT_EQ(r.point, (vl::Point{47.6, -122.33}));
   }
 }
 

@@ -193,7 +193,7 @@ scenario() {
   expect_focus places_list
   expect_read options "Map and driving options" "$(
     cat <<'TEXT'
-tab: places_list: Map and driving options: 1–10 of 10, page 1 of 1
+tab: places_list: Map and driving options: 1–10 of 11, page 1 of 2
 tab: increase: Increase (Enter or Right)
 tab: decrease: Decrease (Left)
 TEXT
