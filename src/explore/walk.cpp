@@ -158,7 +158,8 @@ namespace {
 // The area file's text of the map in use, made once per map: the index is
 // made again whenever the map changes, and the street of a Google
 // neighbourhood, which changes in place, is compared. A file this text was
-// written to and that stands as it was left is not written again.
+// written to, or found to hold this map, that stands as it was left is what
+// every later bookmark of the map points at.
 struct KeptFile {
   fs::path path;
   std::uintmax_t size = 0;
