@@ -301,7 +301,8 @@ void undo_move(AppState& state, Instant now) {
   if (state.route) state.route = new_active_route(state.route->route);
   // Face would otherwise turn back to the heading that was undone.
   show_heading(state);
-  update_after_move(state, now);
+  restart_walk_speech(state, now);
+  say_arrival(state, place_name_here(state));
   check_map_coverage(state, false, now);
 }
 
@@ -325,12 +326,20 @@ void end_or_cancel(AppState& state) {
     return;
   }
   const bool had_route = state.route.has_value();
+  // The reply of a walking route still being calculated is dropped when it
+  // comes: the generation below outdates it.
+  const bool route_request = std::exchange(state.walking_route_pending, false);
   const std::optional<Point> beacon = state.audio->beacon_position();
   if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
   drop_walking_route(state);
   ++state.route_generation;
   ui::show_screen(state, ui::Screen::Explore);
   state.window->set_focus(state.walk_button);
+  if (route_request) {
+    ui::announce(state, had_route ? "Walking route request cancelled. Route cancelled."
+                                  : "Walking route request cancelled.");
+    return;
+  }
   ui::announce(state, had_route ? "Route cancelled." : "No route to cancel.");
 }
 

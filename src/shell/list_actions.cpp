@@ -92,7 +92,7 @@ void activate_selection(AppState& state) {
   if (!explore::jump_to(state, row->lat, row->lon, state.heading)) return;
   show_screen(state, Screen::Explore);
   state.window->set_focus(state.walk_button);
-  describe_arrival(state, name);
+  explore::say_arrival(state, name);
 }
 
 }  // namespace vl::ui

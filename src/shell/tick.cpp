@@ -130,19 +130,23 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.previous_areas.clear();
   state.map_download_failed = false;
   state.last_map_request.reset();
-  reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+  restart_walk_speech(state, now);
   ui::save_session(state);
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
   if (state.window) state.window->set_focus(state.walk_button);
-  ui::describe_location(state, jump_name.value_or(std::string()));
+  say_arrival(state, jump_name.value_or(std::string()));
   if (held) pc_location(state, std::move(*held));
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   state.map_request_pending = false;
+  const bool asked = std::exchange(state.map_check_asked, false);
   if (r.area_generation != state.area_generation) return;
   if (!r.area) {
-    if (!state.map_download_failed) {
+    // R's own check says how it ended, though an earlier check said so.
+    if (asked && ui::holds_no_map(state.area, state.driving.google_mode)) {
+      ui::announce_failure(state, no_map_failure(state, r.area.error()));
+    } else if (!state.map_download_failed || asked) {
       ui::announce(
           state,
           "Map download unavailable. Cached maps and route following still work; automatic retry in a "
@@ -177,6 +181,8 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
 }
 
 void walking_route(AppState& state, reply::WalkingRoute r) {
+  // One walking route request is in flight at a time: this reply ends it.
+  state.walking_route_pending = false;
   if (r.route_generation != state.route_generation) return;
   if (beyond(state, r.origin, kRouteOriginLimitM)) {
     ui::announce(state,
