@@ -160,6 +160,8 @@ void say_arrival(AppState& state, std::string_view arrived_at) {
   // is the one from here.
   const std::optional<std::string> notice = route_progress_text(state, true);
   ui::describe_location(state, arrived_at);
+  // The description says so off the map; a step there need not repeat it.
+  if (!area_covers(state.area, state.lat, state.lon)) state.walk_announcer.outside_map_said = true;
   if (!arrived_at.empty()) {
     const Area& area = state.area;
     for (std::size_t i :
