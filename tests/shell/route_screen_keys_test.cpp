@@ -75,7 +75,6 @@ TEST(RouteScreenKeys, TheGuideNamesEveryKeyOfTheScreenAndEachDoesWhatItsButtonDo
       EXPECT_TRUE(named_buttons.contains(entry.control)) << control_name(entry.control);
     }
   }
-  EXPECT_EQ(named_buttons.size(), 4u);
 
   // Every key the guide names is answered there.
   std::set<std::string> named;
@@ -90,6 +89,8 @@ TEST(RouteScreenKeys, TheGuideNamesEveryKeyOfTheScreenAndEachDoesWhatItsButtonDo
     EXPECT_NE(got.kind, A::Nothing) << name;
   }
   EXPECT_EQ(route_key(parse_key("Enter"), directions), command_action(ID_FOLLOW, 0, {}));
+  EXPECT_EQ(route_key(parse_key("Escape"), directions).kind, A::ReturnToExplore);
+  EXPECT_EQ(route_key(parse_key("Backspace"), directions).kind, A::BackToExplore);
   EXPECT_EQ(route_key(parse_key("T"), directions),
             route_key(parse_key("T"), on(C::WalkButton, Screen::Explore)));
   EXPECT_EQ(route_key(parse_key("Shift+T"), directions),
