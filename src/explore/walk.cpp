@@ -191,19 +191,19 @@ bool add_bookmark(AppState& state, const std::string& name, const Point& here, b
     ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
     return false;
   }
+  // Every bookmark is named when it is saved; the saved places need no hint.
+  const std::string browse = in_saved_places ? "" : " Press J to browse bookmarks.";
   if (!map_kept) {
     ui::announce(state,
                  "Bookmark saved without a map: none had loaded here yet, so its neighborhood loads when "
-                 "you open it" +
-                     (in_saved_places ? ": " + name + "." : std::string(". Press J to browse bookmarks.")));
+                 "you open it: " +
+                     name + "." + browse);
   } else if (unreadable) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use in a new list: " + name +
                             ". Your earlier saved places could not be read and are kept as " +
                             unreadable_name(kBookmarksFileName) + ".");
-  } else if (in_saved_places) {
-    ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + ".");
   } else {
-    ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
+    ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + "." + browse);
   }
   return true;
 }

@@ -127,8 +127,11 @@ Result<Route> demo_walking_route(const AppState& state, const SearchResult& dest
   if (!start || !end) return make_error(std::string(kNoDemoStreet));
 
   std::vector<Point> points{{start->lat, start->lon}};
-  const bool corner =
-      start->road->name != end->road->name && haversine_m(area.center, points.front()) > kSamePointM;
+  const bool other_street = start->road->name != end->road->name;
+  // Less than a leg from the corner the route starts on the corner, so that
+  // it heads along the destination's street at once.
+  if (other_street && haversine_m(area.center, points.front()) < kNoLegM) points.front() = area.center;
+  const bool corner = other_street && haversine_m(area.center, points.front()) > kSamePointM;
   if (corner) points.push_back(area.center);
   const Point end_point{end->lat, end->lon};
   if (haversine_m(end_point, points.back()) > kSamePointM) {

@@ -164,13 +164,21 @@ void refresh_saved_places(AppState& state) {
 }
 
 void show_categories(AppState& state) {
+  // Back from a category's places, its row is selected again.
+  const std::optional<std::string> from =
+      state.list_kind == ListKind::CategoryPlaces ? std::optional(state.category_word) : std::nullopt;
   show_screen(state, Screen::NearbyPlaces);
   state.categories.clear();
   for (const CategoryRow& row : map_category_rows(state)) state.categories.emplace_back(row.word);
   state.list_kind = ListKind::Categories;
   state.list_rows.clear();
-  state.list_page = 0;
+  const auto found =
+      from ? std::find(state.categories.begin(), state.categories.end(), *from) : state.categories.end();
+  const std::size_t index =
+      found == state.categories.end() ? 0 : static_cast<std::size_t>(found - state.categories.begin());
+  state.list_page = index / kRowsPerPage;
   fill_list(state);
+  if (index > 0) state.window->set_list_selection(state.places_list, static_cast<int>(index % kRowsPerPage));
   state.window->set_focus(state.places_list);
   announce(state, "Categories. Use Up and Down across pages, then Enter to open a list of places.");
 }

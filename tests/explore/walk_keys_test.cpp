@@ -459,7 +459,10 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   f.place(demo_area(), second);
   press(f, 'B');
   EXPECT_EQ(f.said(),
-            Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
+            (Strings{"Bookmark and its neighborhood saved for offline use: Corner of Third Avenue and Park "
+                     "Street. Press J to browse bookmarks.",
+                     "Bookmark and its neighborhood saved for offline use: Third Avenue. Press J to browse "
+                     "bookmarks."}));
   const BookmarksFile saved = load_bookmarks();
   ASSERT_TRUE(saved.places);
   ASSERT_EQ(saved.places->size(), 2u);
@@ -510,7 +513,10 @@ TEST(Bookmark, OnTheSaveThreadTheTickSaysWhatWasSavedInTheOrderOfThePresses) {
   // Closing the program finishes them.
   ui::shut_down(f.state);
   EXPECT_EQ(f.said(),
-            Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
+            (Strings{"Bookmark and its neighborhood saved for offline use: Corner of Third Avenue and Park "
+                     "Street. Press J to browse bookmarks.",
+                     "Bookmark and its neighborhood saved for offline use: Third Avenue. Press J to browse "
+                     "bookmarks."}));
   BookmarksFile saved = load_bookmarks();
   ASSERT_TRUE(saved.places);
   ASSERT_EQ(saved.places->size(), 2u);

@@ -368,6 +368,11 @@ class Driver {
     } else if (command == "type") {
       const ui::Control control = parse_control(next_word(rest));
       window_.set_text(control, rest);
+    } else if (command == "edit") {
+      const ui::Control control = parse_control(next_word(rest));
+      const ui::TextSelection selected = window_.edit_selection(control);
+      out_ << "edit " << ui::control_name(control) << ": \"" << window_.text(control) << "\", selection "
+           << selected.start << "-" << selected.end << '\n';
     } else if (command == "focus") {
       window_.set_focus(parse_control(next_word(rest)));
     } else if (command == "select") {
