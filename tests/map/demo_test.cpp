@@ -99,7 +99,8 @@ TEST(NormalizeAreaPlaces, MakesYesAndAddressPlacesAddressPointsOrBuildings) {
 
 TEST(NormalizeAreaPlaces, NamesANamelessRoadByItsClass) {
   Area area;
-  for (const char* highway : {"living_street", "", "primary"}) area.roads.push_back({"", {1}, {{1, 2}}, highway, {}});
+  for (const char* highway : {"living_street", "", "primary"})
+    area.roads.push_back({"", {1}, {{1, 2}}, highway, {}});
   area.roads.push_back({"Elm Street", {1}, {{1, 2}}, "footway", {}});
   const Area named = vl::normalize_area_places(area);
   std::vector<std::string> names;
