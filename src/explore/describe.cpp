@@ -207,6 +207,12 @@ void request_place_info(AppState& state, bool walk_view) {
 }
 
 void face_heading(AppState& state) {
+  // The next drive step would turn the car back to its road without a word.
+  if (state.drive) {
+    explore::show_heading(state);
+    announce(state, explore::kDriveHeadingFollowsRoad);
+    return;
+  }
   const std::optional<double> value = explore::read_degrees(state, state.heading_edit, 0.0, 360.0);
   if (!value) return;
   state.heading = explore::normalized_heading(*value);

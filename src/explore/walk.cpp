@@ -71,9 +71,7 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
 // The target as seen from here and now: a list row's own distance is the
 // one from where the list was made.
 std::string beacon_target_text(const AppState& state, const BeaconTarget& target) {
-  const double m = haversine_m(state.lat, state.lon, target.position.lat, target.position.lon);
-  return target.name + ", " + counted(format_fixed(m, 0), "metre", "metres") + " at " +
-         format_uint(clock_hour(state.lat, state.lon, state.heading, target.position)) + " o'clock";
+  return target.name + ", " + seen_from(state.lat, state.lon, state.heading, target.position);
 }
 
 }  // namespace
@@ -415,7 +413,9 @@ void toggle_beacon(AppState& state) {
     return;
   }
   if (!state.audio->has_output()) {
-    ui::announce(state, "No audio output device available for a beacon.");
+    // The way to the target is worth hearing even without its sound.
+    ui::announce(state,
+                 beacon_target_text(state, *target) + ". No audio output device available for a beacon.");
     return;
   }
   if (state.audio->toggle_beacon(target->position, {state.lat, state.lon}, state.heading)) {

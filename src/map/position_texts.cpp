@@ -248,7 +248,7 @@ std::string position_name(const Area& area, double lat, double lon, const AreaIn
   if (nearest && std::isfinite(nearest->first)) {
     return counted(format_fixed(nearest->first, 0), "metre", "metres") + " from " + nearest->second;
   }
-  return format_fixed(lat, 5) + ", " + format_fixed(lon, 5);
+  return format_coordinate(lat, 5) + ", " + format_coordinate(lon, 5);
 }
 
 std::string location_summary(const Area& area, double lat, double lon, double heading,
@@ -364,7 +364,7 @@ std::string place_own_label(const Area& area, std::size_t index, const AreaIndex
             : nearest_road_point_within(area.roads, place.point.lat, place.point.lon, kLabelRoadRadiusM);
     if (road) label += " near " + road->road->name;
   }
-  if (place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
+  if (!place.kind.empty() && place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
       !ascii_iequals(place.kind, place.name)) {
     label += "; " + place.kind;
   }

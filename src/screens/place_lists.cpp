@@ -20,6 +20,7 @@
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
+#include "screens/search_screen.hpp"
 
 namespace vl::ui {
 namespace {
@@ -117,13 +118,12 @@ namespace {
 
 // The rows of the saved places; an unreadable file gives no rows and the
 // sentence that says why in `unreadable`.
-std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
+// Saved places that read alike are told apart as search results are.
+std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unreadable = nullptr) {
   std::vector<ListRow> rows;
   BookmarksFile file = load_bookmarks();
   if (file.places) {
-    for (SearchResult& place : *file.places) {
-      rows.push_back({std::move(place.name), place.point.lat, place.point.lon});
-    }
+    rows = rows_told_apart(std::move(file.places).value(), Point{state.lat, state.lon});
   } else if (!file.missing && unreadable != nullptr) {
     *unreadable = failure_sentence(
         "Your saved places could not be read: ", file.places.error(),
@@ -140,7 +140,7 @@ void show_saved_places(AppState& state) {
   state.destination_search = false;
   state.list_kind = ListKind::SearchResults;
   std::string unreadable;
-  state.list_rows = saved_place_rows(&unreadable);
+  state.list_rows = saved_place_rows(state, &unreadable);
   state.list_page = 0;
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
@@ -155,7 +155,7 @@ void show_saved_places(AppState& state) {
 }
 
 void refresh_saved_places(AppState& state) {
-  state.list_rows = saved_place_rows();
+  state.list_rows = saved_place_rows(state);
   if (state.list_rows.empty()) return fill_list(state);
   const std::size_t last = state.list_rows.size() - 1;
   state.list_page = last / kRowsPerPage;

@@ -67,6 +67,10 @@ std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point&
     });
     if (!repeated) kept.push_back(std::move(result));
   }
+  return rows_told_apart(std::move(kept), from);
+}
+
+std::vector<ListRow> rows_told_apart(std::vector<SearchResult> kept, const Point& from) {
   std::vector<ListRow> rows;
   rows.reserve(kept.size());
   for (SearchResult& result : kept) {

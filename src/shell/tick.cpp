@@ -96,7 +96,9 @@ std::string no_map_failure(const AppState& state, std::string_view failure) {
   return text;
 }
 
-void pc_location(AppState& state, reply::PcLocation r);
+// `held`: the fix came earlier and waited for a load to end; it was
+// already said to be found.
+void pc_location(AppState& state, reply::PcLocation r, bool held = false);
 
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
   const std::optional<std::string> jump_name = std::exchange(state.jump_name, std::nullopt);
@@ -111,7 +113,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
     } else {
       ui::announce_failure(state, r.area.error());
     }
-    if (held) pc_location(state, std::move(*held));
+    if (held) pc_location(state, std::move(*held), true);
     return;
   }
   ui::show_screen(state, ui::Screen::Explore);
@@ -135,7 +137,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
   if (state.window) state.window->set_focus(state.walk_button);
   say_arrival(state, jump_name.value_or(std::string()));
-  if (held) pc_location(state, std::move(*held));
+  if (held) pc_location(state, std::move(*held), true);
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
@@ -197,7 +199,7 @@ void walking_route(AppState& state, reply::WalkingRoute r) {
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
 }
 
-void pc_location(AppState& state, reply::PcLocation r) {
+void pc_location(AppState& state, reply::PcLocation r, bool held) {
   if (!state.start_at_pc_location) return;
   if (!r.location) {
     ui::announce_failure(state, r.location.error());
@@ -208,13 +210,15 @@ void pc_location(AppState& state, reply::PcLocation r) {
                  "PC location is ready, but you moved in the virtual map. Press Ctrl+L to request it again.");
   } else if (state.request_in_flight && state.source_load_in_flight) {
     // The load that start-up or a source change began ends first.
-    ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
+    if (!held)
+      ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
     state.held_pc_location = std::move(r);
   } else if (state.request_in_flight) {
     ui::announce(state,
                  "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");
   } else {
-    ui::announce(state, "PC location found. Loading its neighborhood.");
+    ui::announce(state, held ? "Loading the PC location's neighborhood."
+                             : "PC location found. Loading its neighborhood.");
     ui::submit_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
   }
 }

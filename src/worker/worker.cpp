@@ -34,7 +34,7 @@ constexpr std::array<const char*, 6> kOlderPrefixes = {"area_v8_", "area_v7_", "
                                                        "area_v5_", "area_v4_", "area_v3_"};
 
 std::string coordinates_text(const Point& p) {
-  return format_fixed(p.lat, 5) + ", " + format_fixed(p.lon, 5);
+  return format_coordinate(p.lat, 5) + ", " + format_coordinate(p.lon, 5);
 }
 
 constexpr std::uint8_t kGoogleMadeVersion = 10;

@@ -426,7 +426,8 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAListOnItsScreen) {
   f.state.list_rows = {{"Little Park", 47.601, -122.331}};
   f.window.at(ui::Control::PlacesList).list_selection = 0;
   press(f, 'K');
-  EXPECT_EQ(f.said(), Strings{"No audio output device available for a beacon."});
+  EXPECT_EQ(f.said(), Strings{"Little Park, 134 metres at 11 o'clock. No audio output device available for a "
+                              "beacon."});
 }
 
 TEST(WalkKeys, NearestPlacesSpeakTenLabelsWithoutAddressPoints) {

@@ -599,7 +599,8 @@ class Driver {
     } else {
       Result<Area> loaded = json::read_document<Area>(read_whole_file(script_dir_ / which));
       if (!loaded) fail("bad area file " + which + ": " + loaded.error());
-      state_.area = std::move(*loaded);
+      // As every map the program reads comes into use.
+      state_.area = normalize_area_places(std::move(*loaded));
     }
     state_.lat = state_.area.center.lat;
     state_.lon = state_.area.center.lon;
