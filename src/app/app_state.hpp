@@ -145,8 +145,9 @@ struct AppState {
   std::optional<reply::PcLocation> held_pc_location;
   bool map_request_pending = false;
   bool map_download_failed = false;
-  bool map_check_asked = false;    // the pending map check is R's: its outcome is said
-  bool map_not_kept_said = false;  // an automatic map that could not be cached was said
+  bool map_check_asked = false;       // the pending map check is R's: its outcome is said
+  bool map_not_kept_said = false;     // an automatic map that could not be cached was said
+  bool address_refusal_said = false;  // Google refused the addresses of the last neighbourhoods
   bool weather_pending = false;
   bool flow_pending = false;
   bool flow_failure_announced = false;

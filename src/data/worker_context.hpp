@@ -35,6 +35,9 @@ struct WorkerContext {
   // The sentence of an answer that arrived but could not be kept for
   // offline use; the worker hands it on with the reply of the request.
   std::string not_kept;
+  // The sentence of a Google address lookup refused while a neighbourhood
+  // loaded, handed on with the neighbourhood.
+  std::string address_refused;
 };
 
 inline constexpr std::chrono::seconds kRequestSpacing{2};

@@ -89,6 +89,18 @@ std::string bearing_words(double bearing) {
   return ", bearing " + counted(format_fixed(bearing, 0), "degree", "degrees");
 }
 
+// Whether a maneuver before `last` still lies ahead without its notice at
+// the maneuver: the arrival is not announced ahead of the turn before it.
+bool now_notice_ahead(const ActiveRoute& active, std::size_t last, double along) {
+  const std::vector<Maneuver>& maneuvers = active.route.maneuvers;
+  for (std::size_t k = 1; k < last; ++k) {
+    if (maneuvers[k].at - along >= kNoticeBehindM && !repeats_previous_maneuver(maneuvers, k) &&
+        !active.announced_maneuvers.contains({k, false}))
+      return true;
+  }
+  return false;
+}
+
 // The notice a move gives about the maneuvers ahead: the first due notice
 // not yet spoken, with every maneuver at its spot whose notice is not spoken
 // either. The first maneuver (the start) is never announced here, nor a step
@@ -100,6 +112,7 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
     if (!(d >= kNoticeBehindM && d <= kNoticeAheadM) || repeats_previous_maneuver(maneuvers, i)) continue;
     const bool advance = d > kNowNoticeM;
     if (active.announced_maneuvers.contains({i, advance})) continue;
+    if (advance && i + 1 == maneuvers.size() && now_notice_ahead(active, i, along)) continue;
     std::vector<std::size_t> heard;
     for (std::size_t j : maneuvers_at_spot(maneuvers, i, along)) {
       if (!active.announced_maneuvers.insert({j, advance}).second) continue;

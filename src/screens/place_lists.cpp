@@ -78,11 +78,21 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     return rest[taken++];
   };
   std::vector<std::size_t> kept;
+  // A place of the label and spot of one kept is that one's row again.
+  auto alike_kept = [&](std::size_t i) {
+    const Place& place = area.places[i];
+    const std::string label = index != nullptr ? index->own_label(area, i) : place_own_label(area, i);
+    return std::any_of(kept.begin(), kept.end(), [&](std::size_t k) {
+      return haversine_m(place.point, area.places[k].point) <= kSameRowSpotM &&
+             label == (index != nullptr ? index->own_label(area, k) : place_own_label(area, k));
+    });
+  };
   if (ahead) {
     while (kept.size() < kAheadCount) {
       const std::optional<std::size_t> index = next();
       if (!index) break;
-      if (filter_nearby_place(area, lat, lon, heading, true, *index)) kept.push_back(*index);
+      if (filter_nearby_place(area, lat, lon, heading, true, *index) && !alike_kept(*index))
+        kept.push_back(*index);
     }
     return kept;
   }
@@ -96,10 +106,12 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
     const Point& p = area.places[index].point;
     const std::size_t q = compass_quadrant(initial_bearing(lat, lon, p.lat, p.lon));
-    if (quadrants[q]) continue;
+    if (quadrants[q] || alike_kept(index)) continue;
     quadrants[q] = index;
+    kept.push_back(index);
     ++filled;
   }
+  kept.clear();
   for (const std::optional<std::size_t>& q : quadrants) {
     if (q) kept.push_back(*q);
   }

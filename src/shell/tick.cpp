@@ -137,6 +137,8 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
   if (state.window) state.window->set_focus(state.walk_button);
   say_arrival(state, jump_name.value_or(std::string()));
+  if (!r.address_refused.empty()) ui::announce(state, r.address_refused);
+  state.address_refusal_said = !r.address_refused.empty();
   if (held) pc_location(state, std::move(*held), true);
 }
 
@@ -165,6 +167,10 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     ui::announce(state, r.not_kept);
     state.map_not_kept_said = true;
   }
+  // The checks of a walk come every few hundred metres: a refusal is said
+  // once until an answer comes without one.
+  if (!r.address_refused.empty() && !state.address_refusal_said) ui::announce(state, r.address_refused);
+  state.address_refusal_said = !r.address_refused.empty();
   Area area = std::move(r.area).value();
   if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
     keep_previous_area(state, std::move(area));

@@ -38,6 +38,9 @@ std::string coordinates_text(const Point& p) {
 }
 
 constexpr std::uint8_t kGoogleMadeVersion = 10;
+// The name of the map that stands in before a Google neighbourhood arrives,
+// and of one an automatic check brings; empty, B keeps no file of it.
+constexpr std::string_view kGoogleStandInName = "Google Maps neighborhood";
 
 // Cache first, then the download, then older cache versions; the failure
 // reported is the download's. A Google-made file there (a bookmark saved in
@@ -65,11 +68,13 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
 }
 
 // A Google neighbourhood kept in the area file of a bookmark is used as it
-// was saved; an empty one or a file of the other source is not.
+// was saved, even without places; a stand-in or a file of the other source
+// is not.
 Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
                                  const SearchResult& target) {
   auto saved = load_area_cache(area_cache_name("v9", target.point));
-  if (saved && saved->version == kGoogleMadeVersion && !saved->places.empty()) {
+  if (saved && saved->version == kGoogleMadeVersion &&
+      !(saved->places.empty() && saved->name == kGoogleStandInName)) {
     return normalize_area_places(std::move(saved).value());
   }
   return services.fetch_google_neighborhood(context, target);
@@ -92,6 +97,7 @@ struct Dispatch {
 
   // Only an answer that arrived carries it: a failure says its own sentence.
   std::string take_not_kept() { return std::exchange(context.not_kept, {}); }
+  std::string take_address_refused() { return std::exchange(context.address_refused, {}); }
 
   std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
     context.google_mode = r.google_mode;
@@ -105,13 +111,13 @@ struct Dispatch {
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
     if (area) point = r.target.point;
-    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept()};
+    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
     auto area = context.google_mode ? services.fetch_google_neighborhood(
-                                          context, SearchResult{"Google Maps neighborhood", r.point})
+                                          context, SearchResult{std::string(kGoogleStandInName), r.point})
                                     : coverage_chain(context, services, r.point);
-    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept()};
+    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode
