@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "../accessible_name.hpp"
 #include "app/app_state.hpp"
 #include "app/screens.hpp"
 #include "platform/win32/main_window.hpp"
@@ -112,19 +113,7 @@ std::wstring text_of(HWND h) {
   return text;
 }
 
-// A screen reader's name for a standard control: a button's text; an edit's
-// or list box's the text of the nearest shown static before it in z-order,
-// the search ending at a shown tab stop.
-std::string accessible_name(HWND h) {
-  std::string cls = class_of(h);
-  if (cls != "EDIT" && cls != "LISTBOX") return vl::win32::to_utf8(text_of(h));
-  for (HWND before = GetWindow(h, GW_HWNDPREV); before; before = GetWindow(before, GW_HWNDPREV)) {
-    if (!IsWindowVisible(before)) continue;
-    if (class_of(before) == "STATIC") return vl::win32::to_utf8(text_of(before));
-    if (GetWindowLongW(before, GWL_STYLE) & WS_TABSTOP) break;
-  }
-  return "";
-}
+std::string accessible_name(HWND h) { return vl::win32::to_utf8(vl::e2e::accessible_name(h)); }
 
 std::string name_in_table(const std::vector<HWND>& children, HWND h) {
   for (std::size_t i = 0; i < children.size() && i < vl::ui::kControlCount; ++i) {
