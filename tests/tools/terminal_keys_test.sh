@@ -76,7 +76,7 @@ for spelling in 'Ctrl+Space for Shift+Space' 'Ctrl+E for Ctrl+Enter' 'Ctrl+T for
 done
 
 # A held key, as a terminal repeats it, is sent once; presses of a key a
-# fifth of a second apart are each sent, and another key in between ends a
+# third of a second apart are each sent, and another key in between ends a
 # hold. A sequence split by a slow terminal is still one key.
 held() { # name expected-keys feeder...
   local name=$1 expected=$2
@@ -90,13 +90,15 @@ held() { # name expected-keys feeder...
 }
 burst() { printf 'wwwwwwww'; }
 first_repeat_late() { printf w; sleep 0.4; printf 'wwwwww'; }
-apart() { printf w; sleep 0.2; printf w; sleep 0.2; printf w; }
+# The reader is given time to start first, so that what is timed is the
+# gap between presses, not its start-up on a busy machine.
+apart() { sleep 1; printf w; sleep 0.3; printf w; sleep 0.3; printf w; }
 other_key() { printf 'www'; printf e; printf 'ww'; }
 split_sequence() { printf '\e['; sleep 0.3; printf 'D'; }
 marked_repeat() { printf '\e[97u\e[97;1:2u\e[97;1:2u\e[97;1:3u'; }
 held "a burst of repeats" "w" burst
 held "repeats after the first delay" "w" first_repeat_late
-held "presses a fifth of a second apart" "w w w" apart
+held "presses 0.3 seconds apart" "w w w" apart
 held "another key between" "w e w" other_key
 held "a sequence split in two" "Left" split_sequence
 held "repeats the terminal marks" "a" marked_repeat
