@@ -66,6 +66,15 @@ typed_text() { # text
     sleep 0.125
   done
 }
+# Waits until more lines match than $before; prints the last one.
+newest_after() { # regex before what
+  local end=$((SECONDS + 10))
+  while [ "$(count "$1")" -le "$2" ]; do
+    [ "$SECONDS" -le "$end" ] || fail "$3"
+    sleep 0.2
+  done
+  screen | grep -E -- "$1" | tail -n 1
+}
 # The search edit's text as the focus reads it when it comes back there.
 edit_text_after() { # what
   local before
@@ -73,23 +82,14 @@ edit_text_after() { # what
   keys Tab
   wait_for '^focus: Find \(Enter\), button$' 10
   keys BTab
-  local end=$((SECONDS + 10))
-  while [ "$(count '^text: ')" -le "$before" ]; do
-    [ "$SECONDS" -le "$end" ] || fail "the search edit's text was not read after $1"
-    sleep 0.2
-  done
-  screen | grep -E '^text: ' | tail -n 1 | sed 's/^text: //'
+  newest_after '^text: ' "$before" "the search edit's text was not read after $1" | sed 's/^text: //'
 }
 latitude() {
   local before
   before=$(count '^spoken: Latitude ')
   keys c
-  local end=$((SECONDS + 10))
-  while [ "$(count '^spoken: Latitude ')" -le "$before" ]; do
-    [ "$SECONDS" -le "$end" ] || fail "C did not say the coordinates"
-    sleep 0.2
-  done
-  screen | grep -E '^spoken: Latitude ' | tail -n 1 | sed -E 's/^spoken: Latitude ([0-9.-]+),.*/\1/'
+  newest_after '^spoken: Latitude ' "$before" "C did not say the coordinates" |
+    sed -E 's/^spoken: Latitude ([0-9.-]+),.*/\1/'
 }
 wine_left() { # prefix: prints the processes of Wine still running for it
   local p

@@ -104,14 +104,7 @@ int check_layout(HWND main, const std::vector<HWND>& children, vl::ui::Screen sc
 
 HWND running_window() { return FindWindowW(L"VanterlookWindow", nullptr); }
 
-std::wstring text_of(HWND h) {
-  LRESULT n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  LRESULT got =
-      SendMessageW(h, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
+std::wstring text_of(HWND h) { return vl::e2e::control_text(h); }
 
 std::string accessible_name(HWND h) { return vl::win32::to_utf8(vl::e2e::accessible_name(h)); }
 
