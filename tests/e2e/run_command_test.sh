@@ -10,7 +10,8 @@
 #   Backspaces, ten Up steps), a held key takes one step;
 # - Ctrl+C ends the program with the session saved and the terminal as it
 #   was; a second run on a chosen display, closed by closing its terminal,
-#   saves the session too and leaves no virtual display and no Wine behind.
+#   builds nothing, saves the session too and leaves no virtual display and
+#   no Wine behind.
 set -euo pipefail
 vl_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mkdir -p "$vl_root/build/e2e"
@@ -99,9 +100,13 @@ wine_left() { # prefix: prints the processes of Wine still running for it
   return 0
 }
 
-tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 50 -s "$sock" \
-  "stty -g >'$dir/stty.before'; env -u DISPLAY -u VL_RUN_DISPLAY VL_RUN_DIR='$dir/run' '$vl_root/tools/run.sh'; stty -g >'$dir/stty.after'; sleep 600"
-tmux -L "$sock" set-option -g history-limit 100000 >/dev/null
+# A terminal running COMMAND, its whole output kept for reading back.
+start_terminal() { # command
+  tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 50 -s "$sock" "$1"
+  tmux -L "$sock" set-option -g history-limit 100000 >/dev/null
+}
+
+start_terminal "stty -g >'$dir/stty.before'; env -u DISPLAY -u VL_RUN_DISPLAY VL_RUN_DIR='$dir/run' '$vl_root/tools/run.sh'; stty -g >'$dir/stty.after'; sleep 600"
 
 wait_for '^Keys go to Vanterlook; Ctrl\+C quits; F12 saves a screenshot to build/run-screenshot\.png' 400
 wait_for '^Keys a terminal cannot send: Ctrl\+Space for Shift\+Space, Ctrl\+E for Ctrl\+Enter, ' 5
@@ -221,9 +226,9 @@ tmux -L "$sock" kill-server 2>/dev/null || true
 for n in $(seq 141 190); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
 done
-tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 50 -s "$sock" \
-  "env -u DISPLAY VL_RUN_DIR='$dir/run' '$vl_root/tools/run.sh' --display :$n; sleep 600"
-tmux -L "$sock" set-option -g history-limit 100000 >/dev/null
+start_terminal "env -u DISPLAY VL_RUN_DIR='$dir/run' '$vl_root/tools/run.sh' --display :$n; sleep 600"
+# The first run built the program: the second finds nothing to do.
+wait_for '^ninja: no work to do\.$' 120
 wait_for "^Running on a virtual display \(:$n\)\.$" 120
 wait_for '^Keys go to Vanterlook; ' 120
 wait_for '^spoken: Vanterlook\. Demo neighborhood \(fictional\)\.' 60
