@@ -94,11 +94,12 @@ using WorkerRequest = std::variant<request::SetGoogleMode, request::SearchPlaces
 
 namespace reply {
 
-struct SearchResults {
-  Result<std::vector<SearchResult>> results;
-};
 // `not_kept`: the sentence said when the answer arrived but its cache file
 // could not be written; empty otherwise.
+struct SearchResults {
+  Result<std::vector<SearchResult>> results;
+  std::string not_kept{};
+};
 struct NeighborhoodLoaded {
   Result<Area> area;
   std::optional<Point> point;  // the target's point, only together with an Area
