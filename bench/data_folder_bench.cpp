@@ -1,7 +1,8 @@
 // A year of daily use against a fresh data folder, in one run. The year's
 // folder is built at run time through the program's own writers: 1,300
 // areas spread over a region of some 60 km (a tenth of them on trips far
-// away), 4,000 kept searches in the cells around them dated over the year,
+// away), 4,000 kept searches in the cells around them dated over the year
+// (one in ten from home, whose cell is full),
 // 1,000 kept routes, 300 bookmarks, the settings and the session. The fresh
 // folder holds what the first run leaves: the settings, the session and its
 // one area. Each benchmark runs on both; the summary gives year / fresh:
@@ -11,7 +12,10 @@
 //     background, outside the time);
 //   - start-up's work in the data folder (stale temporaries, session,
 //     settings, preferences);
-//   - a search answered from the cache, and one whose answer is kept.
+//   - a search as a fresh folder meets it, one the cache does not hold: its
+//     cell looked up, then the geocoder's answer kept (the geocoder itself
+//     left out); and a search the cache answers, in the full cell at home
+//     against a cell that holds only that answer.
 //
 // Goals: start-up within 1.1, a search within 2, the first check without
 // the list within 1 s.
@@ -130,7 +134,8 @@ void build_folders() {
     (void)vl::save_area_cache(name, neighbourhood(g, c, k));
   }
   for (int i = 0; i < kSearches; ++i) {
-    const vl::Point at = centres[static_cast<std::size_t>(g.unit() * centres.size())];
+    // One in ten from home: its cell fills to the bound.
+    const vl::Point at = i % 10 == 0 ? kHome : centres[static_cast<std::size_t>(g.unit() * centres.size())];
     const std::string query = "place number " + std::to_string(i);
     std::vector<vl::SearchResult> results;
     for (int r = 0; r < 5; ++r)
@@ -190,9 +195,7 @@ void first_check(benchmark::State& s, bool year, bool with_list) {
     if (!found) s.SkipWithError("no area found at home");
     benchmark::DoNotOptimize(found);
   }
-  s.PauseTiming();
   vl::wait_for_area_list();
-  s.ResumeTiming();
 }
 
 void BM_FirstCheckWithList(benchmark::State& s, bool year) { first_check(s, year, true); }
@@ -229,15 +232,17 @@ void BM_SearchFromCache(benchmark::State& s, bool year) {
   }
 }
 
-// The cache's part of a search the geocoder answered: the answer kept.
-void BM_SearchKept(benchmark::State& s, bool year) {
+// The cache's part of a search the geocoder answers: the cell looked up,
+// the answer kept.
+void BM_SearchAsked(benchmark::State& s, bool year) {
   build_folders();
   use(folder_of(year));
   int i = 0;
+  const std::string cell = vl::search_cell_text(kHome);
   for (auto _ : s) {
-    if (!vl::keep_search(vl::search_cell_text(kHome), "new query " + std::to_string(i++), {{"New", kHome}},
-                         kNow))
-      s.SkipWithError("the answer was not kept");
+    const std::string query = "new query " + std::to_string(i++);
+    if (vl::find_kept_search(cell, query, kNow)) s.SkipWithError("a new query was found");
+    if (!vl::keep_search(cell, query, {{"New", kHome}}, kNow)) s.SkipWithError("the answer was not kept");
   }
 }
 
@@ -249,7 +254,7 @@ VL_BOTH(BM_FirstCheckWithList, ->Iterations(20));
 VL_BOTH(BM_FirstCheckWithoutList, ->Iterations(5));
 VL_BOTH(BM_StartUp);
 VL_BOTH(BM_SearchFromCache);
-VL_BOTH(BM_SearchKept, ->Iterations(200));
+VL_BOTH(BM_SearchAsked, ->Iterations(200));
 
 }  // namespace
 
@@ -257,7 +262,7 @@ int main(int argc, char** argv) {
   const int code = vl::bench::run_with_ratios(argc, argv, [](const vl::bench::RatioReporter& r) {
     std::cout << "\nThe year's folder against a fresh one (goals: start-up 1.1, a search 2):\n";
     for (const char* name : {"BM_FirstCheckWithList", "BM_FirstCheckWithoutList", "BM_StartUp",
-                             "BM_SearchFromCache", "BM_SearchKept"}) {
+                             "BM_SearchAsked", "BM_SearchFromCache"}) {
       r.print_ratio(std::string(name) + "/year", std::string(name) + "/fresh", 1);
     }
   });

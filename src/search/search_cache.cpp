@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/json_record.hpp"
+#include "common/json_writer.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 
@@ -81,31 +82,87 @@ SearchCell load_search_cell(std::string_view cell, bool* missing) {
   return out;
 }
 
+namespace {
+
+std::size_t skip_space(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  return i;
+}
+
+// Past the string that starts at `i` (a quote); npos when it does not end.
+std::size_t past_string(std::string_view text, std::size_t i) {
+  for (i = text.find_first_of("\\\"", i + 1); i != std::string_view::npos;
+       i = text.find_first_of("\\\"", i)) {
+    if (text[i] == '"') return i + 1;
+    i += 2;  // the escaped byte
+  }
+  return std::string_view::npos;
+}
+
+// Past the value that starts at `i`, its strings and brackets matched, not
+// read; npos when it does not end.
+std::size_t past_value(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return std::string_view::npos;
+  if (text[i] == '"') return past_string(text, i);
+  if (text[i] != '{' && text[i] != '[') {
+    const std::size_t end = text.find_first_of(",} \t\n\r", i);
+    return end == std::string_view::npos ? text.size() : end;
+  }
+  int depth = 0;
+  for (; i != std::string_view::npos && i < text.size(); i = text.find_first_of("\"{}[]", i)) {
+    const char c = text[i];
+    if (c == '"') {
+      i = past_string(text, i);
+      continue;
+    }
+    depth += c == '{' || c == '[' ? 1 : -1;
+    ++i;
+    if (depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<std::vector<SearchResult>> find_kept_search(std::string_view cell, const std::string& query,
                                                           std::int64_t now) {
   auto text = read_data_file(search_cell_file(cell));
   if (!text) return std::nullopt;
-  // Only the query's own entry is read; the others are skipped over.
-  json::Reader r(*text);
+  // Only the query's own entry is read: the others are passed over by their
+  // brackets, so that a full cell costs little more than an empty one. The
+  // key is compared as this program writes it.
+  std::string key;
+  json::Writer(key).string(query);
+  const std::string_view t = *text;
   std::optional<KeptSearch> hit;
-  if (!r.begin_object()) return std::nullopt;
+  std::size_t i = skip_space(t, 0);
+  if (i == t.size() || t[i] != '{') return std::nullopt;
+  i = skip_space(t, i + 1);
+  if (i < t.size() && t[i] == '}') return std::nullopt;
   for (;;) {
-    std::string_view key;
-    const json::Step step = r.next_member(key);
-    if (step == json::Step::error) return std::nullopt;
-    if (step == json::Step::end) break;
-    if (key != query) {
-      if (!r.skip_value()) return std::nullopt;
+    if (i >= t.size() || t[i] != '"') return std::nullopt;
+    const std::size_t key_end = past_string(t, i);
+    if (key_end == std::string_view::npos) return std::nullopt;
+    const bool wanted = t.substr(i, key_end - i) == key;
+    i = skip_space(t, key_end);
+    if (i >= t.size() || t[i] != ':') return std::nullopt;
+    i = skip_space(t, i + 1);
+    const std::size_t value_end = past_value(t, i);
+    if (value_end == std::string_view::npos) return std::nullopt;
+    if (wanted) {
+      json::Reader one(t.substr(i, value_end - i));
+      KeptSearch kept;
+      if (read_kept_search(one, kept) && one.finish()) hit = std::move(kept);
+    }
+    i = skip_space(t, value_end);
+    if (i < t.size() && t[i] == ',') {
+      i = skip_space(t, i + 1);
       continue;
     }
-    json::Value value;
-    if (!r.read_any(value)) return std::nullopt;
-    const std::string entry = json::to_string(value);
-    json::Reader one(entry);
-    KeptSearch kept;
-    if (read_kept_search(one, kept) && one.finish()) hit = std::move(kept);
+    if (i < t.size() && t[i] == '}' && skip_space(t, i + 1) == t.size()) break;
+    return std::nullopt;
   }
-  if (!r.finish() || !hit || now - hit->kept > kSearchAge.count()) return std::nullopt;
+  if (!hit || now - hit->kept > kSearchAge.count()) return std::nullopt;
   return std::move(hit->results);
 }
 

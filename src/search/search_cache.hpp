@@ -27,7 +27,7 @@ namespace vl {
 
 inline constexpr char kSearchFolderName[] = "searches";
 inline constexpr char kOldSearchFileName[] = "searches_v2.json";
-inline constexpr std::size_t kSearchesPerCell = 200;
+inline constexpr std::size_t kSearchesPerCell = 100;
 inline constexpr std::size_t kSearchCells = 2000;
 inline constexpr std::chrono::seconds kSearchAge = std::chrono::hours(24 * 180);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -103,6 +104,11 @@ TEST(SearchCacheFile, ABadFileIsEmptyAndABadEntryCostsOnlyItself) {
     std::vector<std::string> found;
     for (const auto& [query, kept] : vl::load_search_cell(kCell)) found.push_back(query);
     EXPECT_EQ(found, c.queries) << c.name;
+    // A search reads its own entry alone, and finds what the whole read finds.
+    for (const char* query : {"a", "b", "e"}) {
+      const bool kept = std::find(c.queries.begin(), c.queries.end(), query) != c.queries.end();
+      EXPECT_EQ(vl::find_kept_search(kCell, query, 0).has_value(), kept) << c.name << ": " << query;
+    }
   }
   DataDir dir;
   std::filesystem::create_directories(dir / "searches");
