@@ -320,6 +320,7 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
         if constexpr (std::is_same_v<R, reply::SearchResults>) {
           if (r.results) {
             ui::search_results_arrived(state, std::move(r.results).value());
+            if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
           } else {
             ui::announce_failure(state, r.results.error());
           }

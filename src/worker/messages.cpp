@@ -130,7 +130,7 @@ class Fields {
 };
 
 void write_reply_fields(json::Writer& w, const reply::SearchResults& v) {
-  Fields(w).add("results", v.results);
+  Fields(w).add("results", v.results).add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::NeighborhoodLoaded& v) {
   Fields(w)
@@ -290,8 +290,9 @@ using Outcome = std::optional<Result<T>>;
 bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<WorkerReply>& out) {
   if (name == "SearchResults") {
     Outcome<std::vector<SearchResult>> results;
-    if (!read_fields(r, {in("results", results)})) return false;
-    out.emplace(reply::SearchResults{std::move(*results)});
+    std::string not_kept;
+    if (!read_fields(r, {in("results", results), in("not_kept", not_kept, false)})) return false;
+    out.emplace(reply::SearchResults{std::move(*results), std::move(not_kept)});
   } else if (name == "NeighborhoodLoaded") {
     Outcome<Area> area;
     std::optional<Point> point;

@@ -94,11 +94,12 @@ using WorkerRequest = std::variant<request::SetGoogleMode, request::SearchPlaces
 
 namespace reply {
 
-struct SearchResults {
-  Result<std::vector<SearchResult>> results;
-};
 // `not_kept`: the sentence said when the answer arrived but its cache file
 // could not be written; empty otherwise.
+struct SearchResults {
+  Result<std::vector<SearchResult>> results;
+  std::string not_kept{};
+};
 // `address_refused`: the sentence of a Google Geocoding refusal met while
 // the Google neighbourhood loaded; empty otherwise.
 struct NeighborhoodLoaded {

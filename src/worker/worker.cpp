@@ -104,7 +104,8 @@ struct Dispatch {
     return std::nullopt;
   }
   std::optional<WorkerReply> operator()(request::SearchPlaces& r) {
-    return reply::SearchResults{services.search_places(context, r.query, r.bias)};
+    auto results = services.search_places(context, r.query, r.bias);
+    return reply::SearchResults{std::move(results), take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::LoadNeighborhood& r) {
     auto area = context.google_mode ? google_neighborhood(context, services, r.target)

@@ -152,6 +152,8 @@ TEST(StoreFaults, EveryFailedWriteKeepsTheOldBytesRemovesItsTemporaryAndSaysWhy)
       const std::string what = std::string(w.file) + ", " + c.name;
       DataDir dir;
       c.arrange(dir, w.file);
+      // As any folder written to before has it: only temporaries in it count.
+      if (fs::is_directory(dir.path())) fs::create_directories(dir / vl::kTemporaryFolderName);
       const auto before = snapshot(dir.root());
       vl::Status written = [&] {
         FaultyFileSystem fs_stand_in(c.faults);
@@ -273,7 +275,8 @@ TEST(StoreFaults, BookmarksOutsideTheValidRangeAreSkippedAndTheOthersKept) {
 
 TEST(StoreFaults, StaleTemporariesOfTheStoreAreRemovedAtStartUp) {
   DataDir dir;
-  fs::create_directories(dir.path());
+  const fs::path temporaries = dir / vl::kTemporaryFolderName;
+  fs::create_directories(temporaries);
   const std::string own = "session.json." + std::to_string(vl::current_process_id()) + ".tmp";
   struct Entry {
     std::string name;
@@ -291,13 +294,19 @@ TEST(StoreFaults, StaleTemporariesOfTheStoreAreRemovedAtStartUp) {
       {"bookmarks.json", true, false},
   };
   for (const Entry& e : entries) {
-    spit(dir / e.name, "x");
-    if (e.old) fs::last_write_time(dir / e.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    spit(temporaries / e.name, "x");
+    if (e.old)
+      fs::last_write_time(temporaries / e.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  fs::create_directories(dir / "folder.json.4242.tmp");
+  fs::create_directories(temporaries / "folder.json.4242.tmp");
+  // Beside the files, where no write of this program leaves one, none is looked for.
+  spit(dir / "bookmarks.json.4242.tmp", "x");
+  fs::last_write_time(dir / "bookmarks.json.4242.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
   vl::remove_stale_temporaries();
-  for (const Entry& e : entries) EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
-  EXPECT_TRUE(fs::is_directory(dir / "folder.json.4242.tmp"));
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(temporaries / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::is_directory(temporaries / "folder.json.4242.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "bookmarks.json.4242.tmp"));
 }
 
 }  // namespace

@@ -398,10 +398,8 @@ TEST_F(DescribePlace, WhateverAReplyHoldsIsKeptButAFailureLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "wikidata_Q9.json"));
   // Nothing but the two replies was written, no temporary file left.
   std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    (void)entry;
-    ++files;
-  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 2u);
 }
 
