@@ -370,6 +370,27 @@ TEST(AreaCache, TheListFileIsWrittenOnlyWhenItChanges) {
   EXPECT_NE(vl::testing::slurp(list).find("area_v9_b.json"), std::string::npos);
 }
 
+TEST(AreaCache, AListThatCannotBeWrittenStillFindsTheAreaAndIsToldOnce) {
+  DataDir dir;
+  vl::forget_cached_area_list();
+  vl::forget_not_kept_notices();
+  fs::create_directories(dir / vl::kAreaListFileName / "inside");
+  ASSERT_TRUE(vl::save_area_cache("area_v9_a.json", area("a", north_of_here(100), 2000)).ok());
+  fs::last_write_time(dir / "area_v9_a.json", fs::file_time_type::clock::now() - std::chrono::hours(24 * 21));
+  for (int run = 0; run < 2; ++run) {
+    vl::forget_cached_area_list();
+    const auto found = vl::find_cached_area(kHere, "area_v9_");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "a");
+  }
+  const std::vector<std::string> notices = vl::take_not_kept_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(
+      notices[0].starts_with("The list of stored maps is not kept, so the next start reads every map: "
+                             "a folder stands where the file should be. The system said: "))
+      << notices[0];
+}
+
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {
   DataDir dir;  // never created
   EXPECT_FALSE(vl::find_cached_area(kHere, "area_v9_"));

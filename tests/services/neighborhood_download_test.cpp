@@ -395,9 +395,17 @@ TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderStillGivesTheMapAndSaysIt
   start();
   vl::testing::spit(data_.root() / "blocker", "a file where a folder should be");
   vl::testing::set_env("VANTERLOOK_DATA", (data_.root() / "blocker" / "data").string());
+  vl::forget_not_kept_notices();
   auto area = download();
   ASSERT_TRUE(area.ok()) << area.error();
   EXPECT_FALSE(area->roads.empty());
+  // Every tile failed to be kept: told once.
+  const std::vector<std::string> notices = vl::take_not_kept_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(
+      notices[0].starts_with("A map tile is not kept for offline use: a file stands where the data "
+                             "folder should be. The system said: "))
+      << notices[0];
   EXPECT_EQ(
       context_.not_kept.rfind("The map is not kept for offline use: a file stands where the data folder "
                               "should be. The system said: ",

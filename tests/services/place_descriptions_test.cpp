@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/store.hpp"
 #include "services/place_descriptions.hpp"
 #include "support/data_dir.hpp"
 #include "support/manual_clock.hpp"
@@ -403,6 +404,21 @@ TEST_F(DescribePlace, WhateverAReplyHoldsIsKeptButAFailureLeavesNoFile) {
     ++files;
   }
   EXPECT_EQ(files, 2u);
+}
+
+TEST_F(DescribePlace, ADescriptionThatCannotBeKeptIsSaidAndItsFailureToldOnce) {
+  vl::forget_not_kept_notices();
+  for (const std::string& file : {vl::wikipedia_cache_name("Old Mill"), std::string("wikidata_Q42.json")})
+    std::filesystem::create_directories(dir_.path() / file / "inside");
+  auto got = vl::describe_place(context_, place("Mill", "", "Q42", ""));
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got->text, "The Old Mill ground grain for the town.");
+  const std::vector<std::string> notices = vl::take_not_kept_notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(
+      notices[0].starts_with("The place description is not kept for offline use: a folder stands "
+                             "where the file should be. The system said: "))
+      << notices[0];
 }
 
 TEST_F(DescribePlace, ADamagedCacheFileIsAskedForAgainAndReplaced) {
