@@ -17,10 +17,10 @@ scenario() {
   wine "$VL_TEST_SUPPORT/file_holder.exe" "$(winepath -w "$E2E_DATA/bookmarks.json")" 120 >"$holder_out" 2>&1 &
   local holder=$!
   for _ in $(seq 100); do
-    grep -q held "$holder_out" && break
+    grep -qs held "$holder_out" && break
     sleep 0.1
   done
-  grep -q held "$holder_out" || e2e_fail "the file could not be held: $(cat "$holder_out")"
+  grep -qs held "$holder_out" || e2e_fail "the file could not be held: $(cat "$holder_out")"
 
   xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW" 2>/dev/null || true
   press b

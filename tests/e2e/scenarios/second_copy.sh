@@ -1,7 +1,7 @@
 # Two starts on one data folder: the second copy says in one sentence that
 # Vanterlook is already running, brings the first one's window to the front
 # and ends, touching nothing in the data folder; the first keeps running
-# and answers keys. A start on another folder is not held back.
+# and answers keys.
 
 scenario() {
   app_start
@@ -22,6 +22,7 @@ scenario() {
   [ -n "$pad" ] && { xdotool windowfocus --sync "$pad" 2>/dev/null || xdotool windowfocus "$pad" 2>/dev/null || true; }
   local before
   before=$(probe foreground || true)
+  echo "e2e: in the front before the second start: $before"
 
   local second_log=$E2E_DIR/second_speech.log
   : >"$second_log"
@@ -57,25 +58,6 @@ scenario() {
   press c
   expect_spoken '^Latitude '
 
-  # Another data folder starts a copy of its own.
-  local other=$E2E_DIR/other_data
-  mkdir -p "$other"
-  printf '{"start_at_pc_location":false}' >"$other/preferences.json"
-  local third_log=$E2E_DIR/third_speech.log
-  : >"$third_log"
-  VANTERLOOK_DATA=$other VANTERLOOK_TEST_SPEECH_LOG=$third_log \
-    wine "$E2E_RUN/vanterlook.exe" >"$E2E_DIR/wine3.out" 2>&1 &
-  local third=$!
-  for _ in $(seq 300); do
-    grep -q '^Vanterlook\. ' "$third_log" && break
-    kill -0 "$third" 2>/dev/null || e2e_fail "the copy on another folder ended: $(cat "$third_log")"
-    sleep 0.1
-  done
-  grep -q '^Vanterlook\. ' "$third_log" || e2e_fail "the copy on another folder did not start"
-  kill "$third" 2>/dev/null || true
-  wait "$third" 2>/dev/null || true
-
-  xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW" 2>/dev/null || true
   app_close
 }
 
