@@ -12,6 +12,7 @@
 #include "data/store.hpp"
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
+#include "support/not_kept.hpp"
 
 namespace {
 
@@ -383,12 +384,9 @@ TEST(AreaCache, AListThatCannotBeWrittenStillFindsTheAreaAndIsToldOnce) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "a");
   }
-  const std::vector<std::string> notices = vl::take_not_kept_notices();
-  ASSERT_EQ(notices.size(), 1u);
   EXPECT_TRUE(
-      notices[0].starts_with("The list of stored maps is not kept, so the next start reads every map: "
-                             "a folder stands where the file should be. The system said: "))
-      << notices[0];
+      vl::testing::told_once("The list of stored maps is not kept, so the next start reads every map: "
+                             "a folder stands where the file should be. The system said: "));
 }
 
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {

@@ -9,6 +9,7 @@
 #include "search/photon.hpp"
 #include "search/search_support.hpp"
 #include "support/data_dir.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 
 namespace {
@@ -216,12 +217,9 @@ TEST_F(PhotonReverseTest, AnAnswerThatCannotBeKeptIsToldOnce) {
     std::filesystem::create_directories(data_.path() / file / "inside");
   TestContext t;
   ASSERT_TRUE(vl::reverse_lookup(t.context, 47.6, -122.33).ok());
-  const std::vector<std::string> notices = vl::take_not_kept_notices();
-  ASSERT_EQ(notices.size(), 1u);
   EXPECT_TRUE(
-      notices[0].starts_with("The address is not kept for offline use: a folder stands where the "
-                             "file should be. The system said: "))
-      << notices[0];
+      vl::testing::told_once("The address is not kept for offline use: a folder stands where the "
+                             "file should be. The system said: "));
   ASSERT_TRUE(vl::reverse_lookup(t.context, 47.7, -122.33).ok());
   EXPECT_TRUE(vl::take_not_kept_notices().empty());
 }

@@ -17,6 +17,7 @@
 #include "data/store.hpp"
 #include "map/demo.hpp"
 #include "support/data_dir.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 #include "tile_texts.hpp"
 #include "worker/worker.hpp"
@@ -400,12 +401,9 @@ TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderStillGivesTheMapAndSaysIt
   ASSERT_TRUE(area.ok()) << area.error();
   EXPECT_FALSE(area->roads.empty());
   // Every tile failed to be kept: told once.
-  const std::vector<std::string> notices = vl::take_not_kept_notices();
-  ASSERT_EQ(notices.size(), 1u);
   EXPECT_TRUE(
-      notices[0].starts_with("A map tile is not kept for offline use: a file stands where the data "
-                             "folder should be. The system said: "))
-      << notices[0];
+      vl::testing::told_once("A map tile is not kept for offline use: a file stands where the data "
+                             "folder should be. The system said: "));
   EXPECT_EQ(
       context_.not_kept.rfind("The map is not kept for offline use: a file stands where the data folder "
                               "should be. The system said: ",

@@ -15,6 +15,7 @@
 #include "services/place_descriptions.hpp"
 #include "support/data_dir.hpp"
 #include "support/manual_clock.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 
 namespace {
@@ -413,12 +414,9 @@ TEST_F(DescribePlace, ADescriptionThatCannotBeKeptIsSaidAndItsFailureToldOnce) {
   auto got = vl::describe_place(context_, place("Mill", "", "Q42", ""));
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got->text, "The Old Mill ground grain for the town.");
-  const std::vector<std::string> notices = vl::take_not_kept_notices();
-  ASSERT_EQ(notices.size(), 1u);
   EXPECT_TRUE(
-      notices[0].starts_with("The place description is not kept for offline use: a folder stands "
-                             "where the file should be. The system said: "))
-      << notices[0];
+      vl::testing::told_once("The place description is not kept for offline use: a folder stands "
+                             "where the file should be. The system said: "));
 }
 
 TEST_F(DescribePlace, ADamagedCacheFileIsAskedForAgainAndReplaced) {
