@@ -161,9 +161,11 @@ void save_session(AppState& state) {
   write_off_the_keys(
       state,
       [session = std::move(session)] {
+        // Made before the lock is taken: a bookmark's save waits for no map being written out.
+        const std::string text = write_session(session);
         return with_save_lock([&] {
           const std::optional<Session> merged = session_over_disk(session);
-          Status saved = write_data_file(kSessionFile, write_session(merged ? *merged : session));
+          Status saved = write_data_file(kSessionFile, merged ? write_session(*merged) : text);
           if (saved) remember_session(session_mark(session), merged.has_value());
           return saved;
         });
