@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -22,6 +23,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "common/utf8.hpp"
+#include "data/folder_lock.hpp"
 #include "data/system.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
@@ -141,6 +143,25 @@ std::string coordinate_key(const Point& point) {
   return format_fixed(point.lat, 5) + "_" + format_fixed(point.lon, 5);
 }
 
+// Whether a refused replace may succeed a moment later: another program
+// (a backup tool, a virus scanner) holds the target open for a while.
+bool worth_retrying(std::string_view error);
+
+// A backup tool or a virus scanner holds a file for moments: the replace is
+// tried again for about a second before its failure counts.
+Status replace_with_retries(const fs::path& from, const fs::path& to) {
+  constexpr auto kRetryFor = std::chrono::milliseconds(1000);
+  const auto until = std::chrono::steady_clock::now() + kRetryFor;
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    Status replaced = replace_file(from, to);
+    if (replaced || !worth_retrying(replaced.error()) || std::chrono::steady_clock::now() >= until)
+      return replaced;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
 }  // namespace
 
 fs::path resolve_data_dir() {
@@ -183,7 +204,7 @@ Status write_file_in(const fs::path& dir, std::string_view file_name, std::strin
     remove_quietly(temporary);
     return written;
   }
-  if (Status replaced = replace_file(temporary, target); !replaced) {
+  if (Status replaced = replace_with_retries(temporary, target); !replaced) {
     remove_quietly(temporary);
     return replaced;
   }
@@ -318,6 +339,7 @@ WriteFault fault_of_code(long code) {
       return WriteFault::NotFound;
     case ETXTBSY:
     case EBUSY:
+    case EWOULDBLOCK:  // a lock another program holds
       return WriteFault::InUse;
     case EIO:
       return WriteFault::DiskError;
@@ -362,6 +384,17 @@ bool file_in_the_folder_path(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+bool worth_retrying(std::string_view error) {
+  const std::optional<long> code = os_error_code(error);
+  if (!code) return false;
+  const WriteFault fault = fault_of_code(*code);
+  return fault == WriteFault::InUse || fault == WriteFault::Denied;
+}
+
+}  // namespace
+
 std::string write_failure_reason(std::string_view file_name, std::string_view error) {
   std::string_view words;
   const fs::path dir = resolve_data_dir();
@@ -391,6 +424,40 @@ std::string not_kept_sentence(std::string_view thing, std::string_view file_name
       std::string(thing) + " is not kept for offline use: " + write_failure_reason(file_name, error);
   if (!sentence.ends_with('.')) sentence += '.';
   return sentence;
+}
+
+namespace {
+
+struct NotKeptNotices {
+  std::mutex guard;
+  std::set<std::string, std::less<>> said;  // the things already told of in this run
+  std::vector<std::string> waiting;
+};
+NotKeptNotices& not_kept_notices() {
+  static auto& notices = *new NotKeptNotices;
+  return notices;
+}
+
+}  // namespace
+
+void report_not_kept(std::string_view thing, std::string sentence) {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  if (!n.said.insert(std::string(thing)).second) return;
+  n.waiting.push_back(std::move(sentence));
+}
+
+std::vector<std::string> take_not_kept_notices() {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  return std::exchange(n.waiting, {});
+}
+
+void forget_not_kept_notices() {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  n.said.clear();
+  n.waiting.clear();
 }
 
 Result<std::string> read_data_file(std::string_view file_name, bool* missing) {
@@ -424,13 +491,22 @@ Status save_bookmarks(const std::vector<SearchResult>& places) {
   return write_data_file(kBookmarksFileName, out);
 }
 
-Status add_bookmark(const SearchResult& place) {
-  BookmarksFile file = load_bookmarks();
-  if (!file.places && !file.missing) return make_error(file.places.error());
-  std::vector<SearchResult> places;
-  if (file.places) places = std::move(file.places).value();
-  places.push_back(place);
-  return save_bookmarks(places);
+Result<AddedBookmark> add_bookmark(const SearchResult& place, DamagedBookmarks damaged) {
+  AddedBookmark added;
+  Status saved = with_save_lock([&]() -> Status {
+    BookmarksFile file = load_bookmarks();
+    if (!file.places && !file.missing) {
+      if (damaged == DamagedBookmarks::left_alone || !file.kept_aside_at_next_save)
+        return make_error(file.places.error());
+      added.earlier_list_kept_aside = true;
+    }
+    std::vector<SearchResult> places;
+    if (file.places) places = std::move(file.places).value();
+    places.push_back(place);
+    return save_bookmarks(places);
+  });
+  if (!saved) return make_error(saved.error());
+  return added;
 }
 
 Status save_preferences(bool start_at_pc_location) {
@@ -815,6 +891,14 @@ void refresh_area_list(AreaListState& state, const fs::path& dir) {
   list_cached_areas(state.cache, dir);
 }
 
+// Said once a run: the list only spares the next start a read of every map.
+void report_area_list_not_kept(std::string_view error) {
+  std::string sentence = "The list of stored maps is not kept, so the next start reads every map: " +
+                         write_failure_reason(kAreaListFileName, error);
+  if (!sentence.ends_with('.')) sentence += '.';
+  report_not_kept("map list", std::move(sentence));
+}
+
 // Reads the pending files in the background, a batch at a time, without
 // holding the lock while reading, then writes the list. One runs at a time.
 void rebuild_in_background(AreaListState& state, const fs::path& dir) {
@@ -835,7 +919,12 @@ void rebuild_in_background(AreaListState& state, const fs::path& dir) {
         // The list is a cache: when it cannot be written the next run reads
         // the files again. A folder removed meanwhile is not made again.
         std::error_code ec;
-        const bool written = fs::is_directory(dir, ec) && write_file_in(dir, kAreaListFileName, *text);
+        bool written = false;
+        if (fs::is_directory(dir, ec)) {
+          Status status = write_file_in(dir, kAreaListFileName, *text);
+          written = static_cast<bool>(status);
+          if (!written) report_area_list_not_kept(status.error());
+        }
         lock.lock();
         if (written && state.generation == generation) state.cache.stored = std::move(text);
         break;
@@ -932,9 +1021,13 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
     }
     // The list file is a cache: when it cannot be written the next run reads
     // the files again.
-    if (list_text && write_data_file(kAreaListFileName, *list_text)) {
-      std::lock_guard lock(state.guard);
-      if (state.cache.dir == dir) state.cache.stored = std::move(list_text);
+    if (list_text) {
+      if (Status written = write_data_file(kAreaListFileName, *list_text); !written) {
+        report_area_list_not_kept(written.error());
+      } else {
+        std::lock_guard lock(state.guard);
+        if (state.cache.dir == dir) state.cache.stored = std::move(list_text);
+      }
     }
     if (!chosen) return std::nullopt;
     auto loaded = load_area_cache(*chosen);

@@ -64,6 +64,14 @@ std::string not_saved_sentence(std::string_view thing, std::string_view file_nam
 // "{thing} is not kept for offline use: {reason}." ("The route", "The map")
 std::string not_kept_sentence(std::string_view thing, std::string_view file_name, std::string_view error);
 
+// A cache that could not be written is told once a run per `thing` (a
+// short key such as "address"): `sentence` waits for the user-interface
+// thread, which takes the waiting ones in order.
+void report_not_kept(std::string_view thing, std::string sentence);
+std::vector<std::string> take_not_kept_notices();
+// For tests: every thing may be told again.
+void forget_not_kept_notices();
+
 // The whole file as UTF-8 text: the file-system error, or "stream did not
 // contain valid UTF-8". `missing` as read_file_bytes tells it.
 Result<std::string> read_data_file(std::string_view file_name, bool* missing = nullptr);
@@ -79,9 +87,17 @@ struct BookmarksFile {
 };
 BookmarksFile load_bookmarks();
 Status save_bookmarks(const std::vector<SearchResult>& places);
-// Appends one place to the saved list; a new list when there is no file yet.
-// A damaged bookmarks.json is left alone and its read error returned.
-Status add_bookmark(const SearchResult& place);
+// Appends one place to the list on the disk (a new list when there is no
+// file yet), read and written under the data folder's save lock, so that
+// another program's additions meanwhile are kept. A damaged bookmarks.json
+// is left alone and its read error returned, or, with `kept_aside`, moved to
+// unreadable_name and a new list begun (when it could be marked).
+enum class DamagedBookmarks { left_alone, kept_aside };
+struct AddedBookmark {
+  bool earlier_list_kept_aside = false;
+};
+Result<AddedBookmark> add_bookmark(const SearchResult& place,
+                                   DamagedBookmarks damaged = DamagedBookmarks::left_alone);
 
 Status save_preferences(bool start_at_pc_location);
 

@@ -179,16 +179,15 @@ std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t t
 
 bool add_bookmark(AppState& state, const std::string& name, const Point& here, bool map_kept,
                   bool in_saved_places) {
-  BookmarksFile file = load_bookmarks();
-  // A file that cannot be read is moved aside by the save, never replaced.
-  const bool unreadable = !file.places && !file.missing;
-  std::vector<SearchResult> places;
-  if (file.places) places = std::move(file.places).value();
-  places.push_back({name, here});
-  if (Status saved = save_bookmarks(places); !saved) {
-    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
+  // Read and written under the folder's save lock: another program's
+  // bookmark added meanwhile is kept. A file that cannot be read is moved
+  // aside by the save, never replaced.
+  Result<AddedBookmark> added = vl::add_bookmark({name, here}, DamagedBookmarks::kept_aside);
+  if (!added) {
+    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, added.error()));
     return false;
   }
+  const bool unreadable = added->earlier_list_kept_aside;
   // Every bookmark is named when it is saved; the saved places need no hint.
   const std::string browse = in_saved_places ? "" : " Press J to browse bookmarks.";
   if (!map_kept) {
@@ -211,8 +210,16 @@ bool add_bookmark(AppState& state, const std::string& name, const Point& here, b
 void save_bookmark(AppState& state, bool in_saved_places, std::function<void(AppState&)> saved) {
   const Point here{state.lat, state.lon};
   std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
-  auto listed = [name, here, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept) {
-    if (add_bookmark(s, name, here, map_kept, in_saved_places) && saved) saved(s);
+  // `made`: the area file this B wrote where none stood, removed again when
+  // the list could not name it.
+  auto listed = [name, here, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept,
+                                                                        const fs::path& made = {}) {
+    if (add_bookmark(s, name, here, map_kept, in_saved_places)) {
+      if (saved) saved(s);
+    } else if (!made.empty()) {
+      std::error_code ec;
+      fs::remove(made, ec);
+    }
   };
   // An empty stand-in is no map to keep: the bookmark's neighbourhood is
   // then loaded when it is opened.
@@ -239,17 +246,20 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
   // written after it, so that a bookmark never names a map that was not kept.
   auto text = std::make_shared<std::shared_ptr<const std::string>>(kept.text);
   std::shared_ptr<const Area> copy = kept.text ? nullptr : std::make_shared<const Area>(state.area);
+  auto new_file = std::make_shared<bool>(false);
   ui::write_off_the_keys(
       state,
-      [area_file, text, copy] {
+      [area_file, text, copy, new_file, dir] {
         if (!*text) {
           auto made = std::make_shared<std::string>();
           write_area(*copy, *made);
           *text = std::move(made);
         }
+        std::error_code ec;
+        *new_file = !dir.empty() && !fs::exists(dir / area_file, ec) && !ec;
         return write_data_file(area_file, **text);
       },
-      [area_file, text, of = std::weak_ptr(index), street = state.area.google_street, dir,
+      [area_file, text, new_file, of = std::weak_ptr(index), street = state.area.google_street, dir,
        listed = std::move(listed)](AppState& s, const Status& written) {
         if (!written) {
           ui::announce(s, not_saved_sentence("The bookmark", area_file, written.error()));
@@ -264,7 +274,7 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
               now.files.emplace_back(dir / area_file, *time);
           }
         }
-        listed(s, true);
+        listed(s, true, *new_file ? dir / area_file : fs::path());
       });
 }
 

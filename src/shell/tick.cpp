@@ -16,6 +16,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "data/store.hpp"
 #include "explore/describe.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_announcements.hpp"
@@ -387,6 +388,8 @@ void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
       explore::apply_reply(state, std::move(*reply), now);
     }
   }
+  // After the answer whose cache could not be written.
+  for (const std::string& sentence : take_not_kept_notices()) announce(state, sentence);
   explore::check_map_coverage(state, false, now);
 }
 

@@ -13,6 +13,7 @@
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
 #include "support/environment.hpp"
+#include "support/not_kept.hpp"
 
 namespace {
 
@@ -481,6 +482,24 @@ TEST(AreaCache, AListThatDoesNotFitAnswersRightAndIsRebuilt) {
     EXPECT_EQ(found(p), expected(p)) << "check " << i << " from the rebuilt list";
     EXPECT_EQ(vl::known_area_files().size(), areas.size());
   }
+
+TEST(AreaCache, AListThatCannotBeWrittenStillFindsTheAreaAndIsToldOnce) {
+  DataDir dir;
+  vl::forget_cached_area_list();
+  vl::forget_not_kept_notices();
+  fs::create_directories(dir / vl::kAreaListFileName / "inside");
+  ASSERT_TRUE(vl::save_area_cache("area_v9_a.json", area("a", north_of_here(100), 2000)).ok());
+  fs::last_write_time(dir / "area_v9_a.json", fs::file_time_type::clock::now() - std::chrono::hours(24 * 21));
+  for (int run = 0; run < 2; ++run) {
+    vl::forget_cached_area_list();
+    const auto found = vl::find_cached_area(kHere, "area_v9_");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "a");
+    vl::wait_for_area_list();
+  }
+  EXPECT_TRUE(
+      vl::testing::told_once("The list of stored maps is not kept, so the next start reads every map: "
+                             "a folder stands where the file should be. The system said: "));
 }
 
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {

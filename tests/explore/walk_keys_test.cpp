@@ -5,6 +5,7 @@
 #include "app/file_writes.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
+#include "data/system.hpp"
 #include "explore/walk.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
@@ -564,7 +565,48 @@ TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / c.blocked / "inside")) << c.name;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+      // No map is left that no bookmark names.
+      if (entry.path().filename() != c.blocked) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("area_")) << entry.path();
+      }
     }
+  }
+}
+
+// Another program holds the list open past the retries: the sentence names
+// the cause, the list keeps its bytes and the map written for the bookmark
+// is removed again, while a map that stood there before is kept.
+TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
+  static const SystemServices* real = nullptr;
+  real = &system_services();
+  SystemServices held = *real;
+  held.replace_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status {
+#ifdef _WIN32
+    constexpr char kInUse[] =
+        "The process cannot access the file because it is being used by another process. (os error 32)";
+#else
+    constexpr char kInUse[] = "Device or resource busy (os error 16)";
+#endif
+    if (to.filename() == kBookmarksFileName) return make_error(kInUse);
+    return real->replace_file(from, to);
+  };
+  for (const bool map_stood_before : {false, true}) {
+    DataFolder folder("walk_keys_held");
+    const std::string list = R"([{"name":"Home","point":{"lat":1,"lon":2}}])";
+    folder.write("bookmarks.json", list);
+    const std::string map = "area_v9_47.60000_-122.33000.json";
+    if (map_stood_before) folder.write(map, "{}");
+    Fixture f;
+    f.place(demo_area(), kCentre);
+    install_system_services(held);
+    press(f, 'B');
+    install_system_services(*real);
+    const Strings said = f.said();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("The bookmark was not saved: another program is using the file. "))
+        << said[0];
+    EXPECT_EQ(folder.read("bookmarks.json"), list);
+    EXPECT_EQ(folder.exists(map), map_stood_before);
   }
 }
 

@@ -13,6 +13,9 @@
 //                                "tab: CONTROL: NAME" for each tab stop in
 //                                the order Tab visits them, then
 //                                "same name: NAME" for a name two share
+//   window_probe foreground      "main_window" when the running program's
+//                                main window is in the foreground, else
+//                                "elsewhere"
 //   window_probe selection CONTROL  prints an edit's selection start and
 //                                end, its length and where its last entry
 //                                starts (after the last empty line), in
@@ -212,6 +215,10 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "read") return read_screen(main, children);
+  if (args.size() == 1 && args[0] == "foreground") {
+    std::printf(GetForegroundWindow() == main ? "main_window\n" : "elsewhere\n");
+    return 0;
+  }
   if (args.size() == 2 && args[0] == "selection") {
     std::optional<std::size_t> index = control_index(args[1]);
     if (!index || *index >= children.size()) return 2;
