@@ -9,10 +9,13 @@ set(CMAKE_RC_COMPILER ${VL_MINGW_TRIPLE}-windres)
 
 # Cross-built third-party libraries (cmark-gfm, utf8proc, googletest) live here.
 # The environment variable VL_WINDOWS_DEPS may point at a shared copy.
+# Collapsed to a plain absolute path: the paths found under it are cached,
+# and a cached path comes back collapsed on the next configure, which would
+# change every compile command once and rebuild the whole program.
 if(DEFINED ENV{VL_WINDOWS_DEPS})
-  set(VL_WINDOWS_DEPS $ENV{VL_WINDOWS_DEPS}/prefix)
+  get_filename_component(VL_WINDOWS_DEPS "$ENV{VL_WINDOWS_DEPS}/prefix" ABSOLUTE)
 else()
-  set(VL_WINDOWS_DEPS ${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix)
+  get_filename_component(VL_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps/prefix" ABSOLUTE)
 endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${VL_MINGW_TRIPLE} ${VL_WINDOWS_DEPS})
 set(CMAKE_PREFIX_PATH ${VL_WINDOWS_DEPS})

@@ -132,6 +132,8 @@ struct AppState {
   std::optional<std::string> jump_name;
   // The last walking route was asked for from the walk view.
   bool route_asked_from_walk = false;
+  // A walking route asked of the worker and not yet answered or cancelled.
+  bool walking_route_pending = false;
 
   // Flags
   bool start_at_pc_location = false;
@@ -143,7 +145,9 @@ struct AppState {
   std::optional<reply::PcLocation> held_pc_location;
   bool map_request_pending = false;
   bool map_download_failed = false;
-  bool map_not_kept_said = false;  // an automatic map that could not be cached was said
+  bool map_check_asked = false;       // the pending map check is R's: its outcome is said
+  bool map_not_kept_said = false;     // an automatic map that could not be cached was said
+  bool address_refusal_said = false;  // Google refused the addresses of the last neighbourhoods
   bool weather_pending = false;
   bool flow_pending = false;
   bool flow_failure_announced = false;

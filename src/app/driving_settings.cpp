@@ -1,10 +1,14 @@
 #include "app/driving_settings.hpp"
 
 #include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "common/json_reader.hpp"
 #include "common/json_record.hpp"
 #include "common/json_writer.hpp"
+#include "data/folder_lock.hpp"
 #include "data/store.hpp"
 
 namespace vl::ui {
@@ -111,16 +115,50 @@ DrivingSettings driving_settings_from_text(std::string_view text) {
   return read_driving_settings_text(text).settings;
 }
 
+namespace {
+
+// The settings of this run as the file last had them from us (read at
+// start-up or written since), per data folder: a save writes only the keys
+// changed since, on top of what the file holds now, so that another
+// program's change of another key is kept.
+struct KnownOnDisk {
+  std::mutex guard;
+  std::filesystem::path dir;
+  std::optional<DrivingSettings> settings;
+};
+KnownOnDisk& known_on_disk() {
+  static auto& known = *new KnownOnDisk;
+  return known;
+}
+
+void remember_on_disk(const DrivingSettings& settings) {
+  KnownOnDisk& known = known_on_disk();
+  std::lock_guard lock(known.guard);
+  known.dir = resolve_data_dir();
+  known.settings = settings;
+}
+
+std::optional<DrivingSettings> last_on_disk() {
+  KnownOnDisk& known = known_on_disk();
+  std::lock_guard lock(known.guard);
+  if (known.dir != resolve_data_dir()) return std::nullopt;
+  return known.settings;
+}
+
+}  // namespace
+
 DrivingSettingsRead load_driving_settings() {
   bool missing = false;
   Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
   if (!text) {
     DrivingSettingsRead out;
     out.unreadable = !missing && keep_aside_before_writing(kDrivingSettingsFile);
+    if (missing) remember_on_disk(out.settings);
     return out;
   }
   DrivingSettingsRead out = read_driving_settings_text(*text);
   if (out.unreadable || !out.defaulted.empty()) (void)keep_aside_before_writing(kDrivingSettingsFile);
+  remember_on_disk(out.settings);
   return out;
 }
 
@@ -141,7 +179,24 @@ std::string driving_settings_notice(const DrivingSettingsRead& read) {
 }
 
 Status save_driving_settings(const DrivingSettings& settings) {
-  return write_data_file(kDrivingSettingsFile, write_driving_settings(settings));
+  return with_save_lock([&] {
+    DrivingSettings merged = settings;
+    const std::optional<DrivingSettings> before = last_on_disk();
+    Result<std::string> text = read_data_file(kDrivingSettingsFile);
+    // A file that did not read whole is kept aside and ours written in full.
+    if (Result<DrivingSettings> now = text ? parse_driving_settings(*text) : make_error(text.error());
+        before && now && is_valid(*now)) {
+      merged = *now;
+      for (const KeyCopy& entry : kKeyCopies) {
+        DrivingSettings changed = *before;
+        entry.copy(changed, settings);
+        if (!(changed == *before)) entry.copy(merged, settings);
+      }
+    }
+    Status saved = write_data_file(kDrivingSettingsFile, write_driving_settings(merged));
+    if (saved) remember_on_disk(settings);
+    return saved;
+  });
 }
 
 std::string write_driving_settings(const DrivingSettings& settings) { return json::write_document(settings); }

@@ -120,6 +120,11 @@ std::optional<ListRow> selected_destination_row(const AppState& state) {
   return state.list_rows[*i];
 }
 
+bool is_same_row(const ListRow& a, const ListRow& b) {
+  return a.destination_name() == b.destination_name() &&
+         haversine_m(a.lat, a.lon, b.lat, b.lon) <= kSameRowSpotM;
+}
+
 ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading,
                   const AreaIndex* area_index) {
   const Place& place = area.places[index];
@@ -177,6 +182,26 @@ std::vector<ListRow> rows_nearest_first(const Area& area, double lat, double lon
     row.lon = place.point.lon;
     row.name = name;
   }
+  // Nearest first, a row at the spot of an earlier one lies at most the
+  // spot's width farther: only those few are compared.
+  std::size_t kept = 0;
+  std::vector<double> kept_m;
+  kept_m.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double d = distance_m[order[r].index];
+    bool repeated = false;
+    for (std::size_t k = kept; k-- > 0 && kept_m[k] >= d - kSameRowSpotM;) {
+      if (is_same_row(rows[k], rows[r])) {
+        repeated = true;
+        break;
+      }
+    }
+    if (repeated) continue;
+    if (kept != r) rows[kept] = std::move(rows[r]);
+    kept_m.push_back(d);
+    ++kept;
+  }
+  rows.resize(kept);
   return rows;
 }
 
@@ -201,7 +226,9 @@ std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area
   rows.reserve(indices.size());
   for (std::size_t index : indices) {
     if (area.places[index].kind == "address") continue;
-    rows.push_back(place_row(area, index, lat, lon, heading, area_index));
+    ListRow row = place_row(area, index, lat, lon, heading, area_index);
+    if (std::none_of(rows.begin(), rows.end(), [&](const ListRow& kept) { return is_same_row(kept, row); }))
+      rows.push_back(std::move(row));
   }
   return rows;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/format.hpp"
 #include "common/json_record.hpp"
 #include "data/store.hpp"
 #include "map/demo.hpp"
@@ -125,6 +126,47 @@ Session session_to_save(const Area& area, const Point& position, double heading,
     if (followed_route) session.route = *followed_route;
   }
   return session;
+}
+
+namespace {
+
+std::string point_text(const Point& p) { return format_fixed(p.lat, 7) + "," + format_fixed(p.lon, 7); }
+
+std::string position_mark(const Area& area, const Point& point, double heading, const Route* route) {
+  std::string mark = area.name + "|" + format_uint(area.version) + "|" + point_text(area.center) + "|" +
+                     format_fixed(area.radius, 1) + "|" + format_uint(area.roads.size()) + "|" +
+                     point_text(point) + "|" + format_fixed(heading, 3);
+  if (route)
+    mark +=
+        "|" + route->name + "|" + point_text(route->destination) + "|" + format_uint(route->points.size());
+  return mark;
+}
+
+}  // namespace
+
+SessionMark session_mark(const Session& session) {
+  return {
+      position_mark(session.area, session.point, session.heading, session.route ? &*session.route : nullptr),
+      session.step, session.turn};
+}
+
+SessionMark session_mark(const RestoredSession& restored) {
+  return {position_mark(restored.area, restored.point, restored.heading,
+                        restored.route ? &*restored.route : nullptr),
+          restored.step_index, restored.turn_increment};
+}
+
+Session merged_session(const Session& ours, const SessionMark& before, Session theirs) {
+  const SessionMark now = session_mark(ours);
+  if (now.position != before.position) {
+    theirs.area = ours.area;
+    theirs.point = ours.point;
+    theirs.heading = ours.heading;
+    theirs.route = ours.route;
+  }
+  if (now.step != before.step) theirs.step = ours.step;
+  if (now.turn != before.turn) theirs.turn = ours.turn;
+  return theirs;
 }
 
 bool read_value(json::Reader& r, Session& out) { return json::read_record(r, kSession, out); }

@@ -110,6 +110,22 @@ bool holds_no_map(const Area& area, bool google_mode);
 Session session_to_save(const Area& area, const Point& position, double heading, std::uint64_t step_index,
                         double turn_increment, const Route* followed_route, bool google_mode);
 
+// What tells whether a session's parts changed: the position (its map,
+// point, heading and route, which belong together), the step and the turn.
+// The map and the route are told apart by their outline, not their content.
+struct SessionMark {
+  std::string position;
+  std::uint64_t step = kDefaultStepIndex;
+  double turn = kDefaultTurnDeg;
+  friend bool operator==(const SessionMark&, const SessionMark&) = default;
+};
+SessionMark session_mark(const Session& session);
+SessionMark session_mark(const RestoredSession& restored);
+// `ours` written over `theirs`, another program's session: each part that
+// `ours` changed since `before` (the session as last read or written), the
+// others as `theirs` has them.
+Session merged_session(const Session& ours, const SessionMark& before, Session theirs);
+
 [[nodiscard]] bool read_value(json::Reader& r, Session& out);
 [[nodiscard]] bool read_value(json::Reader& r, Preferences& out);
 void write_value(json::Writer& w, const Session& v);

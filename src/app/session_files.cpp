@@ -3,6 +3,10 @@
 
 #include "app/session_files.hpp"
 
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
 #include "app/app_state.hpp"
 #include "app/driving_settings.hpp"
 #include "app/file_writes.hpp"
@@ -10,13 +14,80 @@
 #include "app/session.hpp"
 #include "app/speech.hpp"
 #include "data/data_budget.hpp"
+#include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "google/google_key.hpp"
 
 namespace vl::ui {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session file's size and time, to tell whether another program wrote it.
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type written;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp session_stamp() {
+  const fs::path file = resolve_data_dir() / kSessionFile;
+  FileStamp stamp;
+  std::error_code ec;
+  stamp.size = fs::file_size(file, ec);
+  if (ec) return {};
+  stamp.written = fs::last_write_time(file, ec);
+  if (ec) return {};
+  stamp.exists = true;
+  return stamp;
+}
+
+// The session as this run last read or wrote it, and the file's stamp then.
+struct SessionOnDisk {
+  std::mutex guard;
+  fs::path dir;
+  std::optional<SessionMark> mark;
+  FileStamp stamp;
+};
+SessionOnDisk& session_on_disk() {
+  static auto& known = *new SessionOnDisk;
+  return known;
+}
+
+// `merged`: the file holds another program's parts too, so the next save
+// merges again even when nobody else writes meanwhile.
+void remember_session(const SessionMark& mark, bool merged = false) {
+  SessionOnDisk& known = session_on_disk();
+  std::lock_guard lock(known.guard);
+  known.dir = resolve_data_dir();
+  known.mark = mark;
+  known.stamp = merged ? FileStamp{} : session_stamp();
+}
+
+// What to write: ours, unless another program wrote the file since this run
+// last read or wrote it; then its parts where this run changed nothing.
+// Nothing when ours is written as it is.
+std::optional<Session> session_over_disk(const Session& ours) {
+  std::optional<SessionMark> before;
+  {
+    SessionOnDisk& known = session_on_disk();
+    std::lock_guard lock(known.guard);
+    if (known.dir != resolve_data_dir() || !known.mark || known.stamp == session_stamp()) return std::nullopt;
+    before = known.mark;
+  }
+  Result<std::string> text = read_data_file(kSessionFile);
+  Result<Session> theirs = text ? parse_session(*text) : make_error(text.error());
+  if (!theirs || !is_valid(*theirs)) return std::nullopt;
+  return merged_session(ours, *before, std::move(theirs).value());
+}
+
+}  // namespace
+
 void restore_session(AppState& state) {
   RestoredSession restored = read_session();
+  if (!restored.unreadable) remember_session(session_mark(restored));
   if (restored.unreadable) {
     announce(state,
              "Your saved session could not be read, so you start in the demo neighborhood. It is kept as " +
@@ -87,8 +158,20 @@ void save_session(AppState& state) {
                                           state.driving.google_mode);
   // Nothing in the state changes when the write fails. The session holds a
   // copy of the map, so the save needs nothing of the state.
+  // Under the folder's save lock: a session another program wrote meanwhile
+  // keeps what this run did not change.
   write_off_the_keys(
-      state, [session = std::move(session)] { return write_data_file(kSessionFile, write_session(session)); },
+      state,
+      [session = std::move(session)] {
+        // Made before the lock is taken: a bookmark's save waits for no map being written out.
+        const std::string text = write_session(session);
+        return with_save_lock([&] {
+          const std::optional<Session> merged = session_over_disk(session);
+          Status saved = write_data_file(kSessionFile, merged ? write_session(*merged) : text);
+          if (saved) remember_session(session_mark(session), merged.has_value());
+          return saved;
+        });
+      },
       [](AppState& s, const Status& saved) {
         if (!saved) announce(s, not_saved_sentence("The session", kSessionFile, saved.error()));
       });

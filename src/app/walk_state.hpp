@@ -46,6 +46,7 @@ struct RoadChoice {
   double target_lon = 0.0;
   double bearing = 0.0;  // degrees, 0 <= bearing < 360
   double length_m = 0.0;
+  bool junction = false;  // the walk stops where three or more road directions meet, else at a road end
 };
 
 }  // namespace vl::explore

@@ -5,6 +5,7 @@
 #include "audio_engine/clips.hpp"
 #include "common/portable_math.hpp"
 #include "map/geodesy.hpp"
+#include "map/position_texts.hpp"
 
 namespace vl::audio {
 namespace {
@@ -12,6 +13,14 @@ namespace {
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 bool finite(double v) { return std::isfinite(v); }
+
+// A place said to be here has no direction worth the name: the bearing to a
+// point a hair away is noise, so its cue comes from straight ahead.
+double cue_angle(double listener_lat, double listener_lon, double heading, double target_lat,
+                 double target_lon) {
+  if (is_here(listener_lat, listener_lon, Point{target_lat, target_lon})) return 0.0;
+  return relative_angle(listener_lat, listener_lon, heading, target_lat, target_lon);
+}
 
 }  // namespace
 
@@ -23,13 +32,13 @@ double relative_angle(double listener_lat, double listener_lon, double heading, 
 void play_poi_cue_toward(AudioEngine& audio, double target_lat, double target_lon, double listener_lat,
                          double listener_lon, double heading) {
   audio.play_cue_at_angle(Clip::PoiCue,
-                          relative_angle(listener_lat, listener_lon, heading, target_lat, target_lon));
+                          cue_angle(listener_lat, listener_lon, heading, target_lat, target_lon));
 }
 
 void play_crossing_cue_toward(AudioEngine& audio, double target_lat, double target_lon, double listener_lat,
                               double listener_lon, double heading) {
   audio.play_cue_at_angle(Clip::CrossingCue,
-                          relative_angle(listener_lat, listener_lon, heading, target_lat, target_lon));
+                          cue_angle(listener_lat, listener_lon, heading, target_lat, target_lon));
 }
 
 std::shared_ptr<AudioEngine> make_silent_audio_engine() { return std::make_shared<SilentAudioEngine>(); }

@@ -34,6 +34,12 @@ std::string format_fixed(double value, int decimals) {
   return std::string(buf.data(), res.ptr);
 }
 
+std::string format_coordinate(double value, int decimals) {
+  std::string text = format_fixed(value, decimals);
+  if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 std::string format_shortest(double value) {
   if (!std::isfinite(value)) return non_finite(value);
   std::array<char, 64> buf{};

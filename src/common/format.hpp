@@ -13,6 +13,10 @@ namespace vl {
 // value. Non-finite values read "NaN", "inf" and "-inf".
 std::string format_fixed(double value, int decimals);
 
+// format_fixed for a coordinate that is said: one that rounds to zero reads
+// without a minus sign ("0.000000", never "-0.000000").
+std::string format_coordinate(double value, int decimals);
+
 // Shortest text that reads back to the same double ("0.1", "1e+21").
 std::string format_shortest(double value);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -25,10 +26,28 @@ fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.b
 
 constexpr auto kUseResolution = std::chrono::hours(1);
 
-// The names the cache writers give their files.
+// The names the cache writers give their files; "searches_" is the single
+// search cache of earlier versions.
 constexpr std::string_view kCachePrefixes[] = {
     "area_", "soundscape_tile_", "route_", "reverse_v1_", "wikipedia_", "wikidata_", "searches_",
 };
+// The folder of the search cache's cell files, each one cache of its own.
+// The folder of the temporaries is not counted: its files are the writes
+// under way.
+constexpr std::string_view kSearchCellFolder = "searches";
+
+// The folder's own files and the search cells, these named "searches/{name}".
+std::optional<FolderListing> list_counted_files(const fs::path& dir) {
+  std::optional<FolderListing> listing = list_files(dir, "");
+  if (!listing) return listing;
+  if (std::optional<FolderListing> cells = list_files(dir / utf8_path(kSearchCellFolder), "")) {
+    for (ListedFile& cell : cells->files) {
+      cell.name = std::string(kSearchCellFolder) + "/" + cell.name;
+      listing->files.push_back(std::move(cell));
+    }
+  }
+  return listing;
+}
 
 }  // namespace
 
@@ -38,6 +57,9 @@ std::uint64_t data_budget() { return budget_bytes().load(); }
 
 bool is_removable_cache(std::string_view file_name) {
   if (!file_name.ends_with(".json")) return false;
+  if (file_name.starts_with(kSearchCellFolder) && file_name.size() > kSearchCellFolder.size() &&
+      file_name[kSearchCellFolder.size()] == '/')
+    return file_name.find('/', kSearchCellFolder.size() + 1) == std::string_view::npos;
   return std::any_of(std::begin(kCachePrefixes), std::end(kCachePrefixes),
                      [&](std::string_view prefix) { return file_name.starts_with(prefix); });
 }
@@ -62,7 +84,7 @@ BudgetCheck keep_data_folder_within(std::uint64_t budget) {
   BudgetCheck check;
   const fs::path dir = resolve_data_dir();
   if (dir.empty()) return check;
-  std::optional<FolderListing> listing = list_files(dir, "");
+  std::optional<FolderListing> listing = list_counted_files(dir);
   if (!listing) return check;
   for (const ListedFile& file : listing->files) check.before += file.size;
   check.after = check.before;

@@ -2,11 +2,13 @@
 
 // The data folder's budget: once its files take more than the budget, the
 // caches that can be downloaded again (area files, tiles, routes, reverse
-// lookups, place descriptions, the search cache) are removed, the one used
-// longest ago first, until the folder fits. Never removed: an area file a
-// bookmark opens, the settings, the bookmarks, the session, the keys, files
-// kept aside and anything this program does not know as a cache. The
-// session keeps its own map inside session.json, so it needs no area file.
+// lookups, place descriptions, the search cache's cells "searches/{cell}")
+// are removed, the one used longest ago first, until the folder fits. The
+// temporaries' folder is neither counted nor touched. Never removed: an
+// area file a bookmark opens, the settings, the bookmarks, the session, the
+// keys, the lock files, the list of kept areas, files kept aside and
+// anything this program does not know as a cache. The session keeps its own
+// map inside session.json, so it needs no area file.
 
 #include <cstdint>
 #include <string>

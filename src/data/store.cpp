@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "common/failure_text.hpp"
@@ -18,6 +23,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "common/utf8.hpp"
+#include "data/folder_lock.hpp"
 #include "data/system.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
@@ -137,6 +143,25 @@ std::string coordinate_key(const Point& point) {
   return format_fixed(point.lat, 5) + "_" + format_fixed(point.lon, 5);
 }
 
+// Whether a refused replace may succeed a moment later: another program
+// (a backup tool, a virus scanner) holds the target open for a while.
+bool worth_retrying(std::string_view error);
+
+// A backup tool or a virus scanner holds a file for moments: the replace is
+// tried again for about a second before its failure counts.
+Status replace_with_retries(const fs::path& from, const fs::path& to) {
+  constexpr auto kRetryFor = std::chrono::milliseconds(1000);
+  const auto until = std::chrono::steady_clock::now() + kRetryFor;
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    Status replaced = replace_file(from, to);
+    if (replaced || !worth_retrying(replaced.error()) || std::chrono::steady_clock::now() >= until)
+      return replaced;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
 }  // namespace
 
 fs::path resolve_data_dir() {
@@ -150,27 +175,46 @@ fs::path resolve_data_dir() {
   return folder / "data";
 }
 
-Status write_data_file(std::string_view file_name, std::string_view json_text) {
-  fs::path dir = resolve_data_dir();
+namespace {
+
+// The temporaries of every write sit in one folder of their own, so that
+// start-up finds a crashed run's leftovers without looking at every file.
+// A name of a subfolder ("searches/...") is flattened into one file name.
+fs::path temporary_path(const fs::path& dir, std::string_view file_name) {
+  std::string flat(file_name);
+  std::replace(flat.begin(), flat.end(), '/', '~');
+  return dir / kTemporaryFolderName / utf8_path(flat + "." + format_uint(current_process_id()) + ".tmp");
+}
+
+Status write_file_in(const fs::path& dir, std::string_view file_name, std::string_view json_text) {
+  fs::path target = dir / utf8_path(file_name);
+  fs::path temporary = temporary_path(dir, file_name);
   if (!dir.empty()) {
     if (auto made = create_folders(dir); !made) return made;
   }
-  fs::path target = dir / utf8_path(file_name);
-  fs::path temporary =
-      dir / utf8_path(std::string(file_name) + "." + format_uint(current_process_id()) + ".tmp");
   std::lock_guard lock(target_lock(target));
   if (Status aside = set_aside_if_unreadable(target); !aside) return aside;
+  if (auto made = create_folders(temporary.parent_path()); !made) return made;
+  if (file_name.find('/') != std::string_view::npos) {
+    if (auto made = create_folders(target.parent_path()); !made) return made;
+  }
   // A failed write removes what it began: a cut-off temporary on a full disk
   // would keep the last free space taken.
   if (Status written = write_file_bytes(temporary, json_text); !written) {
     remove_quietly(temporary);
     return written;
   }
-  if (Status replaced = replace_file(temporary, target); !replaced) {
+  if (Status replaced = replace_with_retries(temporary, target); !replaced) {
     remove_quietly(temporary);
     return replaced;
   }
   return ok_status();
+}
+
+}  // namespace
+
+Status write_data_file(std::string_view file_name, std::string_view json_text) {
+  return write_file_in(resolve_data_dir(), file_name, json_text);
 }
 
 bool keep_aside_before_writing(std::string_view file_name) {
@@ -210,8 +254,7 @@ std::optional<unsigned long> temporary_process_id(std::string_view name) {
 }  // namespace
 
 void remove_stale_temporaries() {
-  const fs::path dir = resolve_data_dir();
-  if (dir.empty()) return;
+  const fs::path dir = resolve_data_dir() / kTemporaryFolderName;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return;
@@ -296,6 +339,7 @@ WriteFault fault_of_code(long code) {
       return WriteFault::NotFound;
     case ETXTBSY:
     case EBUSY:
+    case EWOULDBLOCK:  // a lock another program holds
       return WriteFault::InUse;
     case EIO:
       return WriteFault::DiskError;
@@ -340,6 +384,17 @@ bool file_in_the_folder_path(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+bool worth_retrying(std::string_view error) {
+  const std::optional<long> code = os_error_code(error);
+  if (!code) return false;
+  const WriteFault fault = fault_of_code(*code);
+  return fault == WriteFault::InUse || fault == WriteFault::Denied;
+}
+
+}  // namespace
+
 std::string write_failure_reason(std::string_view file_name, std::string_view error) {
   std::string_view words;
   const fs::path dir = resolve_data_dir();
@@ -369,6 +424,40 @@ std::string not_kept_sentence(std::string_view thing, std::string_view file_name
       std::string(thing) + " is not kept for offline use: " + write_failure_reason(file_name, error);
   if (!sentence.ends_with('.')) sentence += '.';
   return sentence;
+}
+
+namespace {
+
+struct NotKeptNotices {
+  std::mutex guard;
+  std::set<std::string, std::less<>> said;  // the things already told of in this run
+  std::vector<std::string> waiting;
+};
+NotKeptNotices& not_kept_notices() {
+  static auto& notices = *new NotKeptNotices;
+  return notices;
+}
+
+}  // namespace
+
+void report_not_kept(std::string_view thing, std::string sentence) {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  if (!n.said.insert(std::string(thing)).second) return;
+  n.waiting.push_back(std::move(sentence));
+}
+
+std::vector<std::string> take_not_kept_notices() {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  return std::exchange(n.waiting, {});
+}
+
+void forget_not_kept_notices() {
+  NotKeptNotices& n = not_kept_notices();
+  std::lock_guard lock(n.guard);
+  n.said.clear();
+  n.waiting.clear();
 }
 
 Result<std::string> read_data_file(std::string_view file_name, bool* missing) {
@@ -402,13 +491,22 @@ Status save_bookmarks(const std::vector<SearchResult>& places) {
   return write_data_file(kBookmarksFileName, out);
 }
 
-Status add_bookmark(const SearchResult& place) {
-  BookmarksFile file = load_bookmarks();
-  if (!file.places && !file.missing) return make_error(file.places.error());
-  std::vector<SearchResult> places;
-  if (file.places) places = std::move(file.places).value();
-  places.push_back(place);
-  return save_bookmarks(places);
+Result<AddedBookmark> add_bookmark(const SearchResult& place, DamagedBookmarks damaged) {
+  AddedBookmark added;
+  Status saved = with_save_lock([&]() -> Status {
+    BookmarksFile file = load_bookmarks();
+    if (!file.places && !file.missing) {
+      if (damaged == DamagedBookmarks::left_alone || !file.kept_aside_at_next_save)
+        return make_error(file.places.error());
+      added.earlier_list_kept_aside = true;
+    }
+    std::vector<SearchResult> places;
+    if (file.places) places = std::move(file.places).value();
+    places.push_back(place);
+    return save_bookmarks(places);
+  });
+  if (!saved) return make_error(saved.error());
+  return added;
 }
 
 Status save_preferences(bool start_at_pc_location) {
@@ -474,6 +572,10 @@ struct CachedArea {
   // Read when its time was already settled, so any later write shows as a
   // later time: only such entries go into the list file.
   bool lasting = false;
+  // Listed but not read yet: its centre and radius are unknown. `settled`
+  // tells what `lasting` becomes once it is read.
+  bool pending = false;
+  bool settled = false;
   Point center;
   double radius = 0.0;
 };
@@ -491,60 +593,133 @@ struct CachedAreas {
   // The list file's text as read or last written; none when it was missing
   // or did not read.
   std::optional<std::string> stored;
+  bool changed = false;  // since the list file was read or written
 };
 
 constexpr auto kSettledFolder = std::chrono::seconds(2);
 
 // Raised whenever the list file's content changes meaning, so that an older
-// list is rebuilt rather than misread.
-constexpr std::uint64_t kAreaListForm = 1;
+// list is rebuilt rather than misread. Form 1 also named the folder it was
+// written in; its entries mean the same.
+constexpr std::uint64_t kAreaListForm = 2;
+
+// The areas of this program reach at most a few kilometres, and the point
+// in an area file's name (its centre, or the bookmark's place) lies inside
+// it: a file named farther than this from the position cannot hold it.
+constexpr double kNameReachM = 25000.0;
+// The name, version, centre and radius come first in an area file.
+constexpr std::size_t kAreaHeadBytes = 4096;
 
 using FileTimeRep = fs::file_time_type::rep;
 static_assert(std::is_integral_v<FileTimeRep> && sizeof(FileTimeRep) <= sizeof(std::int64_t));
 
 bool by_file(const CachedArea& a, const CachedArea& b) { return a.file < b.file; }
 
-CachedArea read_cached_area(const fs::path& dir, std::string name, std::uintmax_t size,
-                            fs::file_time_type written, bool settled) {
-  CachedArea entry;
-  entry.file = std::move(name);
-  entry.size = size;
-  entry.written = written;
-  // A file that could not be read (in use, say) is tried again next run.
-  auto text = read_text(dir / utf8_path(entry.file));
-  if (!text) return entry;
-  if (auto loaded = read_area(*text)) {
-    const Area& area = *loaded;
-    entry.usable = area.name != kDemoAreaName && area.version != 10;
-    entry.center = area.center;
-    entry.radius = area.radius;
-  }
-  entry.lasting = settled && std::isfinite(entry.center.lat) && std::isfinite(entry.center.lon) &&
-                  std::isfinite(entry.radius);
-  return entry;
+// The point of "area_v{digits}_[cover_]{lat}_{lon}.json"; none for another name.
+std::optional<Point> point_in_name(std::string_view name) {
+  if (!name.starts_with("area_v") || !name.ends_with(".json")) return std::nullopt;
+  name.remove_suffix(5);
+  name.remove_prefix(6);
+  const std::size_t after_version = name.find('_');
+  if (after_version == std::string_view::npos) return std::nullopt;
+  name.remove_prefix(after_version + 1);
+  if (name.starts_with("cover_")) name.remove_prefix(6);
+  const std::size_t split = name.find('_');
+  if (split == std::string_view::npos) return std::nullopt;
+  Point p;
+  const std::string_view lat = name.substr(0, split);
+  const std::string_view lon = name.substr(split + 1);
+  const auto a = std::from_chars(lat.data(), lat.data() + lat.size(), p.lat);
+  const auto b = std::from_chars(lon.data(), lon.data() + lon.size(), p.lon);
+  if (a.ec != std::errc() || a.ptr != lat.data() + lat.size() || b.ec != std::errc() ||
+      b.ptr != lon.data() + lon.size() || !is_valid(p))
+    return std::nullopt;
+  return p;
 }
 
-// True when a file was read or a file listed before is gone: the list may
-// have changed.
-bool list_cached_areas(CachedAreas& cache, const fs::path& dir) {
+bool could_hold(const CachedArea& entry, const Point& position) {
+  const std::optional<Point> named = point_in_name(entry.file);
+  return !named || haversine_m(*named, position) <= kNameReachM;
+}
+
+// The name, version, centre and radius from the head of an area file, when
+// they all come before anything else.
+std::optional<Area> read_area_head(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string head(kAreaHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (std::string_view(head).starts_with(kByteOrderMark)) head.erase(0, kByteOrderMark.size());
+  json::Reader r(head);
+  Area area;
+  bool name = false;
+  bool center = false;
+  bool radius = false;
+  if (!r.begin_object()) return std::nullopt;
+  while (!(name && center && radius)) {
+    std::string_view key;
+    if (r.next_member(key) != json::Step::item) return std::nullopt;
+    if (key == "name" && !name) {
+      name = r.read_string(area.name);
+      if (!name || !is_valid_utf8(area.name)) return std::nullopt;
+    } else if (key == "version") {
+      if (!r.read_u8(area.version)) return std::nullopt;
+    } else if (key == "center" && !center) {
+      if (!(center = read_value(r, area.center))) return std::nullopt;
+    } else if (key == "radius" && !radius) {
+      if (!(radius = r.read_f64(area.radius))) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return area;
+}
+
+// Reads a listed file: its head when that tells enough, else the whole file.
+void read_cached_area(const fs::path& dir, CachedArea& entry) {
+  entry.pending = false;
+  entry.usable = false;
+  entry.lasting = false;
+  const fs::path path = dir / utf8_path(entry.file);
+  std::optional<Area> area = read_area_head(path);
+  if (!area) {
+    // A file that could not be read (in use, say) is tried again next run.
+    auto text = read_text(path);
+    if (!text) return;
+    if (auto loaded = read_area(*text)) area = std::move(loaded).value();
+  }
+  if (area) {
+    entry.usable = area->name != kDemoAreaName && area->version != 10;
+    entry.center = area->center;
+    entry.radius = area->radius;
+  }
+  entry.lasting = entry.settled && std::isfinite(entry.center.lat) && std::isfinite(entry.center.lon) &&
+                  std::isfinite(entry.radius);
+}
+
+// Lists the folder again when it may have changed: each file new or changed
+// since is marked pending, to be read. Sets `changed` when a file was new,
+// changed or gone.
+void list_cached_areas(CachedAreas& cache, const fs::path& dir) {
   std::error_code ec;
   const fs::file_time_type folder_time = fs::last_write_time(dir, ec);
   if (ec) {
     cache.listed_at.reset();
     cache.files.clear();
-    return false;
+    return;
   }
   const auto now = fs::file_time_type::clock::now();
   const bool settled = now - folder_time > kSettledFolder;
-  if (cache.listed_at && *cache.listed_at == folder_time && settled) return false;
+  if (cache.listed_at && *cache.listed_at == folder_time && settled) return;
+  // The list keeps the area files; any other prefix is read file by file.
+  std::optional<FolderListing> listing = list_files(dir, "area_");
+  if (!listing) return;
   std::vector<CachedArea> before = std::move(cache.files);
   std::sort(before.begin(), before.end(), by_file);
   cache.files.clear();
   cache.listed_at = settled ? std::optional(folder_time) : std::nullopt;
-  // The list keeps the area files; any other prefix is read file by file.
-  std::optional<FolderListing> listing = list_files(dir, "area_");
-  if (!listing) return false;
-  bool read_any = false;
+  bool fresh = false;
   std::size_t kept = 0;
   CachedArea probe;
   for (ListedFile& listed : listing->files) {
@@ -558,30 +733,23 @@ bool list_cached_areas(CachedAreas& cache, const fs::path& dir) {
       cache.files.push_back(*known);  // a copy: moving the name would unsort `before`
       ++kept;
     } else {
-      cache.files.push_back(
-          read_cached_area(dir, std::move(listed.name), listed.size, written, file_settled));
-      read_any = true;
+      CachedArea& entry = cache.files.emplace_back();
+      entry.file = std::move(listed.name);
+      entry.size = listed.size;
+      entry.written = written;
+      entry.pending = true;
+      entry.settled = file_settled;
+      fresh = true;
     }
   }
   // A listing cut short says nothing of the files it did not reach.
-  return listing->complete && (read_any || kept != before.size());
+  if (listing->complete && (fresh || kept != before.size())) cache.changed = true;
 }
 
-// The folder as the list file names it: a list copied from another folder
-// describes other files.
-std::string folder_text(const fs::path& dir) {
-  std::error_code ec;
-  const fs::path whole = fs::absolute(dir, ec);
-  const auto u8 = (ec ? dir : whole).u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
-// {"form":1,"folder":"...","areas":[[file,size,time,usable,lat,lon,radius],...]}
-// with the areas by file name. The time is the file time's count, compared
-// only for equality by this program on this machine.
-std::optional<std::string> area_list_text(const CachedAreas& cache) {
-  const std::string folder = folder_text(cache.dir);
-  if (!is_valid_utf8(folder)) return std::nullopt;
+// {"form":2,"areas":[[file,size,time,usable,lat,lon,radius],...]} with the
+// areas by file name. The time is the file time's count, compared only for
+// equality by this program.
+std::string area_list_text(const CachedAreas& cache) {
   std::vector<const CachedArea*> kept;
   for (const CachedArea& a : cache.files) {
     if (a.lasting && is_valid_utf8(a.file)) kept.push_back(&a);
@@ -592,8 +760,6 @@ std::optional<std::string> area_list_text(const CachedAreas& cache) {
   json::Writer w(out);
   w.raw(R"({"form":)");
   w.number(kAreaListForm);
-  w.raw(R"(,"folder":)");
-  w.string(folder);
   w.raw(R"(,"areas":[)");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const CachedArea& a = *kept[i];
@@ -617,6 +783,20 @@ std::optional<std::string> area_list_text(const CachedAreas& cache) {
   return out;
 }
 
+// The list file's new text when it is due: the files changed and all are
+// read, and the text says something the stored one does not.
+std::optional<std::string> due_list_text(CachedAreas& cache) {
+  if (!cache.changed) return std::nullopt;
+  if (std::any_of(cache.files.begin(), cache.files.end(), [](const CachedArea& a) { return a.pending; }))
+    return std::nullopt;
+  cache.changed = false;
+  const bool nothing_to_keep =
+      std::none_of(cache.files.begin(), cache.files.end(), [](const CachedArea& a) { return a.lasting; });
+  std::string text = area_list_text(cache);
+  if (text == cache.stored || (!cache.stored && nothing_to_keep)) return std::nullopt;
+  return text;
+}
+
 bool read_area_entry(json::Reader& r, CachedArea& a) {
   std::uint64_t size = 0;
   std::int64_t time = 0;
@@ -636,9 +816,10 @@ bool read_area_entry(json::Reader& r, CachedArea& a) {
   return true;
 }
 
-// The entries of a list file of this form written for this folder, by file
-// name; none for anything else.
-std::optional<std::vector<CachedArea>> read_area_list(std::string_view text, std::string_view folder) {
+// The entries of a list file of this form or form 1, by file name; none for
+// anything else. The folder form 1 names is not compared: the names are
+// relative to the folder the list lies in.
+std::optional<std::vector<CachedArea>> read_area_list(std::string_view text) {
   json::Reader r(text);
   std::optional<std::uint64_t> form;
   std::optional<std::string> written_for;
@@ -663,7 +844,8 @@ std::optional<std::vector<CachedArea>> read_area_list(std::string_view text, std
       return std::nullopt;
     }
   }
-  if (!r.finish() || form != kAreaListForm || written_for != folder || !areas) return std::nullopt;
+  const bool known_form = (form == kAreaListForm && !written_for) || (form == 1 && written_for);
+  if (!r.finish() || !known_form || !areas) return std::nullopt;
   std::sort(areas->begin(), areas->end(), by_file);
   const auto twice =
       std::adjacent_find(areas->begin(), areas->end(),
@@ -673,14 +855,14 @@ std::optional<std::vector<CachedArea>> read_area_list(std::string_view text, std
 }
 
 // The first check of a run for a folder: what the list file beside the
-// areas tells, or nothing when it is missing, does not read, is of another
-// form or was written for another folder.
+// areas tells, or nothing when it is missing, does not read or is of
+// another form.
 void load_area_list(CachedAreas& cache, const fs::path& dir) {
   cache = CachedAreas{};
   cache.dir = dir;
   auto text = read_text(dir / utf8_path(kAreaListFileName));
   if (!text) return;
-  auto entries = read_area_list(*text, folder_text(dir));
+  auto entries = read_area_list(*text);
   if (!entries) return;
   cache.files = std::move(*entries);
   cache.stored = std::move(text).value();
@@ -688,11 +870,81 @@ void load_area_list(CachedAreas& cache, const fs::path& dir) {
 
 struct AreaListState {
   std::mutex guard;
+  std::condition_variable rebuilt;
   CachedAreas cache;
+  // Raised whenever the cache starts afresh, so that a background reading
+  // begun before does not mix into it.
+  std::uint64_t generation = 0;
+  bool rebuilding = false;
 };
 AreaListState& area_list_state() {
   static auto& state = *new AreaListState;
   return state;
+}
+
+// The first check of a run for `dir`, and any later one, start here.
+void refresh_area_list(AreaListState& state, const fs::path& dir) {
+  if (state.cache.dir != dir) {
+    load_area_list(state.cache, dir);
+    ++state.generation;
+  }
+  list_cached_areas(state.cache, dir);
+}
+
+// Said once a run: the list only spares the next start a read of every map.
+void report_area_list_not_kept(std::string_view error) {
+  std::string sentence = "The list of stored maps is not kept, so the next start reads every map: " +
+                         write_failure_reason(kAreaListFileName, error);
+  if (!sentence.ends_with('.')) sentence += '.';
+  report_not_kept("map list", std::move(sentence));
+}
+
+// Reads the pending files in the background, a batch at a time, without
+// holding the lock while reading, then writes the list. One runs at a time.
+void rebuild_in_background(AreaListState& state, const fs::path& dir) {
+  if (state.rebuilding) return;
+  state.rebuilding = true;
+  const std::uint64_t generation = state.generation;
+  std::thread([&state, dir, generation] {
+    std::unique_lock lock(state.guard);
+    while (state.generation == generation) {
+      std::vector<CachedArea> batch;
+      for (const CachedArea& a : state.cache.files) {
+        if (a.pending) batch.push_back(a);
+      }
+      if (batch.empty()) {
+        std::optional<std::string> text = due_list_text(state.cache);
+        if (!text) break;
+        lock.unlock();
+        // The list is a cache: when it cannot be written the next run reads
+        // the files again. A folder removed meanwhile is not made again.
+        std::error_code ec;
+        bool written = false;
+        if (fs::is_directory(dir, ec)) {
+          Status status = write_file_in(dir, kAreaListFileName, *text);
+          written = static_cast<bool>(status);
+          if (!written) report_area_list_not_kept(status.error());
+        }
+        lock.lock();
+        if (written && state.generation == generation) state.cache.stored = std::move(text);
+        break;
+      }
+      lock.unlock();
+      for (CachedArea& a : batch) read_cached_area(dir, a);
+      lock.lock();
+      if (state.generation != generation) break;
+      std::sort(batch.begin(), batch.end(), by_file);
+      // A file listed again meanwhile with another size or time stays pending.
+      for (CachedArea& a : state.cache.files) {
+        if (!a.pending) continue;
+        const auto read = std::lower_bound(batch.begin(), batch.end(), a, by_file);
+        if (read != batch.end() && read->file == a.file && read->size == a.size && read->written == a.written)
+          a = *read;
+      }
+    }
+    state.rebuilding = false;
+    state.rebuilt.notify_all();
+  }).detach();
 }
 
 // Every file read and measured, as the check did before it kept a list.
@@ -722,6 +974,11 @@ std::optional<Area> scan_cached_areas(const fs::path& dir, const Point& position
   return best;
 }
 
+bool holds(const Area& area, const Point& position) {
+  return area.name != kDemoAreaName && area.version != 10 &&
+         area.radius - 450.0 > haversine_m(area.center, position);
+}
+
 }  // namespace
 
 std::optional<Area> find_cached_area(const Point& position, std::string_view prefix, std::string* file) {
@@ -730,56 +987,99 @@ std::optional<Area> find_cached_area(const Point& position, std::string_view pre
   if (prefix.size() != 8 || !prefix.starts_with("area_"))
     return scan_cached_areas(dir, position, prefix, file);
   AreaListState& state = area_list_state();
-  std::optional<std::string> chosen;
-  std::optional<std::string> list_text;
-  {
-    std::lock_guard lock(state.guard);
-    CachedAreas& cache = state.cache;
-    if (cache.dir != dir) load_area_list(cache, dir);
-    if (list_cached_areas(cache, dir)) {
-      list_text = area_list_text(cache);
-      const bool nothing_to_keep =
-          std::none_of(cache.files.begin(), cache.files.end(), [](const CachedArea& a) { return a.lasting; });
-      if (list_text && (list_text == cache.stored || (!cache.stored && nothing_to_keep))) list_text.reset();
-    }
-    double best_distance = 0.0;
-    for (const CachedArea& entry : cache.files) {
-      if (!entry.usable || !is_area_file(entry.file, prefix)) continue;
-      const double d = haversine_m(entry.center, position);
-      if (!(entry.radius - 450.0 > d)) continue;
-      if (!chosen || d < best_distance) {
-        chosen = entry.file;
-        best_distance = d;
+  // A file that changed since it was listed shows when it is loaded: its
+  // entry is mended and the choice made again. Only a file rewritten at every
+  // turn could keep that going.
+  for (int turn = 0; turn < 8; ++turn) {
+    std::optional<std::string> chosen;
+    std::optional<std::string> list_text;
+    {
+      std::lock_guard lock(state.guard);
+      refresh_area_list(state, dir);
+      CachedAreas& cache = state.cache;
+      bool left_pending = false;
+      for (CachedArea& entry : cache.files) {
+        if (!entry.pending) continue;
+        if (is_area_file(entry.file, prefix) && could_hold(entry, position)) {
+          read_cached_area(dir, entry);
+        } else {
+          left_pending = true;
+        }
+      }
+      if (left_pending) {
+        rebuild_in_background(state, dir);
+      } else {
+        list_text = due_list_text(cache);
+      }
+      double best_distance = 0.0;
+      for (const CachedArea& entry : cache.files) {
+        if (entry.pending || !entry.usable || !is_area_file(entry.file, prefix)) continue;
+        const double d = haversine_m(entry.center, position);
+        if (!(entry.radius - 450.0 > d)) continue;
+        if (!chosen || d < best_distance) {
+          chosen = entry.file;
+          best_distance = d;
+        }
       }
     }
-  }
-  // The list file is a cache: when it cannot be written the next run reads
-  // the files again.
-  if (list_text && write_data_file(kAreaListFileName, *list_text)) {
-    std::lock_guard lock(state.guard);
-    if (state.cache.dir == dir) state.cache.stored = std::move(list_text);
-  }
-  if (!chosen) return std::nullopt;
-  // A file changed since it was listed is found by reading every file.
-  auto loaded = load_area_cache(*chosen);
-  if (loaded && loaded->name != kDemoAreaName && loaded->version != 10 &&
-      loaded->radius - 450.0 > haversine_m(loaded->center, position)) {
+    // The list file is a cache: when it cannot be written the next run reads
+    // the files again.
+    if (list_text) {
+      if (Status written = write_data_file(kAreaListFileName, *list_text); !written) {
+        report_area_list_not_kept(written.error());
+      } else {
+        std::lock_guard lock(state.guard);
+        if (state.cache.dir == dir) state.cache.stored = std::move(list_text);
+      }
+    }
+    if (!chosen) return std::nullopt;
+    auto loaded = load_area_cache(*chosen);
     std::lock_guard lock(state.guard);
     const auto entry = std::find_if(state.cache.files.begin(), state.cache.files.end(),
                                     [&](const CachedArea& a) { return a.file == *chosen; });
-    if (entry != state.cache.files.end() && entry->center == loaded->center &&
+    if (entry == state.cache.files.end()) continue;
+    if (loaded && holds(*loaded, position) && entry->center == loaded->center &&
         entry->radius == loaded->radius) {
       if (file != nullptr) *file = *chosen;
       return normalize_area_places(std::move(loaded).value());
     }
+    entry->usable = loaded && loaded->name != kDemoAreaName && loaded->version != 10;
+    if (loaded) {
+      entry->center = loaded->center;
+      entry->radius = loaded->radius;
+    }
+    // Not kept in the list: its size and time may not tell the change.
+    entry->lasting = false;
+    state.cache.listed_at.reset();
+    state.cache.changed = true;
   }
-  return scan_cached_areas(dir, position, prefix, file);
+  return std::nullopt;
+}
+
+std::vector<std::string> known_area_files() {
+  const fs::path dir = resolve_data_dir();
+  AreaListState& state = area_list_state();
+  std::lock_guard lock(state.guard);
+  refresh_area_list(state, dir);
+  std::vector<std::string> names;
+  names.reserve(state.cache.files.size());
+  for (const CachedArea& a : state.cache.files) names.push_back(a.file);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void wait_for_area_list() {
+  AreaListState& state = area_list_state();
+  std::unique_lock lock(state.guard);
+  state.rebuilt.wait(lock, [&] { return !state.rebuilding; });
 }
 
 void forget_cached_area_list() {
   AreaListState& state = area_list_state();
-  std::lock_guard lock(state.guard);
+  std::unique_lock lock(state.guard);
+  state.rebuilt.wait(lock, [&] { return !state.rebuilding; });
   state.cache = CachedAreas{};
+  ++state.generation;
 }
 
 Result<std::string> read_text_file(const fs::path& path) { return read_text(path); }

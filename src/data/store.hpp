@@ -1,8 +1,9 @@
 #pragma once
 
 // The data folder and its JSON files. Every JSON file is written through
-// write_data_file: a temporary file "{name}.{process id}.tmp" beside the
-// target, flushed to the disk, then one move over the target, so a reader
+// write_data_file: a temporary file "{name}.{process id}.tmp" in the folder
+// kTemporaryFolderName of the data folder ("/" of a subfolder's file written
+// "~"), flushed to the disk, then one move over the target, so a reader
 // sees the old or the new content, even after a power cut, and a failed
 // write leaves the old file as it was and removes its temporary. The only
 // files deleted are temporaries of this naming. Readers drop a leading UTF-8
@@ -30,10 +31,11 @@ namespace vl {
 std::filesystem::path resolve_data_dir();
 
 inline constexpr char kBookmarksFileName[] = "bookmarks.json";
+inline constexpr char kTemporaryFolderName[] = "temporary";
 inline constexpr char kPreferencesFileName[] = "preferences.json";
 
-// Stores `json_text` (already compact JSON) under the bare `file_name` in the
-// data folder, creating the folder and its parents first. Writes of the same
+// Stores `json_text` (already compact JSON) under `file_name` in the data
+// folder (a bare name, or "{subfolder}/{name}"), creating the folders first. Writes of the same
 // target from several threads of this process take turns. A file marked by
 // keep_aside_before_writing is first moved to unreadable_name (replacing an
 // older one); when that move fails nothing is written.
@@ -47,8 +49,9 @@ bool keep_aside_before_writing(std::string_view file_name);
 std::string unreadable_name(std::string_view file_name);
 
 // Removes the temporaries "{name}.{digits}.tmp" that an earlier run left in
-// the data folder: this process's own and any older than a few minutes (a
-// younger one may be another running copy's). Never fails.
+// the temporaries' folder (and looks at no other): this process's own and
+// any older than a few minutes (a younger one may be another running
+// copy's). Never fails.
 inline constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
 void remove_stale_temporaries();
 
@@ -60,6 +63,14 @@ std::string write_failure_reason(std::string_view file_name, std::string_view er
 std::string not_saved_sentence(std::string_view thing, std::string_view file_name, std::string_view error);
 // "{thing} is not kept for offline use: {reason}." ("The route", "The map")
 std::string not_kept_sentence(std::string_view thing, std::string_view file_name, std::string_view error);
+
+// A cache that could not be written is told once a run per `thing` (a
+// short key such as "address"): `sentence` waits for the user-interface
+// thread, which takes the waiting ones in order.
+void report_not_kept(std::string_view thing, std::string sentence);
+std::vector<std::string> take_not_kept_notices();
+// For tests: every thing may be told again.
+void forget_not_kept_notices();
 
 // The whole file as UTF-8 text: the file-system error, or "stream did not
 // contain valid UTF-8". `missing` as read_file_bytes tells it.
@@ -76,9 +87,17 @@ struct BookmarksFile {
 };
 BookmarksFile load_bookmarks();
 Status save_bookmarks(const std::vector<SearchResult>& places);
-// Appends one place to the saved list; a new list when there is no file yet.
-// A damaged bookmarks.json is left alone and its read error returned.
-Status add_bookmark(const SearchResult& place);
+// Appends one place to the list on the disk (a new list when there is no
+// file yet), read and written under the data folder's save lock, so that
+// another program's additions meanwhile are kept. A damaged bookmarks.json
+// is left alone and its read error returned, or, with `kept_aside`, moved to
+// unreadable_name and a new list begun (when it could be marked).
+enum class DamagedBookmarks { left_alone, kept_aside };
+struct AddedBookmark {
+  bool earlier_list_kept_aside = false;
+};
+Result<AddedBookmark> add_bookmark(const SearchResult& place,
+                                   DamagedBookmarks damaged = DamagedBookmarks::left_alone);
 
 Status save_preferences(bool start_at_pc_location);
 
@@ -99,15 +118,25 @@ Result<Area> load_area_cache(std::string_view file_name);  // as stored, places 
 // neighbourhoods (version 10: no roads, they would stop real downloads
 // there). Never fails: unreadable files are skipped.
 // The check keeps what it learnt of the area files in kAreaListFileName
-// beside them (name, size, time, centre, radius), so that the first check
-// of a run reads only the files new or changed since; the list is a cache,
-// rebuilt from the files whenever it does not fit them.
+// beside them (name relative to the data folder, size, time, centre,
+// radius), so that the first check of a run reads only the files new or
+// changed since, and a folder moved or copied with its times keeps it. The
+// list is a cache: where it does not fit the files, the check reads only
+// those that could hold the position (the name's coordinates tell, else the
+// head of the file) and the others are read in the background, which then
+// writes the list; the worker never waits for that.
 // `file`, when given, is set to the name of the file the area came from.
 std::optional<Area> find_cached_area(const Point& position, std::string_view prefix,
                                      std::string* file = nullptr);
 // Neither an area file ("area_...json") nor any other stored name.
 inline constexpr char kAreaListFileName[] = "cached_areas.json";
-// For tests and benchmarks: the next check starts as the first of a run.
+// The area files ("area_*.json") the check knows of, by name relative to
+// the data folder, in byte order: those it listed, whether or not read yet.
+std::vector<std::string> known_area_files();
+// For tests and benchmarks: waits until the background reading is done and
+// its list written; forget_cached_area_list then makes the next check the
+// first of a run.
+void wait_for_area_list();
 void forget_cached_area_list();
 
 // A whole file as UTF-8 text, the errors as read_data_file gives them.

@@ -71,6 +71,18 @@ std::optional<FolderListing> list_files(const std::filesystem::path& folder, std
   return listing;
 }
 
+LockAttempt take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait) {
+  if (const auto platform = system_services().take_lock) return platform(lock, wait);
+  LockAttempt attempt;
+  attempt.held = std::make_unique<HeldLock>();
+  return attempt;
+}
+
+bool show_lock_holder(const std::filesystem::path& lock) {
+  const auto platform = system_services().show_lock_holder;
+  return platform != nullptr && platform(lock);
+}
+
 std::optional<std::string> environment_text(const char* name) {
   return system_services().environment_text(name);
 }

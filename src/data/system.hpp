@@ -6,6 +6,7 @@
 // src/platform/win32); each program's entry point installs them once, before
 // it starts any other thread, and the core reaches them only through here.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,17 @@ struct FolderListing {
   bool complete = true;  // false when the listing stopped on an error
 };
 
+// A lock taken through take_lock, let go when the object is destroyed (on
+// the thread that took it) or the process ends.
+struct HeldLock {
+  virtual ~HeldLock() = default;
+};
+struct LockAttempt {
+  std::unique_ptr<HeldLock> held;  // when taken
+  bool held_elsewhere = false;     // another process, or another hold of this one, has it
+  std::string error;               // when not taken: "{system message} (os error {code})"
+};
+
 // A platform's implementation of each service below.
 struct SystemServices {
   unsigned long (*current_process_id)() = nullptr;
@@ -44,6 +56,10 @@ struct SystemServices {
   // Null: list_files asks std::filesystem for each size and time.
   std::optional<FolderListing> (*list_files)(const std::filesystem::path& folder,
                                              std::string_view prefix) = nullptr;
+  // Null: every lock is taken at once, nothing is locked.
+  LockAttempt (*take_lock)(const std::filesystem::path& lock, std::chrono::milliseconds wait) = nullptr;
+  // Null: no window is brought to the front.
+  bool (*show_lock_holder)(const std::filesystem::path& lock) = nullptr;
   // The transport, or the platform's description of why it could not be built.
   Result<std::shared_ptr<HttpTransport>> (*http_transport)(const HttpClientSettings& settings) = nullptr;
 };
@@ -81,6 +97,16 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
 // that are not valid Unicode are left out. Nothing when the folder cannot
 // be listed.
 std::optional<FolderListing> list_files(const std::filesystem::path& folder, std::string_view prefix);
+
+// Takes the lock named by `lock`, an absolute, normalised path of a file,
+// waiting up to `wait` while another holder has it. One holder at a time
+// across processes and across the threads of this one. Natively the file
+// itself (created with its folders when missing) is locked; on Windows a
+// named mutex keyed on the path stands for it and no file is made.
+LockAttempt take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait);
+// Brings the main window of the process that holds `lock` to the front;
+// false when there is none to bring.
+bool show_lock_holder(const std::filesystem::path& lock);
 
 // An environment variable as UTF-8; nothing when it is unset or is not valid
 // Unicode text. An empty value is returned as it is.

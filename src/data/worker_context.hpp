@@ -2,6 +2,9 @@
 
 // The worker's state lent by reference to every request function.
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,15 @@ struct WorkerContext {
   // The sentence of an answer that arrived but could not be kept for
   // offline use; the worker hands it on with the reply of the request.
   std::string not_kept;
+  // The sentence of a Google address lookup refused while a neighbourhood
+  // loaded, handed on with the neighbourhood.
+  std::string address_refused;
+  // Dates the kept answers (unix seconds); tests put a fixed one in its place.
+  std::function<std::int64_t()> unix_seconds = [] {
+    return static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
 };
 
 inline constexpr std::chrono::seconds kRequestSpacing{2};

@@ -121,14 +121,13 @@ namespace vl::ui {
 
 namespace {
 
-// The road or corner a street line names: "Long Road" of "On Long Road" and
-// of "27 metres from Long Road", "A and B" of "At corner of A and B".
+// The road or corner a street line puts the user on: "Long Road" of "On
+// Long Road", "A and B" of "At corner of A and B". A line of how far the
+// road is ("27 metres from Long Road") says what no name says.
 std::string_view streets_named(std::string_view street_line) {
   for (std::string_view lead : {"On ", "At corner of "}) {
     if (street_line.starts_with(lead)) return street_line.substr(lead.size());
   }
-  if (std::size_t from = street_line.find(" from "); from != std::string_view::npos)
-    return street_line.substr(from + 6);
   return {};
 }
 
@@ -152,8 +151,10 @@ void describe_location(AppState& state, std::string_view arrived_at) {
   if (area_covers(state.area, state.lat, state.lon)) {
     const std::string street = current_street_text(state.area, state.lat, state.lon, &map_index(state));
     const std::string_view streets = streets_named(street);
-    if (!arrived_at.empty() && !streets.empty() && arrived_at.find(streets) != std::string_view::npos) {
-      // The place's name already says the street.
+    if (!arrived_at.empty() &&
+        ((!streets.empty() && name_says_street(arrived_at, streets)) || arrived_at == street)) {
+      // The place's name already says the street, or is its line (a
+      // bookmark named by how far the street is).
       text.resize(text.size() - 2);
       text += ", facing " + compass + ".";
     } else {
@@ -207,6 +208,12 @@ void request_place_info(AppState& state, bool walk_view) {
 }
 
 void face_heading(AppState& state) {
+  // The next drive step would turn the car back to its road without a word.
+  if (state.drive) {
+    explore::show_heading(state);
+    announce(state, explore::kDriveHeadingFollowsRoad);
+    return;
+  }
   const std::optional<double> value = explore::read_degrees(state, state.heading_edit, 0.0, 360.0);
   if (!value) return;
   state.heading = explore::normalized_heading(*value);

@@ -12,6 +12,7 @@
 #include "audio_engine/audio_engine.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
+#include "explore/describe.hpp"
 #include "explore/walking_route.hpp"
 #include "map/area_index.hpp"
 #include "map/demo.hpp"
@@ -33,6 +34,10 @@ constexpr auto kOrientationQuiet = 20s;
 constexpr auto kPlaceSpacing = 6s;
 constexpr double kResetPlaceRadiusM = 150.0;
 constexpr auto kResumeQuiet = 5s;
+constexpr std::string_view kOutsideMap = "Map data not yet available here.";
+// The place a jump arrives at lies within this of where it lands.
+constexpr double kArrivalNameM = 20.0;
+constexpr double kPlaceHereM = 2.0;
 
 bool valid_position(double lat, double lon) {
   return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
@@ -116,20 +121,71 @@ bool move_to(AppState& state, double lat, double lon, double heading) {
 }
 
 namespace {
-bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak);
+// `spoke`, when given, tells whether the move's own speech said anything;
+// without it the move is a jump and says nothing.
+bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak,
+                   bool* spoke = nullptr);
 }  // namespace
 
 bool move_to(AppState& state, double lat, double lon, double heading, Instant now) {
   return move_position(state, lat, lon, heading, now, true);
 }
 
+bool move_and_answer(AppState& state, double lat, double lon, double heading, Instant now) {
+  bool spoke = false;
+  if (!move_position(state, lat, lon, heading, now, true, &spoke)) return false;
+  if (spoke) return true;
+  if (area_covers(state.area, state.lat, state.lon)) {
+    ui::announce(state, current_street_text(state.area, state.lat, state.lon, &ui::map_index(state)) + ".");
+  } else {
+    ui::announce(state, kOutsideMap);
+    state.walk_announcer.outside_map_said = true;
+  }
+  return true;
+}
+
 bool jump_to(AppState& state, double lat, double lon, double heading) {
   return move_position(state, lat, lon, heading, state.clock->now(), false);
 }
 
+void restart_walk_speech(AppState& state, Instant now) {
+  WalkAnnouncer& announcer = state.walk_announcer;
+  reset_walk_announcer(announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+  // What a jump or a load has not said is still to be heard.
+  announcer.announced_keys.clear();
+}
+
+void say_arrival(AppState& state, std::string_view arrived_at) {
+  // The route's progress first, so that the description's next instruction
+  // is the one from here.
+  const std::optional<std::string> notice = route_progress_text(state, true);
+  ui::describe_location(state, arrived_at);
+  // The description says so off the map; a step there need not repeat it.
+  if (!area_covers(state.area, state.lat, state.lon)) state.walk_announcer.outside_map_said = true;
+  if (!arrived_at.empty()) {
+    const Area& area = state.area;
+    for (std::size_t i :
+         ui::map_index(state).places_within(area, Point{state.lat, state.lon}, kArrivalNameM)) {
+      const Place& place = area.places[i];
+      if (place.name == arrived_at) state.walk_announcer.announced_keys[place_key(place)] = place.point;
+    }
+  }
+  if (notice) ui::announce(state, *notice);
+}
+
+std::string place_name_here(const AppState& state) {
+  const Area& area = state.area;
+  for (std::size_t i : ui::map_index(state).places_within(area, Point{state.lat, state.lon}, kPlaceHereM)) {
+    const Place& place = area.places[i];
+    if (place.kind != "address" && place.kind != "crossing" && !place.name.empty()) return place.name;
+  }
+  return {};
+}
+
 namespace {
 
-bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak) {
+bool move_position(AppState& state, double lat, double lon, double heading, Instant now, bool speak,
+                   bool* spoke) {
   if (!(std::isfinite(lat) && std::fabs(lat) <= 85.0 && std::isfinite(lon) && std::fabs(lon) <= 180.0)) {
     ui::announce(state, "This position is outside the supported latitude range.");
     return false;
@@ -163,9 +219,10 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
 
   show_heading(state);
   if (speak) {
-    update_after_move(state, now);
+    const bool said = update_after_move(state, now);
+    if (spoke) *spoke = said;
   } else {
-    reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+    restart_walk_speech(state, now);
   }
   check_map_coverage(state, false, now);
   google_street_refresh(state, now);
@@ -174,7 +231,7 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
 
 }  // namespace
 
-void update_after_move(AppState& state, Instant now) {
+bool update_after_move(AppState& state, Instant now) {
   WalkAnnouncer& memory = state.walk_announcer;
   const Area& area = state.area;
   const AreaIndex& index = ui::map_index(state);
@@ -241,15 +298,17 @@ void update_after_move(AppState& state, Instant now) {
       memory.orientation_time = now;
     }
   } else if (!memory.outside_map_said) {
-    parts.push_back("Map data not yet available here.");
+    parts.push_back(std::string(kOutsideMap));
     memory.outside_map_said = true;
   }
 
   if (route_text) {
-    ui::announce(state, *route_text);
-    return;
+    // Leaving the map is said with the notice, not left unsaid.
+    const bool outside = !parts.empty() && parts.back() == kOutsideMap;
+    ui::announce(state, outside ? *route_text + " " + std::string(kOutsideMap) : *route_text);
+    return true;
   }
-  if (parts.empty()) return;
+  if (parts.empty()) return false;
   if (!state.muted && main_window_in_foreground(state)) play_cue_for_parts(state, parts);
   std::string text;
   for (const std::string& part : parts) {
@@ -257,6 +316,7 @@ void update_after_move(AppState& state, Instant now) {
     text += part;
   }
   ui::announce(state, text);
+  return true;
 }
 
 void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat, double lon, Instant now,
@@ -344,27 +404,37 @@ bool short_of_map_check(const AppState& state) {
 
 }  // namespace
 
-void check_map_coverage(AppState& state, bool forced, Instant now) {
-  if (is_demo(state.area) || state.map_request_pending) return;
+namespace {
+
+enum class MapCheck { NotSent, Sent, BeyondRange, WorkerStopped };
+
+MapCheck send_map_check(AppState& state, bool forced, Instant now) {
+  if (is_demo(state.area) || state.map_request_pending) return MapCheck::NotSent;
   const Area& area = state.area;
   const bool no_map = ui::holds_no_map(area, state.driving.google_mode);
   if (!forced) {
     // Without a map the edge is everywhere, but Google is asked only near
     // the edge, and the neighbourhood load of a source change comes first.
     const bool at_once = no_map && !state.driving.google_mode;
-    if (at_once ? state.request_in_flight : short_of_map_check(state)) return;
+    if (at_once ? state.request_in_flight : short_of_map_check(state)) return MapCheck::NotSent;
     const auto spacing = state.map_download_failed ? 60s : 10s;
-    if (state.last_map_request && now - *state.last_map_request < spacing) return;
+    if (state.last_map_request && now - *state.last_map_request < spacing) return MapCheck::NotSent;
   }
   Point point{state.lat, state.lon};
   if (!no_map && valid_position(state.lat, state.lon) && reaches(area, state.lat, state.lon)) {
     point = point_ahead_350m(state.lat, state.lon, state.heading);
   }
-  if (!valid_position(point.lat, point.lon) || !state.request_tx) return;
-  if (state.request_tx->send(request::LoadCoverage{point, state.area_generation})) return;
+  if (!valid_position(point.lat, point.lon)) return MapCheck::BeyondRange;
+  if (!state.request_tx || state.request_tx->send(request::LoadCoverage{point, state.area_generation}))
+    return MapCheck::WorkerStopped;
   state.map_request_pending = true;
   state.last_map_request = now;
+  return MapCheck::Sent;
 }
+
+}  // namespace
+
+void check_map_coverage(AppState& state, bool forced, Instant now) { send_map_check(state, forced, now); }
 
 void check_map_now(AppState& state, Instant now) {
   if (is_demo(state.area)) {
@@ -381,9 +451,24 @@ void check_map_now(AppState& state, Instant now) {
     ui::announce(state, "The map here is current.");
     return;
   }
-  check_map_coverage(state, true, now);
-  ui::announce(state, state.map_request_pending ? "Checking the map for your position."
-                                                : std::string_view(ui::kWorkerStopped));
+  switch (send_map_check(state, true, now)) {
+    case MapCheck::Sent:
+      // Its reply is said whatever it brings, even after an automatic
+      // check that failed.
+      state.map_check_asked = true;
+      ui::announce(state, "Checking the map for your position.");
+      return;
+    case MapCheck::BeyondRange:
+      ui::announce(state, "Your position is at the edge of the supported range.");
+      return;
+    case MapCheck::WorkerStopped:
+      ui::announce(state, ui::kWorkerStopped);
+      return;
+    case MapCheck::NotSent:
+      // Only a check already under way or the demo stop a forced one; both
+      // were answered above.
+      return;
+  }
 }
 
 }  // namespace vl::explore

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/walk_state.hpp"
 #include "map/records.hpp"
@@ -27,12 +28,24 @@ inline constexpr std::size_t kMaxPreviousAreas = 8;
 // False when the target was refused (and nothing changed).
 bool move_to(AppState& state, double lat, double lon, double heading);
 bool move_to(AppState& state, double lat, double lon, double heading, Instant now);
+// The same move that always answers: when the move's own speech has
+// nothing new, the street line (H).
+bool move_and_answer(AppState& state, double lat, double lon, double heading, Instant now);
 // A jump to a named place: the same move without the speech after a move,
-// since the arrival says where; what is here counts as said.
+// since the arrival (say_arrival) says where.
 bool jump_to(AppState& state, double lat, double lon, double heading);
+// After a jump, an undo or a neighbourhood load: the walking speech starts
+// again at the position, with its street taken as said and no place.
+void restart_walk_speech(AppState& state, Instant now);
+// Where a jump, an undo or a load arrived: "At {arrived_at}." (when given)
+// and the street and heading, the place so named taken as heard, then the
+// followed route's notice for the new position, as a step gives it.
+void say_arrival(AppState& state, std::string_view arrived_at);
+// The name of a place (not an address or crossing) within 2 m, else empty.
+std::string place_name_here(const AppState& state);
 
-// The automatic speech for the position now held.
-void update_after_move(AppState& state, Instant now);
+// The automatic speech for the position now held; whether anything was said.
+bool update_after_move(AppState& state, Instant now);
 
 // Forgets what was said and takes what is around the position as said.
 // With the area's index, only the places near are looked at.

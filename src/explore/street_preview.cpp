@@ -1,6 +1,7 @@
 #include "explore/street_preview.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -22,28 +23,64 @@ namespace {
 
 using NodeAt = AreaIndex::NodeOnRoad;
 
+// Where OpenStreetMap ends a way at the date line, the way on the other
+// side begins at a node of its own: two way ends this near at -180 and +180
+// are one node.
+constexpr double kDateLineJoinM = 1.0;
+
+bool at_date_line(const Point& p) { return std::fabs(p.lon) == 180.0; }
+
 // Where each node id lies on the roads, from the map's index, or else
-// gathered from every road for this one press.
+// gathered from every road for this one press. A node at the date line lies
+// also where the way ends that goes on across it.
 class NodePlaces {
  public:
-  explicit NodePlaces(const AreaIndex& index) : index_(&index) {}
-  explicit NodePlaces(const Area& area) {
+  NodePlaces(const Area& area, const AreaIndex& index) : area_(&area), index_(&index) {}
+  explicit NodePlaces(const Area& area) : area_(&area) {
     for (std::size_t r = 0; r < area.roads.size(); ++r) {
       const std::vector<std::uint64_t>& nodes = area.roads[r].nodes;
       for (std::size_t i = 0; i < nodes.size(); ++i) map_[nodes[i]].push_back({nodes[i], r, i});
     }
   }
 
-  std::span<const NodeAt> operator()(std::uint64_t id) const {
+  // `at` is the node's position.
+  std::span<const NodeAt> operator()(std::uint64_t id, const Point& at) const {
+    const std::span<const NodeAt> own = of(id);
+    if (!at_date_line(at)) return own;
+    auto [found, inserted] = joined_.try_emplace(id);
+    if (inserted) {
+      found->second.assign(own.begin(), own.end());
+      // Rare enough to look through every road's ends.
+      for (const Road& road : area_->roads) {
+        if (road.points.empty() || road.nodes.size() != road.points.size()) continue;
+        for (const std::size_t end : {std::size_t{0}, road.points.size() - 1}) {
+          const Point& p = road.points[end];
+          const std::uint64_t other = road.nodes[end];
+          if (other == id || !at_date_line(p) || p.lon == at.lon || !(haversine_m(p, at) <= kDateLineJoinM))
+            continue;
+          const bool known = std::any_of(found->second.begin(), found->second.end(),
+                                         [&](const NodeAt& n) { return n.id == other; });
+          if (known) continue;
+          const std::span<const NodeAt> across = of(other);
+          found->second.insert(found->second.end(), across.begin(), across.end());
+        }
+      }
+    }
+    return found->second;
+  }
+
+ private:
+  std::span<const NodeAt> of(std::uint64_t id) const {
     if (index_ != nullptr) return index_->roads_through(id);
     const auto found = map_.find(id);
     if (found == map_.end()) return {};
     return found->second;
   }
 
- private:
+  const Area* area_;
   const AreaIndex* index_ = nullptr;
   std::unordered_map<std::uint64_t, std::vector<NodeAt>> map_;
+  mutable std::unordered_map<std::uint64_t, std::vector<NodeAt>> joined_;
 };
 
 bool walkable(const Road& road) { return road.nodes.size() == road.points.size(); }
@@ -63,22 +100,28 @@ std::size_t directions_at(const Area& area, std::span<const NodeAt> at) {
 // or more directions) or road end (one, or a way that another road goes on
 // from). Where two directions meet, the road goes on, also from the end of
 // one way into the next of its name. A walk shorter than 1 m or back onto
-// the origin is no choice.
+// the origin (any of `origin_ids`) is no choice.
 std::optional<RoadChoice> walk(const Area& area, std::size_t r, std::size_t h, int direction,
-                               const RoadNode& origin, const NodePlaces& places, std::size_t longest) {
+                               const RoadNode& origin, std::span<const std::uint64_t> origin_ids,
+                               const NodePlaces& places, std::size_t longest) {
   const Road& first = area.roads[r];
   if ((direction < 0 && h == 0) || (direction > 0 && h + 1 == first.points.size())) return std::nullopt;
   const int first_direction = direction;
   const Road* road = &first;
   std::size_t i = h;
   double length_m = 0.0;
+  bool back = false;
+  std::span<const NodeAt> found;
   for (std::size_t steps = 0; steps < longest; ++steps) {
     const std::size_t next = direction < 0 ? i - 1 : i + 1;
     length_m += haversine_m(road->points[i], road->points[next]);
     i = next;
     const std::uint64_t id = road->nodes[i];
-    if (id == origin.id) break;
-    const std::span<const NodeAt> found = places(id);
+    found = places(id, road->points[i]);
+    if (std::find(origin_ids.begin(), origin_ids.end(), id) != origin_ids.end()) {
+      back = true;
+      break;
+    }
     if (directions_at(area, found) != 2) break;
     if (i > 0 && i + 1 < road->points.size()) continue;
     // The end of a way that another way, or its own other end, continues.
@@ -94,12 +137,13 @@ std::optional<RoadChoice> walk(const Area& area, std::size_t r, std::size_t h, i
     direction = i > 0 ? -1 : +1;
   }
   const Point& stop = road->points[i];
-  if (!(length_m >= 1.0) || (stop.lat == origin.point.lat && stop.lon == origin.point.lon))
+  if (!(length_m >= 1.0) || back || (stop.lat == origin.point.lat && stop.lon == origin.point.lon))
     return std::nullopt;
   const Point& first_step = first.points[first_direction < 0 ? h - 1 : h + 1];
-  return RoadChoice{first.name, origin.point.lat, origin.point.lon,
-                    stop.lat,   stop.lon,         initial_bearing(origin.point, first_step),
-                    length_m};
+  return RoadChoice{first.name,       origin.point.lat,
+                    origin.point.lon, stop.lat,
+                    stop.lon,         initial_bearing(origin.point, first_step),
+                    length_m,         directions_at(area, found) >= 3};
 }
 
 std::int32_t sector(double bearing) { return saturating_cast<std::int32_t>(round_half_away(bearing / 15.0)); }
@@ -139,7 +183,7 @@ std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon
           : nearest_road_node(area, lat, lon);
   if (!node || !(haversine_m(lat, lon, node->point.lat, node->point.lon) <= kDecisionPointRadiusM)) return {};
 
-  const NodePlaces places = index != nullptr ? NodePlaces(*index) : NodePlaces(area);
+  const NodePlaces places = index != nullptr ? NodePlaces(area, *index) : NodePlaces(area);
   // A walk passes each point at most once, but for a loop of ways.
   std::size_t longest = 0;
   if (index != nullptr) {
@@ -147,12 +191,15 @@ std::vector<RoadChoice> road_choices_at(const Area& area, double lat, double lon
   } else {
     for (const Road& road : area.roads) longest += road.points.size();
   }
+  const std::span<const NodeAt> origin = places(node->id, node->point);
+  std::vector<std::uint64_t> origin_ids;
+  for (const NodeAt& at : origin) origin_ids.push_back(at.id);
   std::vector<RoadChoice> found;
-  for (const NodeAt& at : places(node->id)) {
+  for (const NodeAt& at : origin) {
     if (!walkable(area.roads[at.road])) continue;
     for (int direction : {-1, +1}) {
       if (std::optional<RoadChoice> choice =
-              walk(area, at.road, at.index, direction, *node, places, longest)) {
+              walk(area, at.road, at.index, direction, *node, origin_ids, places, longest)) {
         found.push_back(std::move(*choice));
       }
     }
@@ -178,6 +225,13 @@ namespace {
 // The choice as a destination.
 std::string road_end_name(const RoadChoice& choice) { return choice.name + " road end"; }
 
+// Where a taken choice lands: the corner there, else the junction or road
+// end of the road walked.
+std::string landing_text(const RoadChoice& choice, const std::optional<StreetAnnouncement>& street) {
+  if (street && street->text.starts_with("At corner of ")) return street->text + ".";
+  return (choice.junction ? "At a junction on " : "At the end of ") + choice.name + ".";
+}
+
 }  // namespace
 
 std::string road_choice_label(const RoadChoice& choice) {
@@ -192,7 +246,17 @@ void take_road_choice(AppState& state) {
     return;
   }
   const RoadChoice choice = state.road_choices[*i];
-  move_to(state, choice.target_lat, choice.target_lon, choice.bearing);
+  // The landing is said whole below, so the move leaves out its street.
+  WalkAnnouncer& memory = state.walk_announcer;
+  const std::optional<std::string> street_said = memory.announced_street_key;
+  const std::optional<StreetAnnouncement> street =
+      corner_description(state.area, choice.target_lat, choice.target_lon, &ui::map_index(state));
+  if (street) memory.announced_street_key = street->key;
+  if (!move_to(state, choice.target_lat, choice.target_lon, choice.bearing)) {
+    memory.announced_street_key = street_said;
+    return;
+  }
+  ui::announce(state, landing_text(choice, street));
   ui::open_street_preview(state);
 }
 

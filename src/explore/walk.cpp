@@ -72,9 +72,7 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
 // The target as seen from here and now: a list row's own distance is the
 // one from where the list was made.
 std::string beacon_target_text(const AppState& state, const BeaconTarget& target) {
-  const double m = haversine_m(state.lat, state.lon, target.position.lat, target.position.lon);
-  return target.name + ", " + counted(format_fixed(m, 0), "metre", "metres") + " at " +
-         format_uint(clock_hour(state.lat, state.lon, state.heading, target.position)) + " o'clock";
+  return target.name + ", " + seen_from(state.lat, state.lon, state.heading, target.position);
 }
 
 }  // namespace
@@ -188,29 +186,28 @@ std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t t
 
 bool add_bookmark(AppState& state, const SearchResult& place, bool map_kept, bool in_saved_places) {
   const std::string& name = place.name;
-  BookmarksFile file = load_bookmarks();
-  // A file that cannot be read is moved aside by the save, never replaced.
-  const bool unreadable = !file.places && !file.missing;
-  std::vector<SearchResult> places;
-  if (file.places) places = std::move(file.places).value();
-  places.push_back(place);
-  if (Status saved = save_bookmarks(places); !saved) {
-    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, saved.error()));
+  // Read and written under the folder's save lock: another program's
+  // bookmark added meanwhile is kept. A file that cannot be read is moved
+  // aside by the save, never replaced.
+  Result<AddedBookmark> added = vl::add_bookmark(place, DamagedBookmarks::kept_aside);
+  if (!added) {
+    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, added.error()));
     return false;
   }
+  const bool unreadable = added->earlier_list_kept_aside;
+  // Every bookmark is named when it is saved; the saved places need no hint.
+  const std::string browse = in_saved_places ? "" : " Press J to browse bookmarks.";
   if (!map_kept) {
     ui::announce(state,
                  "Bookmark saved without a map: none had loaded here yet, so its neighborhood loads when "
-                 "you open it" +
-                     (in_saved_places ? ": " + name + "." : std::string(". Press J to browse bookmarks.")));
+                 "you open it: " +
+                     name + "." + browse);
   } else if (unreadable) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use in a new list: " + name +
                             ". Your earlier saved places could not be read and are kept as " +
                             unreadable_name(kBookmarksFileName) + ".");
-  } else if (in_saved_places) {
-    ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + ".");
   } else {
-    ui::announce(state, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks.");
+    ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + "." + browse);
   }
   return true;
 }
@@ -223,10 +220,17 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
   const std::string area_file = area_cache_name("v9", here);
   // `file` is the area file that holds the map; the one named by the
   // position is where opening the bookmark looks without being told.
-  auto listed = [name, here, area_file, in_saved_places, saved = std::move(saved)](AppState& s, bool map_kept,
-                                                                                   const std::string& file) {
+  // `made`: the area file this B wrote where none stood, removed again when
+  // the list could not name it; a kept file it points at is never removed.
+  auto listed = [name, here, area_file, in_saved_places, saved = std::move(saved)](
+                    AppState& s, bool map_kept, const std::string& file, const fs::path& made = {}) {
     SearchResult place{name, here, file == area_file ? std::string() : file};
-    if (add_bookmark(s, place, map_kept, in_saved_places) && saved) saved(s);
+    if (add_bookmark(s, place, map_kept, in_saved_places)) {
+      if (saved) saved(s);
+    } else if (!made.empty()) {
+      std::error_code ec;
+      fs::remove(made, ec);
+    }
   };
   // An empty stand-in is no map to keep: the bookmark's neighbourhood is
   // then loaded when it is opened.
@@ -256,9 +260,10 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
   auto text = std::make_shared<std::shared_ptr<const std::string>>(kept.text);
   auto file = std::make_shared<std::string>(area_file);
   std::shared_ptr<const Area> copy = kept.text ? nullptr : std::make_shared<const Area>(state.area);
+  auto new_file = std::make_shared<bool>(false);
   ui::write_off_the_keys(
       state,
-      [text, file, copy, center = state.area.center] {
+      [text, file, copy, new_file, dir, center = state.area.center] {
         if (!*text) {
           auto made = std::make_shared<std::string>();
           write_area(*copy, *made);
@@ -275,9 +280,11 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
             return ok_status();
           }
         }
+        std::error_code ec;
+        *new_file = !dir.empty() && !fs::exists(dir / *file, ec) && !ec;
         return write_data_file(*file, **text);
       },
-      [file, text, of = std::weak_ptr(index), street = state.area.google_street, dir,
+      [file, text, new_file, of = std::weak_ptr(index), street = state.area.google_street, dir,
        listed = std::move(listed)](AppState& s, const Status& written) {
         if (!written) {
           ui::announce(s, not_saved_sentence("The bookmark", *file, written.error()));
@@ -295,7 +302,7 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
               now.files.push_back({dir / *file, size, *time});
           }
         }
-        listed(s, true, *file);
+        listed(s, true, *file, *new_file ? dir / *file : fs::path());
       });
 }
 
@@ -330,7 +337,8 @@ void undo_move(AppState& state, Instant now) {
   if (state.route) state.route = new_active_route(state.route->route);
   // Face would otherwise turn back to the heading that was undone.
   show_heading(state);
-  update_after_move(state, now);
+  restart_walk_speech(state, now);
+  say_arrival(state, place_name_here(state));
   check_map_coverage(state, false, now);
 }
 
@@ -354,12 +362,20 @@ void end_or_cancel(AppState& state) {
     return;
   }
   const bool had_route = state.route.has_value();
+  // The reply of a walking route still being calculated is dropped when it
+  // comes: the generation below outdates it.
+  const bool route_request = std::exchange(state.walking_route_pending, false);
   const std::optional<Point> beacon = state.audio->beacon_position();
   if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
   drop_walking_route(state);
   ++state.route_generation;
   ui::show_screen(state, ui::Screen::Explore);
   state.window->set_focus(state.walk_button);
+  if (route_request) {
+    ui::announce(state, had_route ? "Walking route request cancelled. Route cancelled."
+                                  : "Walking route request cancelled.");
+    return;
+  }
   ui::announce(state, had_route ? "Route cancelled." : "No route to cancel.");
 }
 
@@ -435,7 +451,9 @@ void toggle_beacon(AppState& state) {
     return;
   }
   if (!state.audio->has_output()) {
-    ui::announce(state, "No audio output device available for a beacon.");
+    // The way to the target is worth hearing even without its sound.
+    ui::announce(state,
+                 beacon_target_text(state, *target) + ". No audio output device available for a beacon.");
     return;
   }
   if (state.audio->toggle_beacon(target->position, {state.lat, state.lon}, state.heading)) {

@@ -33,6 +33,9 @@ constexpr double kNoticeAheadM = 35.0;
 constexpr double kNowNoticeM = 5.0;
 // Within this of the destination the walker has reached it.
 constexpr double kArrivalGapM = 15.0;
+// Guidance toward a point is said again once the walker comes this near it;
+// after the arrival, the destination is said again only beyond it.
+constexpr double kGuidanceNearM = 30.0;
 
 constexpr std::string_view kOutsideDemo =
     "Choose a destination inside the fictional demo, or load a real place first.";
@@ -56,6 +59,19 @@ std::string destination_text(const AppState& state) {
   return route.name + ": " + clock_words(state, route.destination) + ".";
 }
 
+// Guidance toward a point is a notice like the others: said when it begins,
+// then again only when the walker has come near the point or its clock hour
+// has changed; every other move speaks as without a route.
+std::optional<std::string> guidance_notice(const AppState& state, ActiveRoute& active, const Point& target,
+                                           std::string text) {
+  const unsigned hour = clock_hour(state.lat, state.lon, state.heading, target);
+  const bool near = haversine_m(state.lat, state.lon, target.lat, target.lon) <= kGuidanceNearM;
+  if (active.guidance_said && active.guidance_said->first == hour && (active.guidance_said->second || !near))
+    return std::nullopt;
+  active.guidance_said = std::pair{hour, near};
+  return text;
+}
+
 bool away_from_route_end(const AppState& state) {
   const Point& last = state.route->route.points.back();
   return haversine_m(state.lat, state.lon, last.lat, last.lon) > kArrivalEndM;
@@ -73,6 +89,18 @@ std::string bearing_words(double bearing) {
   return ", bearing " + counted(format_fixed(bearing, 0), "degree", "degrees");
 }
 
+// Whether a maneuver before `last` still lies ahead without its notice at
+// the maneuver: the arrival is not announced ahead of the turn before it.
+bool now_notice_ahead(const ActiveRoute& active, std::size_t last, double along) {
+  const std::vector<Maneuver>& maneuvers = active.route.maneuvers;
+  for (std::size_t k = 1; k < last; ++k) {
+    if (maneuvers[k].at - along >= kNoticeBehindM && !repeats_previous_maneuver(maneuvers, k) &&
+        !active.announced_maneuvers.contains({k, false}))
+      return true;
+  }
+  return false;
+}
+
 // The notice a move gives about the maneuvers ahead: the first due notice
 // not yet spoken, with every maneuver at its spot whose notice is not spoken
 // either. The first maneuver (the start) is never announced here, nor a step
@@ -84,6 +112,7 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
     if (!(d >= kNoticeBehindM && d <= kNoticeAheadM) || repeats_previous_maneuver(maneuvers, i)) continue;
     const bool advance = d > kNowNoticeM;
     if (active.announced_maneuvers.contains({i, advance})) continue;
+    if (advance && i + 1 == maneuvers.size() && now_notice_ahead(active, i, along)) continue;
     std::vector<std::size_t> heard;
     for (std::size_t j : maneuvers_at_spot(maneuvers, i, along)) {
       if (!active.announced_maneuvers.insert({j, advance}).second) continue;
@@ -111,8 +140,11 @@ Result<Route> demo_walking_route(const AppState& state, const SearchResult& dest
   if (!start || !end) return make_error(std::string(kNoDemoStreet));
 
   std::vector<Point> points{{start->lat, start->lon}};
-  const bool corner =
-      start->road->name != end->road->name && haversine_m(area.center, points.front()) > kSamePointM;
+  const bool other_street = start->road->name != end->road->name;
+  // Less than a leg from the corner the route starts on the corner, so that
+  // it heads along the destination's street at once.
+  if (other_street && haversine_m(area.center, points.front()) < kNoLegM) points.front() = area.center;
+  const bool corner = other_street && haversine_m(area.center, points.front()) > kSamePointM;
   if (corner) points.push_back(area.center);
   const Point end_point{end->lat, end->lon};
   if (haversine_m(end_point, points.back()) > kSamePointM) {
@@ -151,6 +183,7 @@ void plan_walking_route(AppState& state, SearchResult destination) {
   if (!is_demo(state.area)) {
     ui::submit_request(state, request::PlanWalkingRoute{std::move(destination), Point{state.lat, state.lon},
                                                         state.route_generation});
+    state.walking_route_pending = state.request_in_flight;
     return;
   }
   Result<Route> route = demo_walking_route(state, destination);
@@ -202,31 +235,50 @@ void show_route_directions(AppState& state) {
   state.window->set_focus(state.directions_list);
 }
 
-std::optional<std::string> route_progress_text(AppState& state) {
+std::optional<std::string> route_progress_text(AppState& state, bool jump) {
   // A route read back from a reply's JSON form is taken as written, and
   // may lack the points every built route has.
   if (!state.route || state.route->route.points.empty()) return std::nullopt;
   ActiveRoute& active = *state.route;
   const Route& route = active.route;
+  // A jump lands on the destination itself, where steps would have passed
+  // the route's end first.
+  if (jump && !active.arrived &&
+      haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) <= kArrivalGapM) {
+    active.joined = true;
+    active.off_route = false;
+    active.progress_m = route_length_m(route);
+    active.arrived = true;
+    active.at_destination = true;
+    active.guidance_said.reset();
+    return "Arrived at " + route.name + ".";
+  }
   const RouteProjection p = project_onto_route(route, state.lat, state.lon, active.progress_m);
   const bool on_route = p.off_route_m <= kOffRouteM;
   if (!active.joined) {
-    if (!on_route) return route_start_text(state);
+    if (!on_route) return guidance_notice(state, active, route.points.front(), route_start_text(state));
     active.joined = true;
+    active.guidance_said.reset();
   }
   if (active.arrived) {
     // Past the arrival the walker heads for the place itself, unless he
     // walks back along the route.
     const bool back_along = on_route && route_length_m(route) - p.along_m > kArrivalEndM;
     if (!back_along) {
-      if (haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) > kArrivalGapM) {
+      const double gap = haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon);
+      // Once arrived, the destination is said again only after the walker
+      // has left it.
+      if (active.at_destination) {
+        if (gap <= kGuidanceNearM) return std::nullopt;
         active.at_destination = false;
-        return away_from_route_end(state) ? std::optional<std::string>(destination_text(state))
-                                          : std::nullopt;
+        active.guidance_said.reset();
       }
-      if (active.at_destination) return std::nullopt;
-      active.at_destination = true;
-      return "Arrived at " + route.name + ".";
+      if (gap <= kArrivalGapM) {
+        active.at_destination = true;
+        return "Arrived at " + route.name + ".";
+      }
+      if (!away_from_route_end(state)) return std::nullopt;
+      return guidance_notice(state, active, route.destination, destination_text(state));
     }
     active.arrived = false;
     active.at_destination = false;
@@ -244,8 +296,8 @@ std::optional<std::string> route_progress_text(AppState& state) {
   if (route_length_m(route) - p.along_m <= kArrivalAlongM &&
       haversine_m(state.lat, state.lon, last.lat, last.lon) <= kArrivalEndM) {
     active.arrived = true;
-    active.at_destination =
-        haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) <= kArrivalGapM;
+    active.at_destination = true;
+    active.guidance_said.reset();
     return arrival_text(route);
   }
   if (was_off) return "Back on route. " + next_instruction(active);

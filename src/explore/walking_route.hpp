@@ -43,8 +43,9 @@ void drop_walking_route(AppState& state);
 // The directions screen of the followed route, from its first page.
 void show_route_directions(AppState& state);
 // What a move along the followed route adds to the walking speech: leaving
-// or rejoining it, the maneuvers reached and the arrival.
-std::optional<std::string> route_progress_text(AppState& state);
+// or rejoining it, the maneuvers reached and the arrival. After a `jump`,
+// landing on the destination itself is the arrival.
+std::optional<std::string> route_progress_text(AppState& state, bool jump = false);
 // T with a walking route: where the route starts before it is first joined,
 // the destination's distance and direction after the arrival away from the
 // route's end, else `next_instruction`.

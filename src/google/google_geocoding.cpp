@@ -1,5 +1,9 @@
 #include "google/google_geocoding.hpp"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "common/format.hpp"
 #include "google/google_key.hpp"
 #include "google/google_request.hpp"
@@ -47,6 +51,11 @@ AddressContext address_from_geocode_reply(const json::Value& reply) {
 
   const json::Value* components = first.find("address_components");
   if (components == nullptr || !components->is_array()) return address;
+  // The town is named `locality` where there is one; London is only a
+  // postal town and Brooklyn a sublocality of New York.
+  constexpr std::array<std::string_view, 4> kTownTypes = {"locality", "postal_town", "sublocality_level_1",
+                                                          "sublocality"};
+  std::size_t town_rank = kTownTypes.size();
   for (const json::Value& component : *components->as_array()) {
     const std::string name = google_text(&component, "long_name").value_or(std::string());
     const json::Value* types = component.find("types");
@@ -56,8 +65,14 @@ AddressContext address_from_geocode_reply(const json::Value& reply) {
       address.house = name;
     } else if (has_type(list, "route")) {
       address.street = name;
-    } else if (has_type(list, "locality")) {
-      address.city = name;
+    } else if (const auto town = std::find_if(kTownTypes.begin(), kTownTypes.end(),
+                                              [&](std::string_view t) { return has_type(list, t); });
+               town != kTownTypes.end()) {
+      const auto rank = static_cast<std::size_t>(town - kTownTypes.begin());
+      if (rank <= town_rank) {
+        town_rank = rank;
+        address.city = name;
+      }
     } else if (has_type(list, "administrative_area_level_1")) {
       address.state = name;
     } else if (has_type(list, "country")) {

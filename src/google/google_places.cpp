@@ -164,9 +164,18 @@ Result<Area> fetch_google_neighborhood(WorkerContext& context, const SearchResul
   area.radius = kGoogleNeighborhoodRadiusM;
   area.places = std::move(places);
   // The places are worth having without the street name, which the next
-  // street refresh can still bring.
-  if (Result<AddressContext> address = google_reverse_geocode(context, target.point.lat, target.point.lon)) {
-    area.google_street = std::move(address->street);
+  // street refresh can still bring; a refusal is told, or the user never
+  // learns why no street is named.
+  Result<json::Value> reply = send_google_request(
+      *context.client,
+      google_reverse_geocode_request(context.google_hosts, *key, target.point.lat, target.point.lon),
+      kAddressLookupLabel);
+  if (reply) {
+    if (check_geocode_status(*reply)) {
+      area.google_street = address_from_geocode_reply(*reply).street;
+    } else {
+      context.address_refused = geocode_refusal_sentence(*reply);
+    }
   }
   return area;
 }

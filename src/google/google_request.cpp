@@ -65,6 +65,12 @@ Status check_geocode_status(const json::Value& reply) {
       failure_sentence("Google Geocoding returned ", status + ": " + (message ? *message : kGeocodingHint)));
 }
 
+std::string geocode_refusal_sentence(const json::Value& reply) {
+  const std::string* status = google_string(&reply, "status");
+  if (status == nullptr || status->empty()) return "Google Geocoding refused the address lookup.";
+  return failure_sentence("Google Geocoding refused the address lookup: ", *status, ".");
+}
+
 std::optional<Point> read_google_location(const json::Value* object) {
   if (object == nullptr) return std::nullopt;
   const json::Value* lat = object->find("latitude");

@@ -43,6 +43,10 @@ Result<json::Value> send_google_request(const HttpClient& client, HttpRequest re
 // "Google Geocoding returned {status}: {error_message or hint}".
 Status check_geocode_status(const json::Value& reply);
 
+// "Google Geocoding refused the address lookup: {status}." for a reply
+// that did not pass the status check.
+std::string geocode_refusal_sentence(const json::Value& reply);
+
 // The members `latitude` and `longitude` as a valid position.
 std::optional<Point> read_google_location(const json::Value* object);
 

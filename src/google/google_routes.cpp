@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.hpp"
+#include "common/unicode_text.hpp"
 #include "google/google_key.hpp"
 #include "google/google_request.hpp"
 #include "map/geodesy.hpp"
@@ -60,13 +62,30 @@ Result<std::vector<Point>> step_points(const json::Value& step) {
   return points;
 }
 
-std::string instruction_text(const json::Value& step, bool first) {
-  const std::optional<std::string> given = google_text(step.find("navigationInstruction"), "instructions");
-  std::string text = given && !given->empty() ? *given
-                     : first                  ? "Head along the route"
-                                              : "Continue along the route";
-  while (!text.empty() && text.back() == '.') text.pop_back();
+// Google writes a second sentence of an instruction on its own line
+// ("Sharp left\nDestination will be on the right"): each line is a sentence.
+std::string instruction_sentences(std::string_view given) {
+  std::string text;
+  while (!given.empty()) {
+    const std::size_t end = std::min(given.find_first_of("\r\n"), given.size());
+    std::string line = without_control_characters(given.substr(0, end));
+    given.remove_prefix(std::min(end + 1, given.size()));
+    std::string_view sentence = trim_unicode_white_space(line);
+    while (!sentence.empty() && sentence.back() == '.') {
+      sentence.remove_suffix(1);
+      sentence = trim_unicode_white_space(sentence);
+    }
+    if (sentence.empty()) continue;
+    if (!text.empty()) text += ". ";
+    text += sentence;
+  }
   return text;
+}
+
+// The step's instruction; none for a step without one.
+std::string given_instruction(const json::Value& step) {
+  const std::string* given = google_string(step.find("navigationInstruction"), "instructions");
+  return given ? instruction_sentences(*given) : std::string();
 }
 
 }  // namespace
@@ -74,9 +93,14 @@ std::string instruction_text(const json::Value& step, bool first) {
 HttpRequest google_route_request(const GoogleHosts& hosts, const std::string& key, const Point& origin,
                                  const Point& destination, bool driving, RoutePreference preference) {
   json::Object body = {
-      {"destination", waypoint(destination)}, {"languageCode", "en-US"},
-      {"origin", waypoint(origin)},           {"polylineEncoding", "GEO_JSON_LINESTRING"},
-      {"polylineQuality", "HIGH_QUALITY"},    {"travelMode", driving ? "DRIVE" : "WALK"},
+      {"destination", waypoint(destination)},
+      {"languageCode", "en-US"},
+      {"origin", waypoint(origin)},
+      {"polylineEncoding", "GEO_JSON_LINESTRING"},
+      {"polylineQuality", "HIGH_QUALITY"},
+      {"travelMode", driving ? "DRIVE" : "WALK"},
+      // Instructions say their distances in metres, as every other sentence.
+      {"units", "METRIC"},
   };
   if (driving) {
     body.push_back(
@@ -102,6 +126,7 @@ Result<Route> route_from_google_reply(const json::Value& reply, const SearchResu
   std::vector<Maneuver> maneuvers;
   std::vector<std::pair<double, double>> cruise;
   double along = 0.0;
+  bool unworded = false;  // the last maneuver has no instruction of its own
   for (const json::Value& step : *steps->as_array()) {
     Result<std::vector<Point>> own = step_points(step);
     if (!own) return make_error(own.error());
@@ -126,8 +151,15 @@ Result<Route> route_from_google_reply(const json::Value& reply, const SearchResu
       along += gap;
       points.push_back(p);
     }
-    maneuvers.push_back(
-        {start, instruction_text(step, maneuvers.empty()), initial_bearing((*own)[0], (*own)[1])});
+    std::string text = given_instruction(step);
+    const bool without_words = text.empty();
+    if (without_words) {
+      // Steps without a word of their own are one stretch of the route.
+      if (!maneuvers.empty() && unworded) continue;
+      text = maneuvers.empty() ? "Head along the route" : "Continue along the route";
+    }
+    unworded = without_words;
+    maneuvers.push_back({start, std::move(text), initial_bearing((*own)[0], (*own)[1])});
   }
   if (points.size() < 2) return make_error("Google route has no usable geometry");
   const double last_bearing = maneuvers.empty() ? 0.0 : maneuvers.back().bearing;

@@ -29,6 +29,23 @@ std::string result_key(const SearchResult& r) {
   return r.name + ":" + format_fixed(r.point.lat, 6) + ":" + format_fixed(r.point.lon, 6);
 }
 
+// A result that names a street, a building or a spot on it; a town, a
+// region or a postcode that Geocoding makes of "75techstore" is none. A
+// result without types is taken as the address it was asked for.
+bool is_address_result(const json::Value& result) {
+  const json::Value* types = result.find("types");
+  if (types == nullptr || !types->is_array()) return true;
+  for (const json::Value& type : *types->as_array()) {
+    const std::string* name = type.as_string();
+    if (name == nullptr) continue;
+    for (std::string_view address_type :
+         {"street_address", "premise", "subpremise", "route", "intersection", "plus_code"}) {
+      if (*name == address_type) return true;
+    }
+  }
+  return false;
+}
+
 Result<std::vector<SearchResult>> address_search(WorkerContext& context, const std::string& key,
                                                  std::string_view query) {
   Result<json::Value> reply = send_google_request(
@@ -40,6 +57,7 @@ Result<std::vector<SearchResult>> address_search(WorkerContext& context, const s
   std::vector<SearchResult> found;
   const json::Array& list = *results->as_array();
   for (std::size_t i = 0; i < list.size() && i < kAddressResultsExamined; ++i) {
+    if (!is_address_result(list[i])) continue;
     if (std::optional<SearchResult> result = parse_geocode_result(list[i]))
       found.push_back(std::move(*result));
   }
@@ -120,7 +138,10 @@ Result<std::vector<SearchResult>> google_place_search(WorkerContext& context, st
   if (!key) return make_error(key.error());
   const std::string_view trimmed = trim_unicode_space(query);
   if (!trimmed.empty() && trimmed.front() >= '0' && trimmed.front() <= '9') {
-    return address_search(context, *key, query);
+    Result<std::vector<SearchResult>> addresses = address_search(context, *key, query);
+    // A name that begins with a digit ("7-Eleven") is no address: the
+    // places are asked for it instead.
+    if (!addresses || !addresses->empty()) return addresses;
   }
   return text_search(context, *key, query, trimmed, bias);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Google place search: an address (a query starting with a digit) through
-// Geocoding, anything else through the Places text search around the
-// virtual position, widening until enough nearby places are found.
+// Geocoding, anything else, and a query starting with a digit that finds no
+// address, through the Places text search around the virtual position,
+// widening until enough nearby places are found.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,11 @@
 #include "map/categories.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "map/geodesy.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl {
@@ -68,11 +72,26 @@ std::vector<CategoryRow> category_rows(const Area& area) {
     }
   }
   std::vector<std::size_t> counts(words.size(), 0);
-  for (const Place& place : area.places) {
+  // A place alike an earlier one at its spot is that one's row of the list
+  // again, and no place more.
+  std::unordered_map<std::string, std::vector<std::size_t>> alike;
+  std::size_t all = 0;
+  for (std::size_t i = 0; i < area.places.size(); ++i) {
+    const Place& place = area.places[i];
+    // Nameless places are many (the crossings) and rarely alike: not compared.
+    if (!place.name.empty()) {
+      std::vector<std::size_t>& earlier = alike[place.name + '\0' + place.kind + '\0' + place.street];
+      const bool repeated = std::any_of(earlier.begin(), earlier.end(), [&](std::size_t k) {
+        return haversine_m(area.places[k].point, place.point) <= kHereRadiusM;
+      });
+      earlier.push_back(i);
+      if (repeated) continue;
+    }
+    ++all;
     const auto found = std::find(words.begin(), words.end(), place_group_name(place));
     if (found != words.end()) ++counts[static_cast<std::size_t>(found - words.begin())];
   }
-  std::vector<CategoryRow> rows{{kAllPlaces, area.places.size()}};
+  std::vector<CategoryRow> rows{{kAllPlaces, all}};
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (counts[i] > 0) rows.push_back({words[i], counts[i]});
   }

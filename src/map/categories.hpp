@@ -47,7 +47,8 @@ struct CategoryRow {
 };
 
 // The rows offered for an area: "All places" always, then each row of
-// place_categories that at least one place has, in table order, with counts.
+// place_categories that at least one place has, in table order, with counts
+// in which places alike (name, kind and street) within two metres count once.
 // A Google neighbourhood lists the Google words first, in their order, then
 // any other row of place_categories its places have.
 std::vector<CategoryRow> category_rows(const Area& area);

@@ -33,6 +33,14 @@ Area normalize_area_places(Area area) {
       place.group = "Other places";
     }
   }
+  // Older caches and hand-made maps hold nameless roads and places, which
+  // the builder now names by their kind.
+  for (Road& road : area.roads) {
+    if (road.name.empty()) road.name = road.highway.empty() ? "road" : underscores_to_spaces(road.highway);
+  }
+  for (Place& place : area.places) {
+    if (place.name.empty()) place.name = place.kind.empty() ? "place" : underscores_to_spaces(place.kind);
+  }
   return area;
 }
 

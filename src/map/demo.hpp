@@ -1,7 +1,8 @@
 #pragma once
 
-// The built-in fictional demo neighbourhood, and the final kind and category
-// of places whose kind is the bare "yes" or "address".
+// The built-in fictional demo neighbourhood, and what every map is given
+// when it comes into use: the final kind and category of places whose kind
+// is the bare "yes" or "address", and names for the nameless.
 
 #include "map/records.hpp"
 
@@ -20,7 +21,9 @@ std::string_view demo_overpass_reply();
 
 // Places of kind exactly "yes" or "address": a name starting with an ASCII
 // digit makes an address point (group "Addresses", no street), any other
-// name a building in "Other places". Everything else is left as it is.
+// name a building in "Other places". A road or place without a name is named
+// by its kind in words, as the builder names them ("footway", "cafe"; "road"
+// or "place" without one). Everything else is left as it is.
 Area normalize_area_places(Area area);
 
 }  // namespace vl

@@ -35,11 +35,6 @@ std::string tag_or_empty(const Tags& tags, const char* key) {
   return v ? *v : std::string();
 }
 
-std::string underscores_to_spaces(std::string s) {
-  std::replace(s.begin(), s.end(), '_', ' ');
-  return s;
-}
-
 // Decodes one UTF-8 character at `i` (the text came through the JSON reader,
 // so it is valid UTF-8); returns its code point and advances `len`.
 char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
@@ -218,6 +213,11 @@ std::optional<double> parse_maxspeed_kmh(std::string_view value) {
   const double v = *parsed * factor;
   if (v >= 5.0 && v <= 160.0) return v;
   return std::nullopt;
+}
+
+std::string underscores_to_spaces(std::string s) {
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
 }
 
 Result<Area> area_from_overpass(std::string name, double lat, double lon, double radius_m,

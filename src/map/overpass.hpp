@@ -33,6 +33,10 @@ std::optional<double> parse_maxspeed_kmh(std::string_view value);
 // of a double does not parse.
 std::optional<double> parse_decimal(std::string_view text);
 
+// A tag value in words, as a nameless road or place is named: "living_street"
+// reads "living street".
+std::string underscores_to_spaces(std::string text);
+
 // `text` without Unicode white space at either end.
 std::string_view trim_unicode_space(std::string_view text);
 

@@ -1,10 +1,14 @@
 #include "map/position_texts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/ascii.hpp"
@@ -248,7 +252,7 @@ std::string position_name(const Area& area, double lat, double lon, const AreaIn
   if (nearest && std::isfinite(nearest->first)) {
     return counted(format_fixed(nearest->first, 0), "metre", "metres") + " from " + nearest->second;
   }
-  return format_fixed(lat, 5) + ", " + format_fixed(lon, 5);
+  return format_coordinate(lat, 5) + ", " + format_coordinate(lon, 5);
 }
 
 std::string location_summary(const Area& area, double lat, double lon, double heading,
@@ -364,7 +368,7 @@ std::string place_own_label(const Area& area, std::size_t index, const AreaIndex
             : nearest_road_point_within(area.roads, place.point.lat, place.point.lon, kLabelRoadRadiusM);
     if (road) label += " near " + road->road->name;
   }
-  if (place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
+  if (!place.kind.empty() && place.kind != "yes" && place.kind != "address" && place.kind != "building" &&
       !ascii_iequals(place.kind, place.name)) {
     label += "; " + place.kind;
   }
@@ -376,6 +380,63 @@ std::string clock_phrase(std::span<const Place> places, std::size_t index, doubl
   const Place& place = places[index];
   if (is_here(lat, lon, place.point)) return place.name + ", here";
   return place.name + ", " + hour_text(clock_hour(lat, lon, heading, place.point)) + " o'clock";
+}
+
+}  // namespace vl
+
+namespace vl {
+
+namespace {
+
+// The words of a name, lower case, each short form as its full word.
+std::vector<std::string> street_words(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kShortForms = {{
+      {"st", "street"},    {"ave", "avenue"},   {"rd", "road"},      {"blvd", "boulevard"},
+      {"dr", "drive"},     {"ln", "lane"},      {"pl", "place"},     {"ct", "court"},
+      {"hwy", "highway"},  {"pkwy", "parkway"}, {"sq", "square"},    {"n", "north"},
+      {"s", "south"},      {"e", "east"},       {"w", "west"},       {"ne", "northeast"},
+      {"nw", "northwest"}, {"se", "southeast"}, {"sw", "southwest"},
+  }};
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t", i);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    std::string word = ascii_lower(text.substr(start, end - start));
+    while (!word.empty() && word.back() == '.') word.pop_back();
+    for (const auto& [brief, full] : kShortForms) {
+      if (word == brief) word = full;
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    i = end;
+  }
+  return words;
+}
+
+bool is_house_number(const std::string& word) {
+  return !word.empty() && word.front() >= '0' && word.front() <= '9';
+}
+
+}  // namespace
+
+bool name_says_street(std::string_view name, std::string_view street) {
+  const std::vector<std::string> wanted = street_words(street);
+  if (wanted.empty()) return false;
+  for (std::size_t from = 0; from <= name.size();) {
+    const std::size_t comma = std::min(name.find(',', from), name.size());
+    std::vector<std::string> part = street_words(name.substr(from, comma - from));
+    from = comma + 1;
+    if (part.size() == wanted.size() + 1) {
+      if (is_house_number(part.front())) {
+        part.erase(part.begin());
+      } else if (is_house_number(part.back())) {
+        part.pop_back();
+      }
+    }
+    if (part == wanted) return true;
+  }
+  return false;
 }
 
 }  // namespace vl

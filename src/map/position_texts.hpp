@@ -117,3 +117,14 @@ std::string clock_phrase(std::span<const Place> places, std::size_t index, doubl
                          double heading);
 
 }  // namespace vl
+
+namespace vl {
+
+// Whether a place's name already names the street: one of its parts between
+// commas is the street's name, alone or with a house number before or after
+// it, word for word without case, the common short forms ("St", "Ave", "NW")
+// taken for their words. "10 Downing St, Westminster" names Downing Street;
+// "Park Street Station" and "Parkside" do not name Park Street.
+bool name_says_street(std::string_view name, std::string_view street);
+
+}  // namespace vl

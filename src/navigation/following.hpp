@@ -6,6 +6,7 @@
 // change no record, read no file and send nothing.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -25,7 +26,11 @@ struct ActiveRoute {
   bool off_route = false;
   bool arrived = false;         // the arrival was spoken; the walker has not gone back along the route
   bool joined = false;          // the walker has been on the route since it was accepted
-  bool at_destination = false;  // after the arrival, the walker reached the destination itself
+  bool at_destination = false;  // since the arrival, the walker has stayed near the destination
+  // The guidance toward the route's start (before it is joined) or the
+  // destination (after the arrival) last said: its clock hour and whether
+  // the walker was within 30 m of the point then.
+  std::optional<std::pair<unsigned, bool>> guidance_said;
 
   friend bool operator==(const ActiveRoute&, const ActiveRoute&) = default;
 };

@@ -69,6 +69,28 @@ std::optional<std::string> append_positions(const json::Array& coordinates, std:
   return std::nullopt;
 }
 
+// What the reply says of one step, before it is worded.
+struct Step {
+  std::string type;
+  std::optional<std::string> modifier;
+  double before = 0.0;
+  double after = 0.0;
+  std::string way;
+  std::optional<std::uint64_t> exit;
+  double start_m = 0.0;
+};
+
+// A start on a corner gives a departure without length: the route is
+// first told along the way it then takes, which that turn names.
+void fold_lead_in(std::vector<Step>& steps) {
+  while (steps.size() > 2 && steps[0].type == "depart" && steps[1].start_m < kNoLegM &&
+         steps[1].type != "arrive" && steps[1].type != "roundabout" && steps[1].type != "rotary") {
+    steps[0].way = std::move(steps[1].way);
+    steps[0].after = steps[1].after;
+    steps.erase(steps.begin() + 1);
+  }
+}
+
 }  // namespace
 
 Result<Route> route_from_osrm(std::string name, Point destination, std::string_view body, bool driving) {
@@ -89,27 +111,21 @@ Result<Route> route_from_osrm(std::string name, Point destination, std::string_v
 
   const std::string default_way = driving ? "the road" : "the path";
   std::vector<Point> points;
-  std::vector<Maneuver> maneuvers;
+  std::vector<Step> read;
   double running_m = 0.0;
   for (const json::Value& leg : *legs->as_array()) {
     const json::Value* steps = leg.find("steps");
     if (!steps || !steps->is_array()) return make_error(std::string(kRouteStepsMissing));
     for (const json::Value& step : *steps->as_array()) {
       const json::Value* maneuver = step.find("maneuver");
-      const double before = number_or_zero(maneuver, "bearing_before");
-      const double after = number_or_zero(maneuver, "bearing_after");
       const std::string* type_text = string_at(maneuver, "type");
-      const std::string type = type_text ? *type_text : "turn";
+      const std::string* modifier = string_at(maneuver, "modifier");
       const json::Value* exit_value = maneuver ? maneuver->find("exit") : nullptr;
-      const std::optional<std::uint64_t> exit = exit_value ? exit_value->to_u64() : std::nullopt;
       const std::string* name_text = string_at(&step, "name");
-      const std::string way =
-          name_text && !name_text->empty() ? without_control_characters(*name_text) : default_way;
-
-      std::string text = driving
-                             ? driving_text(type, string_at(maneuver, "modifier"), before, after, way, exit)
-                             : walking_text(type, before, after, way, exit);
-      const double start_m = running_m;
+      read.push_back({type_text ? *type_text : "turn", modifier ? std::optional(*modifier) : std::nullopt,
+                      number_or_zero(maneuver, "bearing_before"), number_or_zero(maneuver, "bearing_after"),
+                      name_text && !name_text->empty() ? without_control_characters(*name_text) : default_way,
+                      exit_value ? exit_value->to_u64() : std::nullopt, running_m});
 
       const json::Value* geometry = step.find("geometry");
       const json::Value* coordinates = geometry ? geometry->find("coordinates") : nullptr;
@@ -118,8 +134,16 @@ Result<Route> route_from_osrm(std::string name, Point destination, std::string_v
               append_positions(*coordinates->as_array(), points, running_m)) {
         return make_error(std::move(*failure));
       }
-      maneuvers.push_back({start_m, std::move(text), after});
     }
+  }
+  fold_lead_in(read);
+
+  std::vector<Maneuver> maneuvers;
+  for (const Step& s : read) {
+    std::string text =
+        driving ? driving_text(s.type, s.modifier ? &*s.modifier : nullptr, s.before, s.after, s.way, s.exit)
+                : walking_text(s.type, s.before, s.after, s.way, s.exit);
+    maneuvers.push_back({s.start_m, std::move(text), s.after});
   }
   return build_route(std::move(name), destination, std::move(points), std::move(maneuvers));
 }

@@ -44,6 +44,9 @@ inline constexpr std::string_view kRouteInstructionsError = "Invalid route instr
 // Shortest route accepted, and how far past its end a maneuver may lie.
 inline constexpr double kMinRouteLengthM = 0.01;
 inline constexpr double kManeuverEndToleranceM = 1.0;
+// A first leg shorter than this is no leg of its own: the route is first
+// told along the leg that follows it.
+inline constexpr double kNoLegM = 1.0;
 
 // At least two valid points and a valid destination; a length of at least
 // 0.01 m; at least one maneuver, each with a finite `at` within 0..length + 1

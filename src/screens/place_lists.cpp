@@ -20,6 +20,7 @@
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
+#include "screens/search_screen.hpp"
 
 namespace vl::ui {
 namespace {
@@ -77,11 +78,21 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     return rest[taken++];
   };
   std::vector<std::size_t> kept;
+  // A place of the label and spot of one kept is that one's row again.
+  auto alike_kept = [&](std::size_t i) {
+    const Place& place = area.places[i];
+    const std::string label = index != nullptr ? index->own_label(area, i) : place_own_label(area, i);
+    return std::any_of(kept.begin(), kept.end(), [&](std::size_t k) {
+      return haversine_m(place.point, area.places[k].point) <= kSameRowSpotM &&
+             label == (index != nullptr ? index->own_label(area, k) : place_own_label(area, k));
+    });
+  };
   if (ahead) {
     while (kept.size() < kAheadCount) {
       const std::optional<std::size_t> index = next();
       if (!index) break;
-      if (filter_nearby_place(area, lat, lon, heading, true, *index)) kept.push_back(*index);
+      if (filter_nearby_place(area, lat, lon, heading, true, *index) && !alike_kept(*index))
+        kept.push_back(*index);
     }
     return kept;
   }
@@ -95,10 +106,12 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
     const Point& p = area.places[index].point;
     const std::size_t q = compass_quadrant(initial_bearing(lat, lon, p.lat, p.lon));
-    if (quadrants[q]) continue;
+    if (quadrants[q] || alike_kept(index)) continue;
     quadrants[q] = index;
+    kept.push_back(index);
     ++filled;
   }
+  kept.clear();
   for (const std::optional<std::size_t>& q : quadrants) {
     if (q) kept.push_back(*q);
   }
@@ -117,14 +130,12 @@ namespace {
 
 // The rows of the saved places; an unreadable file gives no rows and the
 // sentence that says why in `unreadable`.
-std::vector<ListRow> saved_place_rows(std::string* unreadable = nullptr) {
+// Saved places that read alike are told apart as search results are.
+std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unreadable = nullptr) {
   std::vector<ListRow> rows;
   BookmarksFile file = load_bookmarks();
   if (file.places) {
-    for (SearchResult& place : *file.places) {
-      rows.push_back(
-          {std::move(place.name), place.point.lat, place.point.lon, {}, std::move(place.area_file)});
-    }
+    rows = rows_told_apart(std::move(file.places).value(), Point{state.lat, state.lon});
   } else if (!file.missing && unreadable != nullptr) {
     *unreadable = failure_sentence(
         "Your saved places could not be read: ", file.places.error(),
@@ -141,7 +152,7 @@ void show_saved_places(AppState& state) {
   state.destination_search = false;
   state.list_kind = ListKind::SearchResults;
   std::string unreadable;
-  state.list_rows = saved_place_rows(&unreadable);
+  state.list_rows = saved_place_rows(state, &unreadable);
   state.list_page = 0;
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
@@ -156,7 +167,7 @@ void show_saved_places(AppState& state) {
 }
 
 void refresh_saved_places(AppState& state) {
-  state.list_rows = saved_place_rows();
+  state.list_rows = saved_place_rows(state);
   if (state.list_rows.empty()) return fill_list(state);
   const std::size_t last = state.list_rows.size() - 1;
   state.list_page = last / kRowsPerPage;
@@ -165,13 +176,21 @@ void refresh_saved_places(AppState& state) {
 }
 
 void show_categories(AppState& state) {
+  // Back from a category's places, its row is selected again.
+  const std::optional<std::string> from =
+      state.list_kind == ListKind::CategoryPlaces ? std::optional(state.category_word) : std::nullopt;
   show_screen(state, Screen::NearbyPlaces);
   state.categories.clear();
   for (const CategoryRow& row : map_category_rows(state)) state.categories.emplace_back(row.word);
   state.list_kind = ListKind::Categories;
   state.list_rows.clear();
-  state.list_page = 0;
+  const auto found =
+      from ? std::find(state.categories.begin(), state.categories.end(), *from) : state.categories.end();
+  const std::size_t index =
+      found == state.categories.end() ? 0 : static_cast<std::size_t>(found - state.categories.begin());
+  state.list_page = index / kRowsPerPage;
   fill_list(state);
+  if (index > 0) state.window->set_list_selection(state.places_list, static_cast<int>(index % kRowsPerPage));
   state.window->set_focus(state.places_list);
   announce(state, "Categories. Use Up and Down across pages, then Enter to open a list of places.");
 }

@@ -67,6 +67,10 @@ std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point&
     });
     if (!repeated) kept.push_back(std::move(result));
   }
+  return rows_told_apart(std::move(kept), from);
+}
+
+std::vector<ListRow> rows_told_apart(std::vector<SearchResult> kept, const Point& from) {
   std::vector<ListRow> rows;
   rows.reserve(kept.size());
   for (SearchResult& result : kept) {
@@ -79,7 +83,8 @@ std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point&
                std::string(compass_name(initial_bearing(from, result.point)));
       name = result.name;
     }
-    rows.push_back({std::move(label), result.point.lat, result.point.lon, std::move(name)});
+    rows.push_back(
+        {std::move(label), result.point.lat, result.point.lon, std::move(name), std::move(result.area_file)});
   }
   return rows;
 }

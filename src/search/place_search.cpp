@@ -9,6 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/unicode_text.hpp"
 #include "data/http.hpp"
+#include "data/store.hpp"
 #include "google/google_search.hpp"
 #include "search/photon.hpp"
 #include "search/reverse_lookup.hpp"
@@ -121,12 +122,6 @@ std::string search_cell_text(const Point& point) {
   return corner(point.lat) + "," + corner(point.lon);
 }
 
-std::string search_cache_key(std::string_view query, const Point& bias) {
-  std::string key = search_cache_key(query);
-  if (is_valid(bias)) key += " @" + search_cell_text(bias);
-  return key;
-}
-
 std::optional<std::string> house_number_of(std::string_view query) {
   // Punctuation around the number is dropped: "12, High Street" is how
   // addresses are written, and Photon's house numbers carry no comma.
@@ -169,9 +164,10 @@ Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::str
   }
   if (context.google_mode) return google_place_search(context, query, bias);
 
-  SearchCache cache = load_search_cache();
-  std::string key = search_cache_key(query, bias);
-  if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
+  const std::string cell = is_valid(bias) ? search_cell_text(bias) : std::string();
+  std::string key = search_cache_key(query);
+  const std::int64_t now = context.unix_seconds();
+  if (auto hit = find_kept_search(cell, key, now)) return std::move(*hit);
   std::optional<std::string> house_number = house_number_of(query);
 
   pace_request(context);
@@ -204,8 +200,8 @@ Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::str
   // An empty answer that only the house number emptied is not kept: the
   // same words may find the house once the map knows it.
   if (!(results.empty() && house_filtered)) {
-    cache.emplace(std::move(key), results);
-    (void)save_search_cache(cache);
+    if (Status kept = keep_search(cell, key, results, now); !kept)
+      context.not_kept = not_kept_sentence("The search", search_cell_file(cell), kept.error());
   }
   return results;
 }

@@ -2,7 +2,9 @@
 
 // Place search: coordinates typed as "latitude, longitude" are answered at
 // once; everything else goes to Google in Google mode, and in OpenStreetMap
-// mode is answered from searches_v2.json or, on a miss, by the Photon geocoder.
+// mode is answered from the search cache (search_cache.hpp) or, on a miss,
+// by the Photon geocoder, whose answer is kept there; when it cannot be kept,
+// the context's not_kept says so.
 
 #include <optional>
 #include <string>
@@ -37,13 +39,10 @@ std::string search_cache_key(std::string_view query);
 // Searches are answered for where the user is: the cache keeps an answer
 // under the query and the cell of the position, squares of a twentieth of a
 // degree (about 5 km north to south), so that "High Street" asked in another
-// town is asked again. Entries of older files, kept under the query alone,
-// are never taken for a new search.
+// town is asked again.
 inline constexpr double kSearchCellDegrees = 0.05;
 // "{lat},{lon}" of the cell's south-west corner, two decimals.
 std::string search_cell_text(const Point& point);
-// "{query} @{cell}"; the query alone for a position that is not valid.
-std::string search_cache_key(std::string_view query, const Point& bias);
 
 // The house number a hit must carry: the query's first word without the
 // punctuation around it, when that starts with an ASCII digit.

@@ -84,7 +84,8 @@ Result<AddressContext> reverse_lookup(WorkerContext& context, double lat, double
 
   std::string text;
   write_address_context(*address, text);
-  (void)write_data_file(file_name, text);
+  if (Status kept = write_data_file(file_name, text); !kept)
+    report_not_kept("address", not_kept_sentence("The address", file_name, kept.error()));
   return address;
 }
 

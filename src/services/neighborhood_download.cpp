@@ -270,7 +270,8 @@ Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
   if (!is_valid_tile(body)) return make_error("Invalid Soundscape tile response");
   // A tile that cannot be kept is still used; the area file's write says
   // whether the map is kept.
-  (void)write_data_file(file_name, body);
+  if (Status kept = write_data_file(file_name, body); !kept)
+    report_not_kept("tile", not_kept_sentence("A map tile", file_name, kept.error()));
   return body;
 }
 

@@ -160,6 +160,16 @@ std::string shorten_osm_description(std::string_view description) {
   return std::string(text.substr(0, end + 1)) + " The source description ends here.";
 }
 
+namespace {
+
+// A description that cannot be kept is still said; its failure is told once.
+void keep_description(const std::string& file_name, const json::Value& value) {
+  if (Status kept = save_json_cache(file_name, value); !kept)
+    report_not_kept("description", not_kept_sentence("The place description", file_name, kept.error()));
+}
+
+}  // namespace
+
 Result<json::Value> fetch_wikipedia_summary(WorkerContext& context, const std::string& title) {
   const std::string file_name = wikipedia_cache_name(title);
   if (Result<json::Value> cached = load_json_cache(file_name)) return cached;
@@ -167,7 +177,7 @@ Result<json::Value> fetch_wikipedia_summary(WorkerContext& context, const std::s
   request.url = context.wikipedia_summary_url + encode_title(title);
   Result<json::Value> reply = fetch_json(context, std::move(request));
   if (!reply) return unavailable(reply.error());
-  (void)save_json_cache(file_name, *reply);
+  keep_description(file_name, *reply);
   return reply;
 }
 
@@ -184,7 +194,7 @@ std::optional<std::string> fetch_wikidata_title(WorkerContext& context, const st
                      {"format", "json"}};
     entity = fetch_json(context, std::move(request));
     if (!entity) return std::nullopt;
-    (void)save_json_cache(file_name, *entity);
+    keep_description(file_name, *entity);
   }
   const json::Value* entities = entity->find("entities");
   const json::Value* item = entities ? entities->find(identifier) : nullptr;

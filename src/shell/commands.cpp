@@ -158,6 +158,10 @@ bool run_action(AppState& state, const Action& a) {
       handle_walk_key(state, vk_letter('K'), false);
       to_explore(state);
       break;
+    case ActionKind::SelectAll:
+      if (const FocusState focus = state.window->focus(); focus.kind == FocusState::Kind::Child)
+        state.window->select_all(focus.control);
+      break;
   }
   return true;
 }

@@ -34,7 +34,7 @@ Action change_option(int delta) {
   return a;
 }
 
-constexpr std::array<std::string_view, 31> kActionNames{"pass on",
+constexpr std::array<std::string_view, 32> kActionNames{"pass on",
                                                         "nothing",
                                                         "cancel speech",
                                                         "open search",
@@ -64,9 +64,10 @@ constexpr std::array<std::string_view, 31> kActionNames{"pass on",
                                                         "open street preview",
                                                         "request weather",
                                                         "open options",
-                                                        "walk beacon then explore"};
+                                                        "walk beacon then explore",
+                                                        "select all"};
 
-static_assert(kActionNames.size() == static_cast<std::size_t>(ActionKind::WalkBeaconThenExplore) + 1);
+static_assert(kActionNames.size() == static_cast<std::size_t>(ActionKind::SelectAll) + 1);
 
 }  // namespace
 
@@ -96,6 +97,10 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
       return act(k.shift ? ActionKind::StartAtPcLocationOff : ActionKind::StartAtPcLocationOn);
     if (key == VK_F1_KEY) return act(ActionKind::OpenHelp);
     if (key == VK_ESCAPE_KEY) return act(ActionKind::ReturnToExplore);
+    // The edits of the window do not select their text on Ctrl+A themselves.
+    if (key == vk_letter('A') && !k.shift && !k.alt && c.focus &&
+        control_spec(*c.focus).cls == ControlClass::Edit)
+      return act(ActionKind::SelectAll);
   } else {
     if (key == VK_ESCAPE_KEY) return act(ActionKind::ReturnToExplore);
     if (key == VK_F1_KEY) return act(ActionKind::OpenHelp);
@@ -112,10 +117,14 @@ Action route_key(const KeyEvent& k, const KeyContext& c) {
     if (key == VK_DOWN_KEY && c.list_selection == c.list_count - 1) return change_page(+1, false, true);
   }
 
-  // The route list reads the route as the walk view does.
-  if (on_directions && !k.ctrl && !k.alt && key == vk_letter('T')) {
-    if (k.repeat) return act(ActionKind::Nothing);
-    return walk_key(key, k.shift);
+  // The route list's letters are its buttons' (Follow, Route beacon,
+  // Recalc, Cancel), and T and Shift+T read the route as the walk view does.
+  if (on_directions && !k.ctrl && !k.alt) {
+    const bool plain = !k.shift && (key == vk_letter('F') || key == vk_letter('K') || key == vk_letter('U'));
+    if (plain || key == vk_letter('T') || (k.shift && key == vk_letter('G'))) {
+      if (k.repeat) return act(ActionKind::Nothing);
+      return walk_key(key, k.shift);
+    }
   }
 
   if (on_places && !k.ctrl) {

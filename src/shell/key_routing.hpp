@@ -69,6 +69,7 @@ enum class ActionKind : std::uint8_t {
   RequestWeather,
   OpenOptions,
   WalkBeaconThenExplore,
+  SelectAll,  // the focused edit's whole text
 };
 
 struct Action {

@@ -5,6 +5,7 @@
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
 #include "app/requests.hpp"
+#include "app/session.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
 #include "explore/describe.hpp"
@@ -12,6 +13,7 @@
 #include "explore/street_preview.hpp"
 #include "explore/walking_route.hpp"
 #include "map/nearest.hpp"
+#include "map/position_texts.hpp"
 #include "screens/options.hpp"
 #include "screens/place_lists.hpp"
 #include "screens/search_screen.hpp"
@@ -45,8 +47,12 @@ void change_page(AppState& state, int delta, bool select_last) {
 
 namespace {
 
-// The map in use or one of the earlier maps, which a move takes up again.
+// The map in use or one of the earlier maps, which a move takes up again;
+// in Google mode the Google neighbourhood in use.
 bool in_maps_held(const AppState& state, double lat, double lon) {
+  if (state.driving.google_mode)
+    return !holds_no_map(state.area, true) && state.area.version == kGoogleAreaVersion &&
+           area_covers(state.area, lat, lon);
   return area_covers(state.area, lat, lon) ||
          std::any_of(state.previous_areas.begin(), state.previous_areas.end(),
                      [&](const Area& area) { return area_covers(area, lat, lon); });
@@ -79,8 +85,7 @@ void activate_selection(AppState& state) {
   std::string name =
       state.list_kind == ListKind::SearchResults ? search_row_name(*row) : arrival_name(state, *row);
   if (state.list_kind == ListKind::SearchResults &&
-      !(state.screen == Screen::Search && !state.driving.google_mode &&
-        in_maps_held(state, row->lat, row->lon))) {
+      !(state.screen == Screen::Search && in_maps_held(state, row->lat, row->lon))) {
     const bool was_free = !state.request_in_flight;
     submit_request(state, request::LoadNeighborhood{SearchResult{row->destination_name(),
                                                                  Point{row->lat, row->lon}, row->area_file}});
@@ -92,7 +97,7 @@ void activate_selection(AppState& state) {
   if (!explore::jump_to(state, row->lat, row->lon, state.heading)) return;
   show_screen(state, Screen::Explore);
   state.window->set_focus(state.walk_button);
-  describe_arrival(state, name);
+  explore::say_arrival(state, name);
 }
 
 }  // namespace vl::ui

@@ -7,6 +7,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "common/format.hpp"
+#include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "explore/moving.hpp"
 #include "map/nearest.hpp"
@@ -37,6 +38,14 @@ std::string welcome_text(std::string_view area_name, std::string_view nvda_statu
       "browser. ";
   text += location_text;
   return text;
+}
+
+bool hand_over_to_running_copy(const std::function<void(std::string_view)>& say) {
+  if (claim_data_folder() != FolderClaim::another_copy) return false;
+  // The sentence after the window change, which the screen reader speaks first.
+  (void)show_copy_holding_data_folder();
+  say(kAlreadyRunning);
+  return true;
 }
 
 void start_up(AppState& state, const std::function<void(AppState&)>& load_speech) {

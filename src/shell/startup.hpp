@@ -20,6 +20,9 @@ inline constexpr std::string_view kStartLocationQuestion =
     "or Ctrl+Shift+L.";
 inline constexpr std::string_view kStartLocationCaption = "Vanterlook starting location";
 
+inline constexpr std::string_view kAlreadyRunning =
+    "Vanterlook is already running with this data folder, so its window is brought to the front.";
+
 inline constexpr std::string_view kCoverageLoading = "Map coverage is loading for your saved position.";
 
 // The last sentence of the welcome: the street and the heading's compass
@@ -28,6 +31,13 @@ std::string welcome_location_text(const AppState& state);
 
 std::string welcome_text(std::string_view area_name, std::string_view nvda_status,
                          std::string_view location_text);
+
+// Before anything else, with no window yet: true when another copy of the
+// program holds the data folder. Its window is then brought to the front,
+// `say` is given kAlreadyRunning, and the caller ends without reading or
+// writing anything there. Otherwise this process holds the folder until it
+// ends.
+bool hand_over_to_running_copy(const std::function<void(std::string_view)>& say);
 
 // Start-up once the window and its controls exist, up to the message loop:
 // the worker, the saved session and settings, the first screen, the

@@ -16,6 +16,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "data/store.hpp"
 #include "explore/describe.hpp"
 #include "explore/drive.hpp"
 #include "explore/drive_announcements.hpp"
@@ -96,7 +97,9 @@ std::string no_map_failure(const AppState& state, std::string_view failure) {
   return text;
 }
 
-void pc_location(AppState& state, reply::PcLocation r);
+// `held`: the fix came earlier and waited for a load to end; it was
+// already said to be found.
+void pc_location(AppState& state, reply::PcLocation r, bool held = false);
 
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
   const std::optional<std::string> jump_name = std::exchange(state.jump_name, std::nullopt);
@@ -111,7 +114,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
     } else {
       ui::announce_failure(state, r.area.error());
     }
-    if (held) pc_location(state, std::move(*held));
+    if (held) pc_location(state, std::move(*held), true);
     return;
   }
   ui::show_screen(state, ui::Screen::Explore);
@@ -130,19 +133,25 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.previous_areas.clear();
   state.map_download_failed = false;
   state.last_map_request.reset();
-  reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+  restart_walk_speech(state, now);
   ui::save_session(state);
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
   if (state.window) state.window->set_focus(state.walk_button);
-  ui::describe_location(state, jump_name.value_or(std::string()));
-  if (held) pc_location(state, std::move(*held));
+  say_arrival(state, jump_name.value_or(std::string()));
+  if (!r.address_refused.empty()) ui::announce(state, r.address_refused);
+  state.address_refusal_said = !r.address_refused.empty();
+  if (held) pc_location(state, std::move(*held), true);
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   state.map_request_pending = false;
+  const bool asked = std::exchange(state.map_check_asked, false);
   if (r.area_generation != state.area_generation) return;
   if (!r.area) {
-    if (!state.map_download_failed) {
+    // R's own check says how it ended, though an earlier check said so.
+    if (asked && ui::holds_no_map(state.area, state.driving.google_mode)) {
+      ui::announce_failure(state, no_map_failure(state, r.area.error()));
+    } else if (!state.map_download_failed || asked) {
       ui::announce(
           state,
           "Map download unavailable. Cached maps and route following still work; automatic retry in a "
@@ -159,6 +168,10 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     ui::announce(state, r.not_kept);
     state.map_not_kept_said = true;
   }
+  // The checks of a walk come every few hundred metres: a refusal is said
+  // once until an answer comes without one.
+  if (!r.address_refused.empty() && !state.address_refusal_said) ui::announce(state, r.address_refused);
+  state.address_refusal_said = !r.address_refused.empty();
   Area area = std::move(r.area).value();
   if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
     keep_previous_area(state, std::move(area));
@@ -177,6 +190,8 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
 }
 
 void walking_route(AppState& state, reply::WalkingRoute r) {
+  // One walking route request is in flight at a time: this reply ends it.
+  state.walking_route_pending = false;
   if (r.route_generation != state.route_generation) return;
   if (beyond(state, r.origin, kRouteOriginLimitM)) {
     ui::announce(state,
@@ -191,7 +206,7 @@ void walking_route(AppState& state, reply::WalkingRoute r) {
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
 }
 
-void pc_location(AppState& state, reply::PcLocation r) {
+void pc_location(AppState& state, reply::PcLocation r, bool held) {
   if (!state.start_at_pc_location) return;
   if (!r.location) {
     ui::announce_failure(state, r.location.error());
@@ -202,13 +217,15 @@ void pc_location(AppState& state, reply::PcLocation r) {
                  "PC location is ready, but you moved in the virtual map. Press Ctrl+L to request it again.");
   } else if (state.request_in_flight && state.source_load_in_flight) {
     // The load that start-up or a source change began ends first.
-    ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
+    if (!held)
+      ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
     state.held_pc_location = std::move(r);
   } else if (state.request_in_flight) {
     ui::announce(state,
                  "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");
   } else {
-    ui::announce(state, "PC location found. Loading its neighborhood.");
+    ui::announce(state, held ? "Loading the PC location's neighborhood."
+                             : "PC location found. Loading its neighborhood.");
     ui::submit_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
   }
 }
@@ -304,6 +321,7 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
         if constexpr (std::is_same_v<R, reply::SearchResults>) {
           if (r.results) {
             ui::search_results_arrived(state, std::move(r.results).value());
+            if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
           } else {
             ui::announce_failure(state, r.results.error());
           }
@@ -370,6 +388,8 @@ void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
       explore::apply_reply(state, std::move(*reply), now);
     }
   }
+  // After the answer whose cache could not be written.
+  for (const std::string& sentence : take_not_kept_notices()) announce(state, sentence);
   explore::check_map_coverage(state, false, now);
 }
 

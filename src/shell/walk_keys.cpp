@@ -233,10 +233,10 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Mute:
       return toggle_mute(state);
     case WalkCommand::Coordinates:
-      return ui::announce(
-          state, "Latitude " + format_fixed(state.lat, 6) + ", longitude " + format_fixed(state.lon, 6));
+      return ui::announce(state, "Latitude " + format_coordinate(state.lat, 6) + ", longitude " +
+                                     format_coordinate(state.lon, 6));
     case WalkCommand::Centre:
-      move_to(state, state.area.center.lat, state.area.center.lon, state.heading, now);
+      move_and_answer(state, state.area.center.lat, state.area.center.lon, state.heading, now);
       return;
     case WalkCommand::Undo:
       return undo_move(state, now);

@@ -130,16 +130,21 @@ class Fields {
 };
 
 void write_reply_fields(json::Writer& w, const reply::SearchResults& v) {
-  Fields(w).add("results", v.results);
+  Fields(w).add("results", v.results).add_text_if_any("not_kept", v.not_kept);
 }
 void write_reply_fields(json::Writer& w, const reply::NeighborhoodLoaded& v) {
-  Fields(w).add("area", v.area).add("point", v.point).add_text_if_any("not_kept", v.not_kept);
+  Fields(w)
+      .add("area", v.area)
+      .add("point", v.point)
+      .add_text_if_any("not_kept", v.not_kept)
+      .add_text_if_any("address_refused", v.address_refused);
 }
 void write_reply_fields(json::Writer& w, const reply::CoverageLoaded& v) {
   Fields(w)
       .add("area_generation", v.area_generation)
       .add("area", v.area)
-      .add_text_if_any("not_kept", v.not_kept);
+      .add_text_if_any("not_kept", v.not_kept)
+      .add_text_if_any("address_refused", v.address_refused);
 }
 void write_reply_fields(json::Writer& w, const reply::WalkingRoute& v) {
   Fields(w)
@@ -285,25 +290,29 @@ using Outcome = std::optional<Result<T>>;
 bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<WorkerReply>& out) {
   if (name == "SearchResults") {
     Outcome<std::vector<SearchResult>> results;
-    if (!read_fields(r, {in("results", results)})) return false;
-    out.emplace(reply::SearchResults{std::move(*results)});
+    std::string not_kept;
+    if (!read_fields(r, {in("results", results), in("not_kept", not_kept, false)})) return false;
+    out.emplace(reply::SearchResults{std::move(*results), std::move(not_kept)});
   } else if (name == "NeighborhoodLoaded") {
     Outcome<Area> area;
     std::optional<Point> point;
     std::string not_kept;
-    if (!read_fields(r, {in("area", area), in("point", point, false), in("not_kept", not_kept, false)})) {
+    std::string refused;
+    if (!read_fields(r, {in("area", area), in("point", point, false), in("not_kept", not_kept, false),
+                         in("address_refused", refused, false)})) {
       return false;
     }
-    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point, std::move(not_kept)});
+    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point, std::move(not_kept), std::move(refused)});
   } else if (name == "CoverageLoaded") {
     std::uint64_t generation = 0;
     Outcome<Area> area;
     std::string not_kept;
-    if (!read_fields(
-            r, {in("area_generation", generation), in("area", area), in("not_kept", not_kept, false)})) {
+    std::string refused;
+    if (!read_fields(r, {in("area_generation", generation), in("area", area), in("not_kept", not_kept, false),
+                         in("address_refused", refused, false)})) {
       return false;
     }
-    out.emplace(reply::CoverageLoaded{generation, std::move(*area), std::move(not_kept)});
+    out.emplace(reply::CoverageLoaded{generation, std::move(*area), std::move(not_kept), std::move(refused)});
   } else if (name == "WalkingRoute") {
     Point origin;
     std::uint64_t generation = 0;

@@ -94,20 +94,25 @@ using WorkerRequest = std::variant<request::SetGoogleMode, request::SearchPlaces
 
 namespace reply {
 
-struct SearchResults {
-  Result<std::vector<SearchResult>> results;
-};
 // `not_kept`: the sentence said when the answer arrived but its cache file
 // could not be written; empty otherwise.
+struct SearchResults {
+  Result<std::vector<SearchResult>> results;
+  std::string not_kept{};
+};
+// `address_refused`: the sentence of a Google Geocoding refusal met while
+// the Google neighbourhood loaded; empty otherwise.
 struct NeighborhoodLoaded {
   Result<Area> area;
   std::optional<Point> point;  // the target's point, only together with an Area
   std::string not_kept{};
+  std::string address_refused{};
 };
 struct CoverageLoaded {
   std::uint64_t area_generation = 0;
   Result<Area> area;
   std::string not_kept{};
+  std::string address_refused{};
 };
 struct WalkingRoute {
   Point origin;

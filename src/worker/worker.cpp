@@ -35,10 +35,13 @@ constexpr std::array<const char*, 6> kOlderPrefixes = {"area_v8_", "area_v7_", "
                                                        "area_v5_", "area_v4_", "area_v3_"};
 
 std::string coordinates_text(const Point& p) {
-  return format_fixed(p.lat, 5) + ", " + format_fixed(p.lon, 5);
+  return format_coordinate(p.lat, 5) + ", " + format_coordinate(p.lon, 5);
 }
 
 constexpr std::uint8_t kGoogleMadeVersion = 10;
+// The name of the map that stands in before a Google neighbourhood arrives,
+// and of one an automatic check brings; empty, B keeps no file of it.
+constexpr std::string_view kGoogleStandInName = "Google Maps neighborhood";
 
 // A kept area used again: the budget keeps it longer than those unused.
 Area used_area(std::string_view file, Area area) {
@@ -84,12 +87,14 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
 }
 
 // A Google neighbourhood kept in the area file of a bookmark is used as it
-// was saved; an empty one or a file of the other source is not.
+// was saved, even without places; a stand-in or a file of the other source
+// is not.
 Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
                                  const SearchResult& target) {
   const std::string file = bookmark_area_file(target);
   auto saved = load_area_cache(file);
-  if (saved && saved->version == kGoogleMadeVersion && !saved->places.empty()) {
+  if (saved && saved->version == kGoogleMadeVersion &&
+      !(saved->places.empty() && saved->name == kGoogleStandInName)) {
     return used_area(file, std::move(saved).value());
   }
   return services.fetch_google_neighborhood(context, target);
@@ -120,26 +125,28 @@ struct Dispatch {
 
   // Only an answer that arrived carries it: a failure says its own sentence.
   std::string take_not_kept() { return std::exchange(context.not_kept, {}); }
+  std::string take_address_refused() { return std::exchange(context.address_refused, {}); }
 
   std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
     context.google_mode = r.google_mode;
     return std::nullopt;
   }
   std::optional<WorkerReply> operator()(request::SearchPlaces& r) {
-    return reply::SearchResults{services.search_places(context, r.query, r.bias)};
+    auto results = services.search_places(context, r.query, r.bias);
+    return reply::SearchResults{std::move(results), take_not_kept()};
   }
   std::optional<WorkerReply> operator()(request::LoadNeighborhood& r) {
     auto area = context.google_mode ? google_neighborhood(context, services, r.target)
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
     if (area) point = r.target.point;
-    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept()};
+    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
     auto area = context.google_mode ? services.fetch_google_neighborhood(
-                                          context, SearchResult{"Google Maps neighborhood", r.point})
+                                          context, SearchResult{std::string(kGoogleStandInName), r.point})
                                     : coverage_chain(context, services, r.point);
-    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept()};
+    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode

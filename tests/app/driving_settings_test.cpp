@@ -202,4 +202,35 @@ TEST(DrivingSettings, SavingWritesTheFileOrGivesTheFailure) {
   EXPECT_FALSE(failed.error().empty());
 }
 
+// Another program (a copy on another machine sharing the folder, a sync
+// tool) changed the file after start-up: a save writes only the keys this
+// run changed, on top of the file as it is now.
+TEST(DrivingSettings, ASaveWritesOnlyWhatChangedOnTopOfTheFileOnTheDisk) {
+  vl::ui::testing::DataFolder data("driving_settings_merge_test");
+  DrivingSettings first;
+  first.signal_wait_seconds = 5;
+  data.write("driving_settings.json", vl::ui::write_driving_settings(first));
+  DrivingSettings ours = vl::ui::load_driving_settings().settings;
+  ASSERT_EQ(ours, first);
+
+  DrivingSettings theirs = first;
+  theirs.live_traffic = false;
+  theirs.ev_volume = 20;
+  data.write("driving_settings.json", vl::ui::write_driving_settings(theirs));
+
+  ours.ev_volume = 90;  // both changed it: the later save's
+  ours.route_preference = RoutePreference::PreferLocal;
+  ASSERT_TRUE(vl::ui::save_driving_settings(ours).ok());
+  DrivingSettings expected = theirs;
+  expected.ev_volume = 90;
+  expected.route_preference = RoutePreference::PreferLocal;
+  EXPECT_EQ(vl::ui::driving_settings_from_text(data.read("driving_settings.json")), expected);
+
+  // The next save still keeps their key, which this run never changed.
+  ours.signal_wait_seconds = 10;
+  ASSERT_TRUE(vl::ui::save_driving_settings(ours).ok());
+  expected.signal_wait_seconds = 10;
+  EXPECT_EQ(vl::ui::driving_settings_from_text(data.read("driving_settings.json")), expected);
+}
+
 }  // namespace

@@ -45,6 +45,40 @@ TEST(SessionHandlers, TheSessionSavedOnExitIsRestoredAtTheNextStart) {
   EXPECT_EQ(next.turn_increment, 45.0);
 }
 
+// Another program wrote the session after start-up: this run's save keeps
+// its parts where this run changed nothing, and writes the ones it changed.
+TEST(SessionHandlers, ASessionAnotherProgramWroteKeepsWhatThisRunDidNotChange) {
+  DataFolder data("session_handlers_merge_test");
+  AppState first;
+  vl::ui::restore_session(first);
+  vl::ui::save_session(first);
+
+  AppState state;
+  vl::ui::restore_session(state);
+  // The other writer walked on and chose 50 m steps.
+  vl::ui::Session theirs = vl::ui::parse_session(data.read("session.json")).value();
+  theirs.point.lat += 0.002;
+  theirs.heading = 90.0;
+  theirs.step = 4;
+  data.write("session.json", vl::ui::write_session(theirs));
+
+  state.turn_increment = 30.0;
+  vl::ui::save_session(state);
+  vl::ui::Session saved = vl::ui::parse_session(data.read("session.json")).value();
+  EXPECT_EQ(saved.point, theirs.point);
+  EXPECT_EQ(saved.heading, 90.0);
+  EXPECT_EQ(saved.step, 4u);
+  EXPECT_EQ(saved.turn, 30.0);
+
+  // A move of this run is this run's.
+  state.lat -= 0.001;
+  vl::ui::save_session(state);
+  saved = vl::ui::parse_session(data.read("session.json")).value();
+  EXPECT_EQ(saved.point.lat, state.lat);
+  EXPECT_EQ(saved.heading, state.heading);
+  EXPECT_EQ(saved.step, 4u);
+}
+
 TEST(SessionHandlers, GoogleModeSavesOnlyThePlaceholder) {
   DataFolder data("session_handlers_google_test");
   AppState state;

@@ -12,6 +12,8 @@
 #include "data/store.hpp"
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
+#include "support/environment.hpp"
+#include "support/not_kept.hpp"
 
 namespace {
 
@@ -242,14 +244,20 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
       {"a list of another form",
        [&](const DataDir& d) {
          const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
-         spit(d / list_name.string(), replace_all(list, R"({"form":1,)", R"({"form":2,)"));
+         spit(d / list_name.string(), replace_all(list, R"({"form":2,)", R"({"form":3,)"));
        },
        "near"},
-      {"a list written for another folder",
+      {"control: a list of the older form, written in another folder, is read",
        [&](const DataDir& d) {
          const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
-         const std::string folder = d.path().filename().string();
-         spit(d / list_name.string(), replace_all(list, folder + "\",", folder + "x\","));
+         spit(d / list_name.string(),
+              replace_all(list, R"({"form":2,)", R"({"form":1,"folder":"D:\\elsewhere",)"));
+       },
+       "far"},
+      {"a list of the newer form naming a folder",
+       [&](const DataDir& d) {
+         const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
+         spit(d / list_name.string(), replace_all(list, R"({"form":2,)", R"({"form":2,"folder":"x",)"));
        },
        "near"},
       {"a list cut short",
@@ -318,6 +326,8 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
     };
     vl::forget_cached_area_list();
     ASSERT_EQ(found_name(), "near") << c.name;
+    // The older versions' files are read in the background.
+    vl::wait_for_area_list();
     ASSERT_TRUE(fs::is_regular_file(dir / list_name.string())) << c.name;
     c.change(dir);
     vl::forget_cached_area_list();
@@ -368,6 +378,129 @@ TEST(AreaCache, TheListFileIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(check(), "b");
   EXPECT_NE(vl::testing::slurp(list), first);
   EXPECT_NE(vl::testing::slurp(list).find("area_v9_b.json"), std::string::npos);
+}
+
+// A data folder moved (or copied with its times) elsewhere keeps its list:
+// the list names the files relative to the folder it lies in.
+TEST(AreaCache, AMovedFolderKeepsItsList) {
+  DataDir dir;
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  ASSERT_TRUE(vl::save_area_cache(vl::area_cache_name("v9", north_of_here(100)),
+                                  area("near", north_of_here(100), 2000))
+                  .ok());
+  ASSERT_TRUE(vl::save_area_cache(vl::area_cache_name("v9", north_of_here(200)),
+                                  area("far", north_of_here(200), 2000))
+                  .ok());
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+  vl::forget_cached_area_list();
+  ASSERT_EQ(vl::find_cached_area(kHere, "area_v9_").value_or(vl::Area{}).name, "near");
+  vl::wait_for_area_list();
+  // Trusted, the list that calls the near area unusable hides it.
+  const fs::path list = dir / vl::kAreaListFileName;
+  std::string text = vl::testing::slurp(list);
+  const std::size_t flag = text.find(",true,");
+  ASSERT_NE(flag, std::string::npos) << text;
+  spit(list, text.replace(flag, 6, ",false,"));
+  fs::last_write_time(list, weeks_ago);
+  const fs::path moved = dir.root() / "moved" / "elsewhere";
+  fs::create_directories(moved.parent_path());
+  fs::rename(dir.path(), moved);
+  vl::testing::set_env("VANTERLOOK_DATA", moved.string());
+  vl::forget_cached_area_list();
+  EXPECT_EQ(vl::find_cached_area(kHere, "area_v9_").value_or(vl::Area{}).name, "far");
+  vl::wait_for_area_list();
+  EXPECT_EQ(vl::testing::slurp(moved / vl::kAreaListFileName), text) << "the list was rebuilt";
+}
+
+// Where the list does not fit the files (none, or every file's time moved as
+// a copy without times leaves them), the check answers as reading every file
+// would, though it reads only those that could hold the position; the others
+// are read in the background, and the list that leaves fits every file.
+TEST(AreaCache, AListThatDoesNotFitAnswersRightAndIsRebuilt) {
+  DataDir dir;
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto unit = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  // Spread over about 200 km, so that most names lie beyond reach of a position.
+  std::vector<std::pair<std::string, vl::Area>> areas;
+  for (int k = 0; k < 60; ++k) {
+    const vl::Point c{kHere.lat + (unit() - 0.5) * 1.8, kHere.lon + (unit() - 0.5) * 2.6};
+    vl::Area a = area("a" + std::to_string(k), c, 800 + unit() * 2500, k % 17 == 3 ? 10 : 9);
+    std::string name = k % 5 == 0   ? vl::coverage_cache_name(c)
+                       : k % 7 == 0 ? "area_v9_bookmark_" + std::to_string(k) + ".json"
+                                    : vl::area_cache_name("v9", c);
+    ASSERT_TRUE(vl::save_area_cache(name, a).ok());
+    areas.emplace_back(std::move(name), std::move(a));
+  }
+  for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+  auto expected = [&](const vl::Point& p) {
+    std::string best = "none";
+    double best_d = 0;
+    for (const auto& [name, a] : areas) {
+      const double d = vl::haversine_m(a.center, p);
+      if (a.version == 9 && a.radius - 450 > d && (best == "none" || d < best_d)) {
+        best = a.name;
+        best_d = d;
+      }
+    }
+    return best;
+  };
+  auto found = [](const vl::Point& p) {
+    auto area = vl::find_cached_area(p, "area_v9_");
+    return area ? area->name : std::string("none");
+  };
+  const fs::path list = dir / vl::kAreaListFileName;
+  for (int i = 0; i < 24; ++i) {
+    vl::Point p;
+    if (i % 2 == 0) {
+      const vl::Area& a = areas[static_cast<std::size_t>(unit() * areas.size())].second;
+      p = {a.center.lat + (unit() - 0.5) * a.radius / 111195.0, a.center.lon};
+    } else {
+      p = {kHere.lat + (unit() - 0.5) * 1.8, kHere.lon + (unit() - 0.5) * 2.6};
+    }
+    if (i % 3 == 0) {
+      fs::remove(list);
+    } else {
+      for (const auto& [name, a] : areas)
+        fs::last_write_time(dir / name, weeks_ago + std::chrono::minutes(i));
+    }
+    vl::forget_cached_area_list();
+    EXPECT_EQ(found(p), expected(p)) << "check " << i << " at " << p.lat << ", " << p.lon;
+    // A second position while the background may still be reading.
+    const vl::Point q{p.lat + 0.01, p.lon - 0.02};
+    EXPECT_EQ(found(q), expected(q)) << "check " << i << " at " << q.lat << ", " << q.lon;
+    vl::wait_for_area_list();
+    const std::string text = vl::testing::slurp(list);
+    for (const auto& [name, a] : areas)
+      ASSERT_NE(text.find('"' + name + '"'), std::string::npos) << name << " in " << text;
+    vl::forget_cached_area_list();
+    EXPECT_EQ(found(p), expected(p)) << "check " << i << " from the rebuilt list";
+    EXPECT_EQ(vl::known_area_files().size(), areas.size());
+  }
+}
+
+TEST(AreaCache, AListThatCannotBeWrittenStillFindsTheAreaAndIsToldOnce) {
+  DataDir dir;
+  vl::forget_cached_area_list();
+  vl::forget_not_kept_notices();
+  fs::create_directories(dir / vl::kAreaListFileName / "inside");
+  ASSERT_TRUE(vl::save_area_cache("area_v9_a.json", area("a", north_of_here(100), 2000)).ok());
+  fs::last_write_time(dir / "area_v9_a.json", fs::file_time_type::clock::now() - std::chrono::hours(24 * 21));
+  for (int run = 0; run < 2; ++run) {
+    vl::forget_cached_area_list();
+    const auto found = vl::find_cached_area(kHere, "area_v9_");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "a");
+    vl::wait_for_area_list();
+  }
+  EXPECT_TRUE(
+      vl::testing::told_once("The list of stored maps is not kept, so the next start reads every map: "
+                             "a folder stands where the file should be. The system said: "));
 }
 
 TEST(AreaCache, WithoutADataFolderNothingIsFound) {

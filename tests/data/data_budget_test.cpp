@@ -27,9 +27,11 @@ constexpr Kept kFolder[] = {
     {"area_v9_47.70000_-122.30000.json", 10, 100},        // removable
     {"soundscape_tile_16_10_20.json", 10, 90},            // removable
     {"route_foot_1_2_3_4.json", 10, 80},                  // removable
+    {"searches/anywhere.json", 10, 70},                   // removable
     {"reverse_v1_47.60000_-122.33000.json", 10, 60},      // removable
     {"wikipedia_0123456789abcdef.json", 10, 50},          // removable
-    {"searches_v2.json", 10, 1},                          // removable
+    {"searches_v2.json", 10, 45},                         // removable, of an earlier version
+    {"searches/47.60_-122.35.json", 10, 1},               // removable
     {"area_v9_47.60000_-122.33000.json", 10, 200},        // Home's, named by its position
     {"area_v9_cover_47.61000_-122.33000.json", 10, 150},  // Work's, named by the bookmark
     {"session.json", 10, 300},
@@ -39,7 +41,10 @@ constexpr Kept kFolder[] = {
     {"google_key.txt", 1, 400},
     {"notes.txt", 10, 400},
     {"session.json.unreadable", 10, 400},
-    {"area_v9_47.80000_-122.30000.json.77.tmp", 10, 500},
+    {"vanterlook.lock", 0, 400},
+    {"saving.lock", 0, 400},
+    {"searches/notes.txt", 10, 400},
+    {"temporary/area_v9_47.80000_-122.30000.json.77.tmp", 10, 500},  // a write under way: not counted
 };
 
 constexpr char kBookmarks[] =
@@ -47,7 +52,8 @@ constexpr char kBookmarks[] =
     R"({"name":"Work","point":{"lat":47.612,"lon":-122.331},"area_file":"area_v9_cover_47.61000_-122.33000.json"}])";
 
 void make_folder(const DataDir& dir, const std::string& bookmarks) {
-  fs::create_directories(dir.path());
+  fs::create_directories(dir / "searches");
+  fs::create_directories(dir / "temporary");
   const auto now = fs::file_time_type::clock::now();
   for (const Kept& k : kFolder) {
     vl::testing::spit(dir / k.name, std::string(k.kilobytes * 1024, 'x'));
@@ -56,9 +62,14 @@ void make_folder(const DataDir& dir, const std::string& bookmarks) {
   vl::testing::spit(dir / "bookmarks.json", bookmarks);
 }
 
+// The folder's own files and the search cells.
 std::uint64_t folder_bytes(const DataDir& dir) {
   std::uint64_t total = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path())) total += entry.file_size();
+  for (const fs::path& folder : {dir.path(), dir / "searches"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_regular_file()) total += entry.file_size();
+    }
+  }
   return total;
 }
 
@@ -87,13 +98,15 @@ TEST(DataBudget, RemovesTheCachesUsedLongestAgoFirstAndNeverWhatIsNeeded) {
        true,
        nullptr,
        {"area_v9_47.70000_-122.30000.json", "soundscape_tile_16_10_20.json", "route_foot_1_2_3_4.json",
-        "reverse_v1_47.60000_-122.33000.json", "wikipedia_0123456789abcdef.json", "searches_v2.json"}},
+        "searches/anywhere.json", "reverse_v1_47.60000_-122.33000.json", "wikipedia_0123456789abcdef.json",
+        "searches_v2.json", "searches/47.60_-122.35.json"}},
       {"bookmarks that do not read keep every area",
        1 << 30,
        false,
        nullptr,
-       {"soundscape_tile_16_10_20.json", "route_foot_1_2_3_4.json", "reverse_v1_47.60000_-122.33000.json",
-        "wikipedia_0123456789abcdef.json", "searches_v2.json"}},
+       {"soundscape_tile_16_10_20.json", "route_foot_1_2_3_4.json", "searches/anywhere.json",
+        "reverse_v1_47.60000_-122.33000.json", "wikipedia_0123456789abcdef.json", "searches_v2.json",
+        "searches/47.60_-122.35.json"}},
   };
   for (const Case& c : cases) {
     DataDir dir;

@@ -26,15 +26,23 @@ using vl::testing::spit;
 constexpr char kDiskFull[] = "There is not enough space on the disk. (os error 112)";
 constexpr char kReadOnly[] = "The media is write protected. (os error 19)";
 constexpr char kDenied[] = "Access is denied. (os error 5)";
+constexpr char kInUse[] =
+    "The process cannot access the file because it is being used by another process. (os error 32)";
 #else
 constexpr char kDiskFull[] = "No space left on device (os error 28)";
 constexpr char kReadOnly[] = "Read-only file system (os error 30)";
 constexpr char kDenied[] = "Permission denied (os error 13)";
+constexpr char kInUse[] = "Device or resource busy (os error 16)";
 #endif
 
 struct Faults {
   std::optional<std::size_t> free_bytes{};  // a longer write stops there, the disk full
   const char* refuse = nullptr;             // every write and move fails with this text
+  // The first `held_replaces` moves fail with this text, as while another
+  // program holds the target open.
+  const char* held = nullptr;
+  int held_replaces = 0;
+  int replaces = 0;  // moves tried
 };
 
 Faults faults;
@@ -52,6 +60,7 @@ vl::Status faulty_write(const fs::path& path, std::string_view bytes) {
 
 vl::Status faulty_replace(const fs::path& from, const fs::path& to) {
   if (faults.refuse) return vl::make_error(faults.refuse);
+  if (faults.held && faults.replaces++ < faults.held_replaces) return vl::make_error(faults.held);
   return real->replace_file(from, to);
 }
 
@@ -152,6 +161,8 @@ TEST(StoreFaults, EveryFailedWriteKeepsTheOldBytesRemovesItsTemporaryAndSaysWhy)
       const std::string what = std::string(w.file) + ", " + c.name;
       DataDir dir;
       c.arrange(dir, w.file);
+      // As any folder written to before has it: only temporaries in it count.
+      if (fs::is_directory(dir.path())) fs::create_directories(dir / vl::kTemporaryFolderName);
       const auto before = snapshot(dir.root());
       vl::Status written = [&] {
         FaultyFileSystem fs_stand_in(c.faults);
@@ -175,6 +186,47 @@ TEST(StoreFaults, ACacheThatCannotBeKeptIsSaidAsSuch) {
   EXPECT_EQ(vl::not_kept_sentence("The route", "route_foot_1.json", written.error()),
             std::string("The route is not kept for offline use: the disk is full. The system said: ") +
                 kDiskFull + ".");
+}
+
+// A backup tool or a virus scanner holds the file for moments: the save is
+// tried again for about a second, and a file held longer is said to be in
+// use, the old bytes kept and no temporary left.
+TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
+  struct Case {
+    const char* refusal;
+    int held_replaces;
+    bool saved;
+  };
+  const Case cases[] = {
+      {kInUse, 3, true},
+      {kDenied, 3, true},
+      {kInUse, 1000000, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.refusal) + " " + std::to_string(c.held_replaces) + " times";
+    DataDir dir;
+    fs::create_directories(dir.path());
+    spit(dir / "bookmarks.json", "old bytes");
+    vl::Status written = [&] {
+      FaultyFileSystem stand_in({.held = c.refusal, .held_replaces = c.held_replaces});
+      return vl::save_bookmarks(kPlaces);
+    }();
+    EXPECT_EQ(written.ok(), c.saved) << what;
+    EXPECT_GT(faults.replaces, 1) << what;
+    if (c.saved) {
+      EXPECT_EQ(faults.replaces, c.held_replaces + 1) << what;
+      EXPECT_NE(slurp(dir / "bookmarks.json"), "old bytes") << what;
+      continue;
+    }
+    // The temporaries' folder stays, empty.
+    EXPECT_EQ(snapshot(dir.path()),
+              (std::map<std::string, std::string>{{"bookmarks.json", "old bytes"}, {"temporary", "/"}}))
+        << what;
+    EXPECT_EQ(
+        vl::not_saved_sentence("The bookmark", "bookmarks.json", written.error()),
+        std::string("The bookmark was not saved: another program is using the file. The system said: ") +
+            c.refusal + ".");
+  }
 }
 
 TEST(StoreFaults, AnUnreadableUserFileIsKeptAsideBeforeItsNameIsWritten) {
@@ -273,7 +325,8 @@ TEST(StoreFaults, BookmarksOutsideTheValidRangeAreSkippedAndTheOthersKept) {
 
 TEST(StoreFaults, StaleTemporariesOfTheStoreAreRemovedAtStartUp) {
   DataDir dir;
-  fs::create_directories(dir.path());
+  const fs::path temporaries = dir / vl::kTemporaryFolderName;
+  fs::create_directories(temporaries);
   const std::string own = "session.json." + std::to_string(vl::current_process_id()) + ".tmp";
   struct Entry {
     std::string name;
@@ -291,13 +344,19 @@ TEST(StoreFaults, StaleTemporariesOfTheStoreAreRemovedAtStartUp) {
       {"bookmarks.json", true, false},
   };
   for (const Entry& e : entries) {
-    spit(dir / e.name, "x");
-    if (e.old) fs::last_write_time(dir / e.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    spit(temporaries / e.name, "x");
+    if (e.old)
+      fs::last_write_time(temporaries / e.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  fs::create_directories(dir / "folder.json.4242.tmp");
+  fs::create_directories(temporaries / "folder.json.4242.tmp");
+  // Beside the files, where no write of this program leaves one, none is looked for.
+  spit(dir / "bookmarks.json.4242.tmp", "x");
+  fs::last_write_time(dir / "bookmarks.json.4242.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
   vl::remove_stale_temporaries();
-  for (const Entry& e : entries) EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
-  EXPECT_TRUE(fs::is_directory(dir / "folder.json.4242.tmp"));
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(temporaries / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::is_directory(temporaries / "folder.json.4242.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "bookmarks.json.4242.tmp"));
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ std::set<std::string> files_in(const fs::path& dir) {
   return out;
 }
 
+// In the temporaries' own folder.
 std::string temporary_name(const std::string& target) {
-  return target + "." + std::to_string(vl::current_process_id()) + ".tmp";
+  return std::string(vl::kTemporaryFolderName) + "/" + target + "." +
+         std::to_string(vl::current_process_id()) + ".tmp";
 }
 
 bool has_os_error(const std::string& text) { return text.find(" (os error ") != std::string::npos; }
@@ -87,8 +89,12 @@ TEST(DataFolder, AWriteCreatesTheFoldersAndLeavesOnlyTheTarget) {
   DataDir dir("nested/deeper/data");
   ASSERT_TRUE(vl::write_data_file("session.json", R"({"a":1})").ok());
   ASSERT_TRUE(vl::write_data_file("session.json", R"({"a":2})").ok());
-  EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"session.json"});
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"session.json", vl::kTemporaryFolderName}));
+  EXPECT_EQ(files_in(dir / vl::kTemporaryFolderName), std::set<std::string>{});
   EXPECT_EQ(slurp(dir / "session.json"), R"({"a":2})");
+  ASSERT_TRUE(vl::write_data_file("searches/1.00_2.00.json", "{}").ok());
+  EXPECT_EQ(slurp(dir / "searches/1.00_2.00.json"), "{}");
+  EXPECT_EQ(files_in(dir / vl::kTemporaryFolderName), std::set<std::string>{});
 }
 
 TEST(DataFolder, FailedWritesReportTheSystemErrorAndKeepTheOldFile) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/requests.hpp"
 #include "explore/moving.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
@@ -311,6 +312,41 @@ TEST(ReplaceArea, KeepsEightEarlierMapsAndNeverTheSameMapTwice) {
   newer.version = 10;
   keep_previous_area(f.state, newer);
   EXPECT_EQ(f.state.previous_areas.front().name, "Map 2");
+}
+
+}  // namespace
+}  // namespace vl::explore
+
+namespace vl::explore {
+namespace {
+
+// R near the supported range's edge: a point ahead beyond 85 degrees is no
+// stopped worker, and only a worker that is gone is reported as one.
+TEST(CheckMapNow, SaysTheRangeEdgeOrTheStoppedWorkerOnlyWhenTheyHold) {
+  struct Case {
+    double heading;
+    bool worker_stopped;
+    std::string said;
+    std::size_t sent;
+  };
+  const std::vector<Case> cases = {
+      {0.0, false, "Your position is at the edge of the supported range.", 0},
+      {0.0, true, "Your position is at the edge of the supported range.", 0},
+      {180.0, false, "Checking the map for your position.", 1},
+      {180.0, true, std::string(ui::kWorkerStopped), 0},
+  };
+  for (const Case& c : cases) {
+    testing::Fixture f;
+    const Point centre{84.995, 0.0};
+    f.place(testing::test_area(centre), testing::offset(centre, 444.0, 0.0), c.heading);
+    if (c.worker_stopped) f.requests.reset();
+    check_map_now(f.state, f.now());
+    EXPECT_EQ(f.said(), Strings{c.said}) << c.heading << " " << c.worker_stopped;
+    if (f.requests) {
+      EXPECT_EQ(f.sent().size(), c.sent);
+    }
+    EXPECT_EQ(f.state.map_request_pending, c.sent == 1);
+  }
 }
 
 }  // namespace

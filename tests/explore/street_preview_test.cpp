@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "common/format.hpp"
 #include "explore_fixture.hpp"
+#include "map/area_index.hpp"
 #include "map/demo.hpp"
+#include "map/geodesy.hpp"
 #include "shell/commands.hpp"
 #include "shell/key_routing.hpp"
 #include "shell/list_actions.hpp"
@@ -238,6 +244,122 @@ TEST(StreetPreview, TakingAChoiceNeedsASelectedRow) {
   ui::activate_selection(f.state);
   EXPECT_EQ(f.said(), Lines{"Choose a road first."});
   EXPECT_EQ(f.state.lat, kDemoCenterLat);
+}
+
+}  // namespace
+}  // namespace vl::explore
+
+namespace vl::explore {
+namespace {
+
+// A street along one latitude across the date line, with cross streets at
+// some of its nodes: once split at ±180 into two ways whose end nodes have
+// ids of their own, as OpenStreetMap maps it, and once as one way.
+struct DateLineStreet {
+  Area split;
+  Area whole;
+  std::vector<Point> nodes;  // the street's points west to east, the ±180 one once
+};
+
+DateLineStreet date_line_street(std::mt19937_64& rnd) {
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rnd); };
+  auto count = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rnd); };
+  const double lat = uniform(-70.0, 70.0);
+  const double metre_lon = 1.0 / (111195.0 * std::cos(lat * 3.14159265358979323846 / 180.0));
+  const int west = count(1, 4), east = count(1, 4);
+  // West of the line the longitudes rise to 180, east of it they start at -180.
+  std::vector<double> west_lon{180.0}, east_lon{-180.0};
+  for (int k = 0; k < west; ++k)
+    west_lon.insert(west_lon.begin(), west_lon.front() - uniform(20, 200) * metre_lon);
+  for (int k = 0; k < east; ++k) east_lon.push_back(east_lon.back() + uniform(20, 200) * metre_lon);
+
+  DateLineStreet s;
+  s.split = area_of({});
+  s.split.center = {lat, 180.0};
+  s.split.radius = 5000.0;
+  Road west_way, east_way, whole;
+  west_way.name = east_way.name = whole.name = "Line Street";
+  for (std::size_t k = 0; k < west_lon.size(); ++k) {
+    west_way.nodes.push_back(1 + k);
+    west_way.points.push_back({lat, west_lon[k]});
+  }
+  for (std::size_t k = 0; k < east_lon.size(); ++k) {
+    east_way.nodes.push_back(1001 + k);
+    east_way.points.push_back({lat, east_lon[k]});
+  }
+  whole.nodes = west_way.nodes;
+  whole.points = west_way.points;
+  whole.nodes.insert(whole.nodes.end(), east_way.nodes.begin() + 1, east_way.nodes.end());
+  whole.points.insert(whole.points.end(), east_way.points.begin() + 1, east_way.points.end());
+  s.nodes = whole.points;
+
+  std::vector<Road> crosses;
+  for (std::size_t k = 0; k < whole.nodes.size(); ++k) {
+    const bool at_line = std::fabs(whole.points[k].lon) == 180.0;
+    if (at_line || count(0, 2) != 0) continue;
+    const Point& p = whole.points[k];
+    crosses.push_back(road(
+        "Cross " + std::to_string(k), {5000 + k, whole.nodes[k], 6000 + k},
+        {{p.lat - uniform(20, 200) / 111195.0, p.lon}, p, {p.lat + uniform(20, 200) / 111195.0, p.lon}}));
+  }
+  // Either way may run either way round.
+  auto maybe_reverse = [&](Road& r) {
+    if (count(0, 1) == 0) return;
+    std::reverse(r.nodes.begin(), r.nodes.end());
+    std::reverse(r.points.begin(), r.points.end());
+  };
+  maybe_reverse(west_way);
+  maybe_reverse(east_way);
+  s.split.roads = {west_way, east_way};
+  if (count(0, 1) == 0) std::swap(s.split.roads[0], s.split.roads[1]);
+  s.split.roads.insert(s.split.roads.end(), crosses.begin(), crosses.end());
+  s.whole = s.split;
+  s.whole.roads = {whole};
+  s.whole.roads.insert(s.whole.roads.end(), crosses.begin(), crosses.end());
+  return s;
+}
+
+TEST(StreetPreview, AStreetSplitAtTheDateLineIsPreviewedAsTheSameStreetInOneWay) {
+  std::mt19937_64 rnd(48);
+  int crossed = 0;
+  for (int n = 0; n < 300; ++n) {
+    const DateLineStreet s = date_line_street(rnd);
+    const Point& at = s.nodes[std::uniform_int_distribution<std::size_t>(0, s.nodes.size() - 1)(rnd)];
+    const AreaIndex split_index(s.split);
+    const std::vector<RoadChoice> expected = road_choices_at(s.whole, at.lat, at.lon);
+    for (const AreaIndex* index : {static_cast<const AreaIndex*>(nullptr), &split_index}) {
+      const std::vector<RoadChoice> got = road_choices_at(s.split, at.lat, at.lon, index);
+      ASSERT_EQ(got.size(), expected.size()) << "case " << n;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(n) + ", choice " + std::to_string(i));
+        EXPECT_EQ(got[i].name, expected[i].name);
+        EXPECT_NEAR(got[i].bearing, expected[i].bearing, 1e-6);
+        EXPECT_NEAR(got[i].length_m, expected[i].length_m, 1e-6);
+        EXPECT_LT(
+            haversine_m(got[i].target_lat, got[i].target_lon, expected[i].target_lat, expected[i].target_lon),
+            1e-6);
+        EXPECT_EQ(got[i].junction, expected[i].junction);
+        const bool west_of_line = at.lon > 0.0 && at.lon < 180.0;
+        if (west_of_line && got[i].target_lon < 0.0) ++crossed;
+      }
+    }
+  }
+  // Many walks go across the line, as from the street's west end.
+  EXPECT_GT(crossed, 100);
+}
+
+TEST(StreetPreview, FromTheWestEndTheWalkGoesOnAcrossTheDateLineToTheJunction) {
+  // 400 m west of the line, 100 m east of it to a cross street.
+  const double lat = 10.0;
+  const double metre_lon = 1.0 / (111195.0 * std::cos(lat * 3.14159265358979323846 / 180.0));
+  const Point w{lat, 180.0 - 400 * metre_lon}, j{lat, -180.0 + 100 * metre_lon};
+  Area area = area_of({
+      road("Line Street", {1, 2}, {w, {lat, 180.0}}),
+      road("Line Street", {3, 4, 5}, {{lat, -180.0}, j, {lat, -180.0 + 300 * metre_lon}}),
+      road("Cross Street", {6, 4, 7}, {{lat - 0.001, j.lon}, j, {lat + 0.001, j.lon}}),
+  });
+  EXPECT_EQ(labels(road_choices_at(area, w.lat, w.lon)),
+            Lines{"Line Street toward East. 500 metres to the next junction or road end."});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/file_writes.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
+#include "data/system.hpp"
 #include "explore/walk.hpp"
 #include "explore_fixture.hpp"
 #include "map/demo.hpp"
@@ -426,7 +427,8 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAListOnItsScreen) {
   f.state.list_rows = {{"Little Park", 47.601, -122.331}};
   f.window.at(ui::Control::PlacesList).list_selection = 0;
   press(f, 'K');
-  EXPECT_EQ(f.said(), Strings{"No audio output device available for a beacon."});
+  EXPECT_EQ(f.said(), Strings{"Little Park, 134 metres at 11 o'clock. No audio output device available for a "
+                              "beacon."});
 }
 
 TEST(WalkKeys, NearestPlacesSpeakTenLabelsWithoutAddressPoints) {
@@ -459,7 +461,10 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   f.place(demo_area(), second);
   press(f, 'B');
   EXPECT_EQ(f.said(),
-            Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
+            (Strings{"Bookmark and its neighborhood saved for offline use: Corner of Third Avenue and Park "
+                     "Street. Press J to browse bookmarks.",
+                     "Bookmark and its neighborhood saved for offline use: Third Avenue. Press J to browse "
+                     "bookmarks."}));
   const BookmarksFile saved = load_bookmarks();
   ASSERT_TRUE(saved.places);
   ASSERT_EQ(saved.places->size(), 2u);
@@ -526,8 +531,9 @@ TEST(Bookmark, KeepsOneCopyOfAMapAndPointsTheSecondBookmarkAtIt) {
     f.state.lon = second.lon;
     press(f, 'B');
     ui::finish_file_writes(f.state);
-    EXPECT_EQ(f.said(),
-              Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."))
+    EXPECT_EQ(f.said(), Strings(2,
+                                "Bookmark and its neighborhood saved for offline use: Long Road. Press J to "
+                                "browse bookmarks."))
         << c.what;
     EXPECT_EQ(area_files(folder), c.files) << c.what;
     const BookmarksFile saved = load_bookmarks();
@@ -575,7 +581,10 @@ TEST(Bookmark, OnTheSaveThreadTheTickSaysWhatWasSavedInTheOrderOfThePresses) {
   // Closing the program finishes them.
   ui::shut_down(f.state);
   EXPECT_EQ(f.said(),
-            Strings(2, "Bookmark and its neighborhood saved for offline use. Press J to browse bookmarks."));
+            (Strings{"Bookmark and its neighborhood saved for offline use: Corner of Third Avenue and Park "
+                     "Street. Press J to browse bookmarks.",
+                     "Bookmark and its neighborhood saved for offline use: Third Avenue. Press J to browse "
+                     "bookmarks."}));
   BookmarksFile saved = load_bookmarks();
   ASSERT_TRUE(saved.places);
   ASSERT_EQ(saved.places->size(), 2u);
@@ -622,7 +631,62 @@ TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / c.blocked / "inside")) << c.name;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+      // No map is left that no bookmark names.
+      if (entry.path().filename() != c.blocked) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("area_")) << entry.path();
+      }
     }
+  }
+}
+
+// Another program holds the list open past the retries: the sentence names
+// the cause, the list keeps its bytes and the map written for the bookmark
+// is removed again, while a map that stood there before is kept.
+TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
+  static const SystemServices* real = nullptr;
+  real = &system_services();
+  SystemServices held = *real;
+  held.replace_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status {
+#ifdef _WIN32
+    constexpr char kInUse[] =
+        "The process cannot access the file because it is being used by another process. (os error 32)";
+#else
+    constexpr char kInUse[] = "Device or resource busy (os error 16)";
+#endif
+    if (to.filename() == kBookmarksFileName) return make_error(kInUse);
+    return real->replace_file(from, to);
+  };
+  // A map kept before under another name is pointed at, not written: it was
+  // not made by this B and stays.
+  constexpr char kKept[] = "area_v9_cover_47.60000_-122.33000.json";
+  struct Case {
+    bool map_stood_before;
+    bool kept_elsewhere;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    DataFolder folder("walk_keys_held");
+    const std::string list = R"([{"name":"Home","point":{"lat":1,"lon":2}}])";
+    folder.write("bookmarks.json", list);
+    const std::string map = "area_v9_47.60000_-122.33000.json";
+    if (c.map_stood_before) folder.write(map, "{}");
+    Fixture f;
+    if (c.kept_elsewhere) {
+      const Area town = test_area(kCentre);
+      ASSERT_TRUE(save_area_cache(kKept, town));
+      f.place(normalize_area_places(town), kCentre);
+    } else {
+      f.place(demo_area(), kCentre);
+    }
+    install_system_services(held);
+    press(f, 'B');
+    install_system_services(*real);
+    const Strings said = f.said();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("The bookmark was not saved: another program is using the file. "))
+        << said[0];
+    EXPECT_EQ(folder.read("bookmarks.json"), list);
+    EXPECT_EQ(folder.exists(map), c.map_stood_before);
+    EXPECT_EQ(folder.exists(kKept), c.kept_elsewhere);
   }
 }
 

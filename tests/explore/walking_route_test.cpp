@@ -7,6 +7,7 @@
 
 #include "app/session.hpp"
 #include "app/session_files.hpp"
+#include "common/format.hpp"
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
 #include "explore_fixture.hpp"
@@ -104,6 +105,32 @@ TEST(DemoWalkingRoute, RefusesDestinationsOutsideTheDemoAndWithoutStreets) {
   refused = demo_walking_route(f.state, {"Inside", inside});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "No demo street");
+}
+
+TEST(DemoWalkingRoute, TheFirstInstructionRunsAlongTheFirstLegThatHasLength) {
+  // From Park Street, this far east of its corner with Third Avenue, facing
+  // south, to a place 30 m up Third Avenue.
+  const auto maneuvers = [](double east_m) {
+    Fixture f;
+    f.place(demo_area(), offset(kCentre, 0, east_m), 180);
+    auto route = demo_walking_route(f.state, {"North", offset(kCentre, 30, 0)});
+    EXPECT_TRUE(route.ok()) << route.error();
+    Strings out;
+    if (!route) return out;
+    for (const Maneuver& m : route->maneuvers)
+      out.push_back("At " + format_fixed(m.at, 1) + " m, " + format_fixed(m.bearing, 0) + ": " + m.text);
+    return out;
+  };
+  // Less than a metre from the corner, the route starts there.
+  const Strings north{"At 0.0 m, 0: Head North on Third Avenue, bearing 0 degrees",
+                      "At 30.0 m, 0: Reach the end of the walking route"};
+  EXPECT_EQ(maneuvers(0.0), north);
+  EXPECT_EQ(maneuvers(0.3), north);
+  EXPECT_EQ(maneuvers(0.9), north);
+  EXPECT_EQ(maneuvers(3.0),
+            (Strings{"At 0.0 m, 270: Head West on Park Street, bearing 270 degrees",
+                     "At 3.0 m, 0: Turn right 90 degrees onto Third Avenue, bearing 0 degrees",
+                     "At 33.0 m, 0: Reach the end of the walking route"}));
 }
 
 TEST(Directions, ARememberedPageBeyondAShorterRouteShowsItsLastPage) {

@@ -77,6 +77,22 @@ TEST(GoogleGeocoding, EachComponentFillsTheFieldOfItsFirstKnownType) {
        R"({"long_name":"A"},{"long_name":"B","types":[]},{"long_name":"C","types":"route"})",
        {"", "", "", "", "", {}}},
       {"unknown types", component("Zone", R"(["postal_code",7])"), {"", "", "", "", "", {}}},
+      {"a postal town where there is no locality",
+       component("London", R"(["postal_town"])") + "," +
+           component("England", R"(["administrative_area_level_1"])"),
+       {"", "", "London", "England", "", {}}},
+      {"a sublocality of the first level, before one without a level",
+       component("Williamsburg", R"(["sublocality","political"])") + "," +
+           component("Brooklyn", R"(["political","sublocality","sublocality_level_1"])"),
+       {"", "", "Brooklyn", "", "", {}}},
+      {"a sublocality alone",
+       component("Shibuya", R"(["sublocality","political"])"),
+       {"", "", "Shibuya", "", "", {}}},
+      {"the locality wins wherever it stands",
+       component("Brooklyn", R"(["sublocality_level_1"])") + "," + component("Town", R"(["postal_town"])") +
+           "," + component("New York", R"(["locality","political"])") + "," +
+           component("Later", R"(["postal_town"])"),
+       {"", "", "New York", "", "", {}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read(reply_with(R"({"address_components":[)" + c.components + "]}")), c.expected) << c.name;

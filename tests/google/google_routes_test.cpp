@@ -49,7 +49,7 @@ TEST(GoogleRoutes, WalkingAndDrivingBodiesAreExactlyAsGoogleWantsThem) {
       R"("polylineQuality":"HIGH_QUALITY",)";
   vl::HttpRequest walk =
       vl::google_route_request(hosts, "k-1", origin, destination, false, RoutePreference::PreferLocal);
-  EXPECT_EQ(walk.body, ends + R"("travelMode":"WALK"})");
+  EXPECT_EQ(walk.body, ends + R"("travelMode":"WALK","units":"METRIC"})");
   EXPECT_EQ(walk.method, vl::HttpMethod::Post);
   EXPECT_EQ(walk.url, "https://routes.test/directions/v2:computeRoutes");
   EXPECT_EQ(walk.content_type, "application/json");
@@ -67,8 +67,9 @@ TEST(GoogleRoutes, WalkingAndDrivingBodiesAreExactlyAsGoogleWantsThem) {
                                                             {RoutePreference::AvoidMotorways, "true"}};
   for (const auto& [preference, avoid] : drives) {
     vl::HttpRequest drive = vl::google_route_request(hosts, "k-1", origin, destination, true, preference);
-    EXPECT_EQ(drive.body, ends + R"("routeModifiers":{"avoidHighways":)" + avoid +
-                              R"(},"routingPreference":"TRAFFIC_UNAWARE","travelMode":"DRIVE"})");
+    EXPECT_EQ(drive.body,
+              ends + R"("routeModifiers":{"avoidHighways":)" + avoid +
+                  R"(},"routingPreference":"TRAFFIC_UNAWARE","travelMode":"DRIVE","units":"METRIC"})");
   }
 }
 
@@ -76,28 +77,33 @@ TEST(GoogleRoutes, StepsBecomeInstructionsAlongOneLineEndingInTheArrival) {
   auto route = read(reply_of({
       step("[[-122.33,47.6]]", "Ignored single point"),
       step("[[-122.33,47.6],[-122.33,47.601]]", "", R"("distanceMeters":500,"staticDuration":"60s")"),
-      step("[[-122.33,47.601],[-122.33,47.6010000001],[-122.331,47.601]]", "Turn left onto\\nPike St..",
+      step("[[-122.33,47.601],[-122.33,47.6010000001],[-122.331,47.601]]",
+           "Turn left onto\\tPike St .\\r\\n\\nPass by the market..",
            R"("distanceMeters":300,"staticDuration":"10s")"),
-      step("[[-122.331,47.601],[-122.331,47.602]]", "", R"("distanceMeters":"100","staticDuration":"1s")"),
+      step("[[-122.331,47.601],[-122.331,47.6015]]", "", R"("distanceMeters":"100","staticDuration":"1s")"),
+      step("[[-122.331,47.6015],[-122.331,47.602]]"),
   }));
   ASSERT_TRUE(route.ok()) << route.error();
   EXPECT_EQ(route->name, "Market");
   EXPECT_EQ(route->destination, kDestination.point);
-  ASSERT_EQ(route->points.size(), 4u) << "shared and nearly equal points are stored once";
+  ASSERT_EQ(route->points.size(), 5u) << "shared and nearly equal points are stored once";
   EXPECT_EQ(route->points[0], (Point{47.6, -122.33}));
   EXPECT_EQ(route->points[2], (Point{47.601, -122.331}));
+  EXPECT_EQ(route->points[4], (Point{47.602, -122.331}));
 
   const double first = vl::haversine_m(47.6, -122.33, 47.601, -122.33);
   const double second = first + vl::haversine_m(47.601, -122.33, 47.601, -122.331);
-  const double length = second + vl::haversine_m(47.601, -122.331, 47.602, -122.331);
+  const double length = second + vl::haversine_m(47.601, -122.331, 47.6015, -122.331) +
+                        vl::haversine_m(47.6015, -122.331, 47.602, -122.331);
   ASSERT_EQ(route->maneuvers.size(), 4u);
   EXPECT_EQ(route->maneuvers[0], (Maneuver{0.0, "Head along the route", 0.0}));
   EXPECT_EQ(route->maneuvers[1].at, first);
-  EXPECT_EQ(route->maneuvers[1].text, "Turn left onto Pike St");
+  EXPECT_EQ(route->maneuvers[1].text, "Turn left onto Pike St. Pass by the market")
+      << "a line is a sentence; a tab stays a space";
   EXPECT_EQ(route->maneuvers[1].bearing, vl::initial_bearing(47.601, -122.33, 47.6010000001, -122.33))
       << "from the step's own first two points";
   EXPECT_EQ(route->maneuvers[2].at, second);
-  EXPECT_EQ(route->maneuvers[2].text, "Continue along the route");
+  EXPECT_EQ(route->maneuvers[2].text, "Continue along the route") << "once for both steps without words";
   EXPECT_EQ(route->maneuvers[3].at, length);
   EXPECT_EQ(route->maneuvers[3].text, "Arrive at your destination");
   EXPECT_EQ(route->maneuvers[3].bearing, route->maneuvers[2].bearing);

@@ -12,11 +12,12 @@ using vl::Area;
 using vl::CategoryRow;
 using vl::Place;
 
-Place place(std::string kind, std::string group = "") {
+Place place(std::string kind, std::string group = "", double lat = 0.0) {
   Place p;
   p.name = "P";
   p.kind = std::move(kind);
   p.group = std::move(group);
+  p.point = {lat, 0.0};
   return p;
 }
 
@@ -80,8 +81,11 @@ TEST(CategoryRows, ListAllPlacesThenTheWordsPresentInPickerOrder) {
   const Case cases[] = {
       {"no places", {}, {{"All places", 0}}},
       {"only crossings",
-       {place("crossing", "Crossings"), place("crossing", "Crossings")},
+       {place("crossing", "Crossings"), place("crossing", "Crossings", 0.001)},
        {{"All places", 2}, {"Crossings", 2}}},
+      {"places alike within two metres are one, as their rows",
+       {place("cafe", "", 0.0), place("cafe", "", 0.00001), place("cafe", "", 0.0001), place("bar", "", 0.0)},
+       {{"All places", 3}, {"Food and drink", 3}}},
       {"picker order, not place order",
        {place("park", ""), place("cafe", ""), place("x", "Crossings"), place("bar", "")},
        {{"All places", 4}, {"Crossings", 1}, {"Food and drink", 2}, {"Outdoors", 1}}},

@@ -70,7 +70,11 @@ TEST(NormalizeAreaPlaces, MakesYesAndAddressPlacesAddressPointsOrBuildings) {
       {make_place("12b High Street", "yes", "X", p, ""),
        make_place("12b High Street", "address", "", p, "Addresses")},
       {make_place("Block 12", "yes", "X", p, ""), make_place("Block 12", "building", "X", p, "Other places")},
-      {make_place("", "address", "", p, "Addresses"), make_place("", "building", "", p, "Other places")},
+      {make_place("", "address", "", p, "Addresses"),
+       make_place("building", "building", "", p, "Other places")},
+      {make_place("", "cafe", "", p, "Food and drink"), make_place("cafe", "cafe", "", p, "Food and drink")},
+      {make_place("", "car_repair", "X", p, ""), make_place("car repair", "car_repair", "X", p, "")},
+      {make_place("", "", "", p, ""), make_place("place", "", "", p, "")},
       {make_place("Corner House", "address", "", p, "Addresses"),
        make_place("Corner House", "building", "", p, "Other places")},
       {make_place("Corner Shop", "yes", "Pine", p, "Shopping"),
@@ -91,6 +95,17 @@ TEST(NormalizeAreaPlaces, MakesYesAndAddressPlacesAddressPointsOrBuildings) {
     EXPECT_EQ(once.places[i], cases[i].out) << cases[i].in.name;
   EXPECT_EQ(vl::normalize_area_places(once), once);
   EXPECT_EQ(once.name, "N");
+}
+
+TEST(NormalizeAreaPlaces, NamesANamelessRoadByItsClass) {
+  Area area;
+  for (const char* highway : {"living_street", "", "primary"})
+    area.roads.push_back({"", {1}, {{1, 2}}, highway, {}});
+  area.roads.push_back({"Elm Street", {1}, {{1, 2}}, "footway", {}});
+  const Area named = vl::normalize_area_places(area);
+  std::vector<std::string> names;
+  for (const vl::Road& road : named.roads) names.push_back(road.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"living street", "road", "primary", "Elm Street"}));
 }
 
 }  // namespace

@@ -430,3 +430,38 @@ TEST(PositionTexts, DemoCentreFacingNorth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StreetNamed, TheNameNamesTheStreetAsAWholePartInTheCommonShortForms) {
+  struct Case {
+    const char* name;
+    const char* street;
+    bool says;
+  } cases[] = {
+      {"Park Street", "Park Street", true},
+      {"10 Downing St, Westminster, London SW1A 2AB, UK", "Downing Street", true},
+      {"1201 W Mineral Ave, Littleton, CO 80120, USA", "West Mineral Avenue", true},
+      {"400 C St NW, Washington, DC 20001, USA", "C Street Northwest", true},
+      {"Museum, 2 15th St NW, Washington", "15th Street Northwest", true},
+      {"Unter den Linden 77, Berlin", "Unter den Linden", true},
+      {"MAIN ST.", "main street", true},
+      {"Hwy 1", "Highway 1", true},
+      {"Pine Corner Cafe, 200 Pine St, Seattle", "Pine Street", true},
+      {"Sq Pkwy Blvd Dr Ln Pl Ct Rd", "Square Parkway Boulevard Drive Lane Place Court Road", true},
+      {"NE SE SW N S E", "Northeast Southeast Southwest North South East", true},
+      {"Park Street Station", "Park Street", false},
+      {"Parkside Cafe", "Park", false},
+      {"Main Streetcar Depot", "Main Street", false},
+      {"10 Downing St", "Downing", false},
+      {"Carnarvan Auto Club", "Park Street", false},
+      {"Third Avenue Deli, Seattle", "Third Avenue", false},
+      {"12 14 Pine St", "Pine Street", false},
+      {"Anything", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vl::name_says_street(c.name, c.street), c.says) << c.name << " / " << c.street;
+  }
+}
+
+}  // namespace

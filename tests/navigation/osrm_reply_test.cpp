@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,46 @@ TEST(OsrmReply, StepsJoinIntoOneLineWithEachInstructionAtItsStart) {
   EXPECT_EQ(route->maneuvers[2].at, route->distances.back());
   EXPECT_EQ(route->maneuvers[2].text, "Reach the end of the walking route");
   EXPECT_TRUE(route->cruise_speeds.empty());
+}
+
+TEST(OsrmReply, ADepartureWithoutLengthIsToldAlongTheWayTheRouteFirstTakes) {
+  // Depart east on Park Street for `first_m`, then the second step north on
+  // Oak Lane, then the arrival.
+  const auto maneuvers = [](double first_m, const std::string& second, bool driving) {
+    const double corner = 13.4 + first_m / (vl::haversine_m(52.5, 13.4, 52.5, 13.41) / 0.01);
+    const std::string at = "[" + std::to_string(corner);
+    const std::string body =
+        reply_of({step(R"("type":"depart","bearing_after":90)", "[[13.4,52.5]," + at + ",52.5]]",
+                       R"("name":"Park Street",)"),
+                  step(second, "[" + at + ",52.5]," + at + ",52.501]]", R"("name":"Oak Lane",)"),
+                  step(R"("type":"arrive","bearing_before":0)", "[" + at + ",52.501]]")});
+    auto route = vl::route_from_osrm("Park", kDestination, body, driving);
+    EXPECT_TRUE(route.ok()) << route.error();
+    std::vector<std::string> out;
+    if (!route) return out;
+    for (const vl::Maneuver& m : route->maneuvers) {
+      out.push_back(std::to_string(static_cast<int>(std::lround(m.at))) + " m, " +
+                    std::to_string(static_cast<int>(m.bearing)) + ": " + m.text);
+    }
+    return out;
+  };
+  const std::string turn = R"("type":"turn","modifier":"left","bearing_before":90,"bearing_after":0)";
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(maneuvers(0.0, turn, false), (Texts{"0 m, 0: Head North on Oak Lane, bearing 0 degrees",
+                                                "111 m, 0: Reach the end of the walking route"}));
+  EXPECT_EQ(maneuvers(0.6, turn, false), (Texts{"0 m, 0: Head North on Oak Lane, bearing 0 degrees",
+                                                "112 m, 0: Reach the end of the walking route"}));
+  EXPECT_EQ(maneuvers(0.6, turn, true),
+            (Texts{"0 m, 0: Head onto Oak Lane", "112 m, 0: Arrive at your destination"}));
+  // A leg of its own, and a roundabout at the start, are kept.
+  EXPECT_EQ(maneuvers(2.0, turn, false),
+            (Texts{"0 m, 90: Head East on Park Street, bearing 90 degrees",
+                   "2 m, 0: Turn left 90 degrees onto Oak Lane, bearing 0 degrees",
+                   "113 m, 0: Reach the end of the walking route"}));
+  EXPECT_EQ(maneuvers(0.6, R"("type":"roundabout","exit":1,"bearing_after":0)", false),
+            (Texts{"0 m, 90: Head East on Park Street, bearing 90 degrees",
+                   "1 m, 0: Enter the roundabout; take exit 1 onto Oak Lane, bearing 0 degrees",
+                   "112 m, 0: Reach the end of the walking route"}));
 }
 
 TEST(OsrmReply, WalkingStepsGiveTheTurnAndTheBearing) {

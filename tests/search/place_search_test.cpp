@@ -226,8 +226,9 @@ TEST_F(PhotonSearchTest, AMissAsksPhotonWithTheQueryAsTypedAndKeepsTheGeocodersO
   EXPECT_EQ(sent[0].header("User-Agent"), vl::kUserAgent);
   EXPECT_TRUE(t.context.last_request) << "the request was not paced";
   EXPECT_EQ(
-      vl::testing::slurp(data_ / "searches_v2.json"),
-      R"({"main & co @10.00,20.00":[{"name":"B","point":{"lat":1.0,"lon":2.0}},{"name":"A","point":{"lat":3.0,"lon":4.0}}]})");
+      vl::testing::slurp(data_ / "searches/10.00_20.00.json"),
+      R"({"main & co":{"kept":1800000000,"results":[{"name":"B","point":{"lat":1.0,"lon":2.0}},{"name":"A","point":{"lat":3.0,"lon":4.0}}]}})");
+  EXPECT_TRUE(t.context.not_kept.empty());
 }
 
 TEST_F(PhotonSearchTest, ARepeatedQueryWithOtherCaseAndSpacingIsServedFromTheFileWithoutPacing) {
@@ -313,23 +314,39 @@ TEST_F(PhotonSearchTest, FailuresAreSpokenAndNothingIsCached) {
       EXPECT_GT(results.error().size(), c.prefix.size()) << c.url;
     }
     EXPECT_EQ(results.error().find("127.0.0.1"), std::string::npos) << results.error();
-    EXPECT_FALSE(std::filesystem::exists(data_ / "searches_v2.json")) << c.url;
+    EXPECT_FALSE(std::filesystem::exists(data_ / "searches")) << c.url;
   }
 }
 
 TEST_F(PhotonSearchTest, AnUnreadableCacheCountsAsEmptyAndIsReplacedByTheNewAnswer) {
-  std::filesystem::create_directories(data_.path());
-  vl::testing::spit(data_ / "searches_v2.json", R"({"stale":[]} trailing)");
+  std::filesystem::create_directories(data_ / "searches");
+  vl::testing::spit(data_ / "searches/0.00_0.00.json", R"({"stale":{"kept":1,"results":[]}} trailing)");
   use("/empty/api/");
   TestContext t;
   ASSERT_TRUE(vl::search_places(t.context, "Fresh", {}).ok());
-  EXPECT_EQ(vl::testing::slurp(data_ / "searches_v2.json"), R"({"fresh @0.00,0.00":[]})");
+  EXPECT_EQ(vl::testing::slurp(data_ / "searches/0.00_0.00.json"),
+            R"({"fresh":{"kept":1800000000,"results":[]}})");
 }
 
-TEST_F(PhotonSearchTest, AnAnswerIsKeptForTheCellItWasAskedFromAndAnOldEntryWithoutACellIsNotUsed) {
+TEST_F(PhotonSearchTest, AnAnswerThatCannotBeKeptIsReturnedAndSaidNotKept) {
+  std::filesystem::create_directories(data_ / "searches/0.00_0.00.json");
+  use("/zurich/api/");
+  TestContext t;
+  auto results = vl::search_places(t.context, "Zürich", {});
+  ASSERT_TRUE(results.ok()) << results.error();
+  EXPECT_EQ(results->size(), 1u);
+  const std::string start =
+      "The search is not kept for offline use: a folder stands where the file should be.";
+  EXPECT_EQ(t.context.not_kept.substr(0, start.size()), start) << t.context.not_kept;
+  EXPECT_TRUE(t.context.not_kept.ends_with(".")) << t.context.not_kept;
+}
+
+TEST_F(PhotonSearchTest, AnAnswerIsKeptForTheCellItWasAskedFromAndTheOldFileIsNotUsed) {
   std::filesystem::create_directories(data_.path());
-  // A file of an older version: its answer was found from anywhere.
-  vl::testing::spit(data_ / "searches_v2.json", R"({"zürich":[{"name":"Old","point":{"lat":1,"lon":2}}]})");
+  // A file of an older version: its answers are asked again.
+  vl::testing::spit(data_ / "searches_v2.json",
+                    R"({"zürich":[{"name":"Old","point":{"lat":1,"lon":2}}],)"
+                    R"("zürich @47.35,8.50":[{"name":"Old","point":{"lat":1,"lon":2}}]})");
   use("/zurich/api/");
   TestContext t;
   struct Case {
@@ -352,10 +369,11 @@ TEST_F(PhotonSearchTest, AnAnswerIsKeptForTheCellItWasAskedFromAndAnOldEntryWith
     EXPECT_EQ((*results)[0].name, "Zürich") << c.where;
     EXPECT_EQ(requests_to("/zurich/api/") - before, c.asked) << c.where;
   }
-  const std::string file = vl::testing::slurp(data_ / "searches_v2.json");
-  for (const char* key : {R"("zürich":)", R"("zürich @47.35,8.50":)", R"("zürich @47.40,8.50":)",
-                          R"("zürich @52.50,13.40":)", R"("zürich @-33.05,-70.05":)"}) {
-    EXPECT_NE(file.find(key), std::string::npos) << key << " in " << file;
+  EXPECT_FALSE(std::filesystem::exists(data_ / "searches_v2.json"));
+  for (const char* cell : {"47.35_8.50", "47.40_8.50", "52.50_13.40", "-33.05_-70.05"}) {
+    const std::string file = vl::testing::slurp(data_ / ("searches/" + std::string(cell) + ".json"));
+    EXPECT_EQ(file.rfind(R"({"zürich":{"kept":1800000000,"results":[{"name":"Zürich",)", 0), 0u)
+        << cell << ": " << file;
   }
 }
 

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "common/json_reader.hpp"
+#include "data/store.hpp"
 #include "search/photon.hpp"
 #include "search/search_support.hpp"
 #include "support/data_dir.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 
 namespace {
@@ -204,6 +206,22 @@ TEST_F(PhotonReverseTest, AnAnswerIsCachedPerRoundedPositionAndServedFromThereWi
   EXPECT_EQ(requests_to("/one/reverse").size(), 1u);
   EXPECT_EQ(t.context.last_request, stamp);
   EXPECT_EQ(t.clock.slept, 0s);
+}
+
+// The answer is given all the same; the user hears once in the run that
+// addresses are not kept.
+TEST_F(PhotonReverseTest, AnAnswerThatCannotBeKeptIsToldOnce) {
+  use("/one/api/");
+  vl::forget_not_kept_notices();
+  for (const char* file : {"reverse_v1_47.60000_-122.33000.json", "reverse_v1_47.70000_-122.33000.json"})
+    std::filesystem::create_directories(data_.path() / file / "inside");
+  TestContext t;
+  ASSERT_TRUE(vl::reverse_lookup(t.context, 47.6, -122.33).ok());
+  EXPECT_TRUE(
+      vl::testing::told_once("The address is not kept for offline use: a folder stands where the "
+                             "file should be. The system said: "));
+  ASSERT_TRUE(vl::reverse_lookup(t.context, 47.7, -122.33).ok());
+  EXPECT_TRUE(vl::take_not_kept_notices().empty());
 }
 
 TEST_F(PhotonReverseTest, AnEmptyAnswerIsCachedForGood) {

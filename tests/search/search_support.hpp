@@ -59,6 +59,7 @@ struct TestContext {
     if (built) context.client = built.value();
     context.clock = &clock;
     context.google_mode = google_mode;
+    context.unix_seconds = [] { return std::int64_t{1'800'000'000}; };
   }
   static std::unique_ptr<TestContext> recording(bool google_mode = false,
                                                 HttpResult answer = HttpFailure{

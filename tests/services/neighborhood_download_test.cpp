@@ -17,6 +17,7 @@
 #include "data/store.hpp"
 #include "map/demo.hpp"
 #include "support/data_dir.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 #include "tile_texts.hpp"
 #include "worker/worker.hpp"
@@ -395,9 +396,14 @@ TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderStillGivesTheMapAndSaysIt
   start();
   vl::testing::spit(data_.root() / "blocker", "a file where a folder should be");
   vl::testing::set_env("VANTERLOOK_DATA", (data_.root() / "blocker" / "data").string());
+  vl::forget_not_kept_notices();
   auto area = download();
   ASSERT_TRUE(area.ok()) << area.error();
   EXPECT_FALSE(area->roads.empty());
+  // Every tile failed to be kept: told once.
+  EXPECT_TRUE(
+      vl::testing::told_once("A map tile is not kept for offline use: a file stands where the data "
+                             "folder should be. The system said: "));
   EXPECT_EQ(
       context_.not_kept.rfind("The map is not kept for offline use: a file stands where the data folder "
                               "should be. The system said: ",

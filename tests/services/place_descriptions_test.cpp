@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "data/store.hpp"
 #include "services/place_descriptions.hpp"
 #include "support/data_dir.hpp"
 #include "support/manual_clock.hpp"
+#include "support/not_kept.hpp"
 #include "support/service_host.hpp"
 
 namespace {
@@ -398,11 +400,21 @@ TEST_F(DescribePlace, WhateverAReplyHoldsIsKeptButAFailureLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "wikidata_Q9.json"));
   // Nothing but the two replies was written, no temporary file left.
   std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    (void)entry;
-    ++files;
-  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+TEST_F(DescribePlace, ADescriptionThatCannotBeKeptIsSaidAndItsFailureToldOnce) {
+  vl::forget_not_kept_notices();
+  for (const std::string& file : {vl::wikipedia_cache_name("Old Mill"), std::string("wikidata_Q42.json")})
+    std::filesystem::create_directories(dir_.path() / file / "inside");
+  auto got = vl::describe_place(context_, place("Mill", "", "Q42", ""));
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got->text, "The Old Mill ground grain for the town.");
+  EXPECT_TRUE(
+      vl::testing::told_once("The place description is not kept for offline use: a folder stands "
+                             "where the file should be. The system said: "));
 }
 
 TEST_F(DescribePlace, ADamagedCacheFileIsAskedForAgainAndReplaced) {

@@ -375,6 +375,20 @@ TEST(ShowCategories, OpeningACategoryCuesTowardItsNearestPlaceOnlyWhenHeard) {
   }
 }
 
+TEST(ShowCategories, BackFromACategorysPlacesItsRowIsSelectedAgain) {
+  ListFixture f;
+  f.place(places_area(), kHere, 0.0);
+  show_categories(f.state);
+  for (int row : {4, 0, 5, 1}) {
+    f.window.set_list_selection(Control::PlacesList, row);
+    activate_selection(f.state);
+    ASSERT_EQ(f.state.list_kind, ListKind::CategoryPlaces) << row;
+    EXPECT_TRUE(f.key(VK_BACKSPACE));
+    EXPECT_EQ(f.state.list_kind, ListKind::Categories) << row;
+    EXPECT_EQ(f.window.list_selection(Control::PlacesList), row);
+  }
+}
+
 TEST(ShowCategories, OnlyTheCategoryPickerOpensACategory) {
   ListFixture f(3);
   f.state.categories = {"All places"};

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "data/folder_lock.hpp"
+#include "data/system.hpp"
 #include "feature_recorders.hpp"
 #include "map/demo.hpp"
 #include "map/position_texts.hpp"
 #include "shell/startup.hpp"
+#include "support/data_folder.hpp"
 
 namespace vl::ui {
 namespace {
@@ -112,6 +119,35 @@ TEST(StartUp, WelcomeEndsWithTheStreetAndHeadingOrTheCoverageNotice) {
     start_up(f.state, load_speech);
     EXPECT_EQ(f.state.transcript.entries().back(), kWelcomeStart + c.ending);
   }
+}
+
+// A second start on a folder that another copy holds says so and goes,
+// before anything of the folder is read or written; a start on a free
+// folder holds it from then on.
+TEST(StartUp, ASecondCopyOnTheSameFolderSaysSoAndEndsWithoutTouchingIt) {
+  testing::DataFolder folder("startup_second_copy");
+  folder.write("session.json", "not read");
+  LockAttempt first = take_lock(data_folder_lock_path(kCopyLockFileName), std::chrono::milliseconds(0));
+  ASSERT_TRUE(first.held);
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(e.path().filename().string() + " " + std::to_string(e.file_size()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listed();
+  std::vector<std::string> said;
+  EXPECT_TRUE(hand_over_to_running_copy([&](std::string_view s) { said.emplace_back(s); }));
+  EXPECT_EQ(said, (Calls{std::string(kAlreadyRunning)}));
+  EXPECT_EQ(listed(), before);
+
+  first.held.reset();
+  said.clear();
+  EXPECT_FALSE(hand_over_to_running_copy([&](std::string_view s) { said.emplace_back(s); }));
+  EXPECT_TRUE(said.empty());
+  EXPECT_FALSE(take_lock(data_folder_lock_path(kCopyLockFileName), std::chrono::milliseconds(0)).held);
+  release_data_folder();
 }
 
 TEST(ShutDown, SavesTheSession) {

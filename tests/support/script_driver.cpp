@@ -368,6 +368,11 @@ class Driver {
     } else if (command == "type") {
       const ui::Control control = parse_control(next_word(rest));
       window_.set_text(control, rest);
+    } else if (command == "edit") {
+      const ui::Control control = parse_control(next_word(rest));
+      const ui::TextSelection selected = window_.edit_selection(control);
+      out_ << "edit " << ui::control_name(control) << ": \"" << window_.text(control) << "\", selection "
+           << selected.start << "-" << selected.end << '\n';
     } else if (command == "focus") {
       window_.set_focus(parse_control(next_word(rest)));
     } else if (command == "select") {
@@ -502,6 +507,7 @@ class Driver {
     context.client = std::make_shared<HttpClient>(transport);
     context.google_mode = state_.driving.google_mode;
     context.clock = &clock_;
+    context.unix_seconds = [this] { return static_cast<std::int64_t>(wall_clock_.ns / 1000000000ull); };
     std::optional<WorkerReply> reply = perform_worker_request(context, default_worker_services(), **chosen);
     if (chosen == &last_request_) last_of_kind_.erase(std::string(request_name(*last_request_)));
     chosen->reset();
@@ -594,7 +600,8 @@ class Driver {
     } else {
       Result<Area> loaded = json::read_document<Area>(read_whole_file(script_dir_ / which));
       if (!loaded) fail("bad area file " + which + ": " + loaded.error());
-      state_.area = std::move(*loaded);
+      // As every map the program reads comes into use.
+      state_.area = normalize_area_places(std::move(*loaded));
     }
     state_.lat = state_.area.center.lat;
     state_.lon = state_.area.center.lon;
@@ -752,9 +759,16 @@ class Driver {
     notify_selection(*list);
   }
 
+  // A bare name, or one in a subfolder ("searches/NAME").
   std::string data_file_name(const std::string& name) const {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == "..") {
+    const std::size_t slash = name.find('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    const std::string bare = slash == std::string::npos ? name : name.substr(slash + 1);
+    auto plain = [](const std::string& part) {
+      return !part.empty() && part.find('/') == std::string::npos && part.find('\\') == std::string::npos &&
+             part != "." && part != "..";
+    };
+    if (!plain(bare) || (slash != std::string::npos && !plain(folder))) {
       fail("a bare data file name is needed, got: " + name);
     }
     return name;

@@ -2,7 +2,7 @@
 # The keys the headless run command sends for what a terminal reports.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-. "$root/tools/terminal-keys.sh"
+keys="perl $root/tools/terminal-keys.pl"
 export LC_ALL=C
 
 failures=0
@@ -12,7 +12,7 @@ trap 'rm -f "$input"' EXIT
 check() { # printf-bytes expected
   local got
   printf "$1" >"$input"
-  got=$({ vl_read_byte 1 && vl_key_from "$vl_byte"; } <"$input")
+  got=$($keys decode <"$input")
   if [ "$got" != "$2" ]; then
     echo "FAIL: $(printf '%q' "$(printf "$1")") gave '$got', expected '$2'"
     failures=$((failures + 1))
@@ -66,7 +66,7 @@ check '\x14' ctrl+shift+Return
 check '\x0f' ctrl+i
 check '\x0b' ctrl+shift+l
 check '\x10' shift+Tab
-legend=$(vl_key_legend)
+legend=$($keys legend)
 for spelling in 'Ctrl+Space for Shift+Space' 'Ctrl+E for Ctrl+Enter' 'Ctrl+T for Ctrl+Shift+Enter' \
   'Ctrl+O for Ctrl+I' 'Ctrl+K for Ctrl+Shift+L' 'Ctrl+P for Shift+Tab'; do
   if [[ "$legend" != *"$spelling"* ]]; then
@@ -76,17 +76,13 @@ for spelling in 'Ctrl+Space for Shift+Space' 'Ctrl+E for Ctrl+Enter' 'Ctrl+T for
 done
 
 # A held key, as a terminal repeats it, is sent once; presses of a key a
-# second apart are each sent, and another key in between ends a hold.
-sent=$(mktemp)
-trap 'rm -f "$input" "$sent"' EXIT
-vl_send_keys() { printf '%s\n' "$3" >>"$sent"; }
+# third of a second apart are each sent, and another key in between ends a
+# hold. A sequence split by a slow terminal is still one key.
 held() { # name expected-keys feeder...
   local name=$1 expected=$2
   shift 2
-  : >"$sent"
-  "$@" | forward_terminal_keys $$ main shot
   local got
-  got=$(paste -sd' ' "$sent")
+  got=$("$@" | $keys decode | paste -sd' ')
   if [ "$got" != "$expected" ]; then
     echo "FAIL: $name sent '$got', expected '$expected'"
     failures=$((failures + 1))
@@ -94,12 +90,18 @@ held() { # name expected-keys feeder...
 }
 burst() { printf 'wwwwwwww'; }
 first_repeat_late() { printf w; sleep 0.4; printf 'wwwwww'; }
-apart() { printf w; sleep 1; printf w; }
+# The reader is given time to start first, so that what is timed is the
+# gap between presses, not its start-up on a busy machine.
+apart() { sleep 1; printf w; sleep 0.3; printf w; sleep 0.3; printf w; }
 other_key() { printf 'www'; printf e; printf 'ww'; }
+split_sequence() { printf '\e['; sleep 0.3; printf 'D'; }
+marked_repeat() { printf '\e[97u\e[97;1:2u\e[97;1:2u\e[97;1:3u'; }
 held "a burst of repeats" "w" burst
 held "repeats after the first delay" "w" first_repeat_late
-held "two presses a second apart" "w w" apart
+held "presses 0.3 seconds apart" "w w w" apart
 held "another key between" "w e w" other_key
+held "a sequence split in two" "Left" split_sequence
+held "repeats the terminal marks" "a" marked_repeat
 
 [ "$failures" -eq 0 ] && echo "terminal keys: all passed"
 exit $((failures > 0))

@@ -335,12 +335,14 @@ TEST(Worker, ABookmarksOwnAreaFileServesOnlyTheModeThatMadeIt) {
     bool own_has_places;
     std::vector<std::string> calls;
     std::string outcome;
+    bool stand_in = false;  // the own file is the empty map that stands in before a neighbourhood
   };
   const std::string kOwn = "area_v9_47.60000_-122.33000.json";
   const std::string kCover = "area_v9_cover_47.60010_-122.33000.json";
   const std::vector<Case> cases = {
       {"Google mode, Google-made file", true, 10, true, {}, kOwn},
-      {"Google mode, empty Google-made file", true, 10, false, {"google area Park 47.6,-122.33"}, "Park"},
+      {"Google mode, Google-made file without places", true, 10, false, {}, kOwn},
+      {"Google mode, the stand-in", true, 10, false, {"google area Park 47.6,-122.33"}, "Park", true},
       {"Google mode, OpenStreetMap file", true, 9, true, {"google area Park 47.6,-122.33"}, "Park"},
       {"OpenStreetMap mode, Google-made file: the covering cache", false, 10, true, {}, kCover},
   };
@@ -349,6 +351,7 @@ TEST(Worker, ABookmarksOwnAreaFileServesOnlyTheModeThatMadeIt) {
     vl::Area own = stored_area(kOwn);
     own.version = c.own_version;
     if (!c.own_has_places) own.places.clear();
+    if (c.stand_in) own.name = "Google Maps neighborhood";
     ASSERT_TRUE(vl::save_area_cache(kOwn, own).ok());
     ASSERT_TRUE(vl::save_area_cache(kCover, stored_area(kCover)).ok());
     CallLog log;
@@ -461,6 +464,8 @@ TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
       reply::NeighborhoodLoaded{Error{"Map download failed."}, std::nullopt},
       reply::CoverageLoaded{18446744073709551615u, area},
       reply::CoverageLoaded{2, area, "The map is not kept for offline use: the disk is full."},
+      reply::NeighborhoodLoaded{area, Point{1.5, 2.5}, "", "Google Geocoding refused the address lookup."},
+      reply::CoverageLoaded{3, area, "", "Google Geocoding refused the address lookup: OVER_QUERY_LIMIT."},
       reply::WalkingRoute{p, 3, Error{"No route."}},
       reply::PcLocation{p, Point{-33.9, 151.2}},
       reply::Address{p, 90.5, address},

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "common/format.hpp"
 #include "common/utf8.hpp"
@@ -131,6 +133,54 @@ std::optional<FolderListing> system_list_files(const std::filesystem::path& fold
   return listing;
 }
 
+// flock belongs to the open file, not the process: a second open of the
+// same file, in this process or another, waits for the first to let go.
+class FileLock : public HeldLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock() override { close(fd_); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait) {
+  LockAttempt attempt;
+  if (lock.has_parent_path()) {
+    if (Status made = system_create_folders(lock.parent_path()); !made) {
+      attempt.error = made.error();
+      return attempt;
+    }
+  }
+  const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    attempt.error = errno_text(errno);
+    return attempt;
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      attempt.held = std::make_unique<FileLock>(fd);
+      return attempt;
+    }
+    const int code = errno;
+    if (code != EWOULDBLOCK && code != EINTR) {
+      close(fd);
+      attempt.error = errno_text(code);
+      return attempt;
+    }
+    if (code == EWOULDBLOCK && std::chrono::steady_clock::now() >= until) {
+      close(fd);
+      attempt.held_elsewhere = true;
+      attempt.error = errno_text(code);
+      return attempt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 const SystemServices& posix_system() {
@@ -143,6 +193,7 @@ const SystemServices& posix_system() {
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
       .list_files = system_list_files,
+      .take_lock = system_take_lock,
       .http_transport = make_curl_transport,
   };
   return services;

@@ -79,6 +79,9 @@ int message_loop(ui::AppState& state, HWND main) {
 }  // namespace
 
 int run_app() {
+  if (ui::hand_over_to_running_copy(
+          [](std::string_view sentence) { NvdaSpeech(load_nvda_controller()).speak(sentence); }))
+    return 0;
   initialise_windows_runtime();
 
   MainWindow window;

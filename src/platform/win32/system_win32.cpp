@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,17 @@ Status system_replace_file(const std::filesystem::path& from, const std::filesys
   DWORD error = GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     if (rename_by_handle(source, target)) return ok_status();
-    // The first failure is the one to report: it names why the plain move failed.
+    // A target that another program holds open without letting it be
+    // deleted is refused as access denied; asked for delete access, the
+    // system names the cause: the sharing violation.
+    HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      error = ERROR_SHARING_VIOLATION;
+    }
+    // Otherwise the first failure is the one to report: it names why the plain move failed.
   }
   return make_error(os_error(error));
 }
@@ -249,6 +261,139 @@ std::optional<FolderListing> system_list_files(const std::filesystem::path& fold
   return listing;
 }
 
+// A lock's names: the path with its case folded, as Windows compares
+// paths, and hashed so that any length fits a kernel object's name.
+std::wstring lock_name(std::wstring_view kind, const std::filesystem::path& lock) {
+  std::wstring path = lock.wstring();
+  if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (wchar_t c : path) {
+    hash ^= static_cast<std::uint16_t>(c);
+    hash *= 1099511628211ULL;
+  }
+  wchar_t hex[17];
+  for (int i = 15; i >= 0; --i) {
+    hex[i] = L"0123456789ABCDEF"[hash & 0xF];
+    hash >>= 4;
+  }
+  hex[16] = L'\0';
+  return L"Local\\Vanterlook." + std::wstring(kind) + L"." + hex;
+}
+
+// A mutex is owned by a thread and may be taken again by it: the locks this
+// process holds are kept here too, so that a second hold by the same thread
+// is refused as another process's would be.
+std::mutex& held_here_guard() {
+  static auto& guard = *new std::mutex;
+  return guard;
+}
+std::set<std::wstring>& held_here() {
+  static auto& names = *new std::set<std::wstring>;
+  return names;
+}
+
+class MutexLock : public HeldLock {
+ public:
+  MutexLock(std::wstring name, HANDLE mutex, HANDLE holder)
+      : name_(std::move(name)), mutex_(mutex), holder_(holder) {}
+  ~MutexLock() override {
+    {
+      std::lock_guard lock(held_here_guard());
+      held_here().erase(name_);
+    }
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+    if (holder_ != nullptr) CloseHandle(holder_);
+  }
+  MutexLock(const MutexLock&) = delete;
+  MutexLock& operator=(const MutexLock&) = delete;
+
+ private:
+  std::wstring name_;
+  HANDLE mutex_;
+  HANDLE holder_;
+};
+
+// The holder's process id, for a copy that finds the lock taken to find
+// its window.
+HANDLE publish_holder(const std::filesystem::path& lock) {
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
+                                      lock_name(L"holder", lock).c_str());
+  if (mapping == nullptr) return nullptr;
+  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
+    const DWORD id = GetCurrentProcessId();
+    std::memcpy(view, &id, sizeof(id));
+    UnmapViewOfFile(view);
+  }
+  return mapping;
+}
+
+LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait) {
+  LockAttempt attempt;
+  const std::wstring name = lock_name(L"lock", lock);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) {
+    attempt.error = os_error(GetLastError());
+    return attempt;
+  }
+  // Waiters of other threads and processes are served in turn by the system.
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+  // An abandoned mutex was let go by a process that ended holding it.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    std::lock_guard guard(held_here_guard());
+    if (held_here().insert(name).second) {
+      attempt.held = std::make_unique<MutexLock>(name, mutex, publish_holder(lock));
+      return attempt;
+    }
+    // This thread holds it already: waiting for itself would never end.
+    ReleaseMutex(mutex);
+  } else if (waited == WAIT_FAILED) {
+    attempt.error = os_error(GetLastError());
+    CloseHandle(mutex);
+    return attempt;
+  }
+  CloseHandle(mutex);
+  attempt.held_elsewhere = true;
+  attempt.error = os_error(ERROR_SHARING_VIOLATION);
+  return attempt;
+}
+
+struct WindowSearch {
+  DWORD process = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK find_main_window(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<WindowSearch*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != search->process || !IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr)
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+bool system_show_lock_holder(const std::filesystem::path& lock) {
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, lock_name(L"holder", lock).c_str());
+  if (mapping == nullptr) return false;
+  WindowSearch search;
+  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+    std::memcpy(&search.process, view, sizeof(search.process));
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  if (search.process == 0) return false;
+  // The other copy may be starting still: its window comes within moments.
+  for (int tries = 0; tries < 60 && search.found == nullptr; ++tries) {
+    if (tries > 0) Sleep(50);
+    EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&search));
+  }
+  if (search.found == nullptr) return false;
+  if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+  SetForegroundWindow(search.found);
+  return true;
+}
+
 }  // namespace
 
 const SystemServices& win32_system() {
@@ -261,6 +406,8 @@ const SystemServices& win32_system() {
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
       .list_files = system_list_files,
+      .take_lock = system_take_lock,
+      .show_lock_holder = system_show_lock_holder,
       .http_transport = make_winhttp_transport,
   };
   return services;

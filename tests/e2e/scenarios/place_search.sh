@@ -68,7 +68,7 @@ scenario() {
   expect_text list_label "Search results: 1–3 of 3, page 1 of 1" "list label"
   # The query goes with the position, and its answer is kept for that area.
   grep -qxF 'GET /api/?q=Zurich&lat=47.6&lon=-122.33&limit=50' "$E2E_SERVICES_LOG" || e2e_fail "geocoder requests: $(cat "$E2E_SERVICES_LOG")"
-  grep -qF '"zurich @' "$E2E_DATA/searches_v2.json" || e2e_fail "the answer was not cached"
+  grep -qF '{"zurich":' "$E2E_DATA/searches/47.60_-122.35.json" || e2e_fail "the answer was not cached"
 
   search_for '47.6, -122.33'
   expect_spoken '^1 result in 1 page\.'

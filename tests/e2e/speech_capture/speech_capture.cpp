@@ -6,6 +6,14 @@
 // the program shows, with its keys, and the button that answered it, to the
 // file named by VANTERLOOK_TEST_QUESTION_LOG: lines "[question] CAPTION:
 // TEXT Keys: Y Yes, N No; Enter Yes." and "[answer] No".
+//
+// As a screen reader follows the focus, it writes to the file named by
+// VANTERLOOK_TEST_FOCUS_LOG the name and role of each control the focus
+// reaches, from the system's focus events ("[focus] Find, button"), an
+// edit's text then ("[text] Seattle"; its caret's line when it has many),
+// and a focused list box's selected row whenever it changes ("[row] Cafe,
+// 2 of 3"). Wine's list boxes raise no event for their rows, so the row is
+// read from the list box itself each time the window takes a message.
 
 #include <windows.h>
 
@@ -14,6 +22,8 @@
 #include <cwctype>
 #include <set>
 #include <string>
+
+#include "../accessible_name.hpp"
 
 namespace {
 
@@ -58,17 +68,20 @@ std::wstring class_of(HWND w) {
 }
 
 // A button's label without its mnemonic mark.
-std::wstring label_of(HWND button) {
+std::wstring without_mark(const std::wstring& text) {
   std::wstring label;
-  for (wchar_t c : window_text(button)) {
+  for (wchar_t c : text) {
     if (c != L'&') label += c;
   }
   return label;
 }
+std::wstring label_of(HWND button) { return without_mark(window_text(button)); }
 
 std::set<HWND> g_boxes;  // boxes read out, until destroyed
 HHOOK g_cbt = nullptr;
 HHOOK g_calls = nullptr;
+HHOOK g_messages = nullptr;
+bool g_started = false;
 
 struct BoxText {
   std::wstring text;
@@ -133,12 +146,100 @@ LRESULT CALLBACK on_call(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(g_calls, code, wparam, lparam);
 }
 
+constexpr const wchar_t* kFocusLog = L"VANTERLOOK_TEST_FOCUS_LOG";
+
+std::wstring role_of(HWND w) {
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  if (vl::e2e::has_class(w, L"ListBox")) return L"list";
+  if (vl::e2e::has_class(w, L"Edit")) return (style & ES_READONLY) ? L"edit, read only" : L"edit";
+  switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+      return L"check box";
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      return L"radio button";
+    default:
+      return L"button";
+  }
+}
+
+// What a screen reader reads of an edit on focus: all of a one-line edit,
+// the caret's line of one with many.
+std::wstring edit_text(HWND edit) {
+  std::wstring text = vl::e2e::control_text(edit);
+  if ((GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) == 0) return text;
+  const LRESULT line = SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0);
+  const auto start = static_cast<std::size_t>(SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  const auto length = static_cast<std::size_t>(SendMessageW(edit, EM_LINELENGTH, start, 0));
+  return start < text.size() ? text.substr(start, length) : std::wstring();
+}
+
+struct RowHeard {
+  HWND list = nullptr;
+  LRESULT index = LB_ERR;
+  std::wstring text;
+};
+RowHeard g_row_heard;
+
+// The focused list box's selected row, unless it was the last one read
+// (always when the focus has just come to it).
+void read_row(HWND list, bool on_focus) {
+  const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  if (index == LB_ERR) return;
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+  const LRESULT got =
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  if (!on_focus && list == g_row_heard.list && index == g_row_heard.index && text == g_row_heard.text) return;
+  g_row_heard = {list, index, text};
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  append_line(L"[row] " + text + L", " + std::to_wstring(index + 1) + L" of " + std::to_wstring(count),
+              kFocusLog);
+}
+
+void CALLBACK on_focus(HWINEVENTHOOK, DWORD event, HWND w, LONG object, LONG child, DWORD, DWORD) {
+  if (event != EVENT_OBJECT_FOCUS || object != OBJID_CLIENT || child != CHILDID_SELF || w == nullptr) return;
+  const bool list = vl::e2e::has_class(w, L"ListBox");
+  const bool edit = vl::e2e::has_class(w, L"Edit");
+  if (!list && !edit && !vl::e2e::has_class(w, L"Button")) return;
+  append_line(L"[focus] " + without_mark(vl::e2e::accessible_name(w)) + L", " + role_of(w), kFocusLog);
+  if (edit) {
+    const std::wstring text = edit_text(w);
+    append_line(L"[text] " + (text.empty() ? std::wstring(L"blank") : text), kFocusLog);
+  }
+  if (list) read_row(w, true);
+}
+
+LRESULT CALLBACK on_message_taken(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && vl::e2e::has_class(focus, L"ListBox")) read_row(focus, false);
+  }
+  return CallNextHookEx(g_messages, code, wparam, lparam);
+}
+
 // On the program's user-interface thread, which loads this library and
 // asks it first.
-void watch_question_boxes() {
-  if (g_cbt != nullptr || log_path(kQuestionLog).empty()) return;
-  g_cbt = SetWindowsHookExW(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
-  g_calls = SetWindowsHookExW(WH_CALLWNDPROC, on_call, nullptr, GetCurrentThreadId());
+void start_watching() {
+  if (g_started) return;
+  g_started = true;
+  if (!log_path(kQuestionLog).empty()) {
+    g_cbt = SetWindowsHookExW(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
+    g_calls = SetWindowsHookExW(WH_CALLWNDPROC, on_call, nullptr, GetCurrentThreadId());
+  }
+  if (!log_path(kFocusLog).empty()) {
+    // In context, so each focus is read at once, in order with the rows.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&on_focus), &self);
+    if (!SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, self, on_focus, GetCurrentProcessId(), 0,
+                         WINEVENT_INCONTEXT))
+      SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, on_focus, GetCurrentProcessId(), 0,
+                      WINEVENT_OUTOFCONTEXT);
+    g_messages = SetWindowsHookExW(WH_GETMESSAGE, on_message_taken, nullptr, GetCurrentThreadId());
+  }
 }
 
 }  // namespace
@@ -146,12 +247,12 @@ void watch_question_boxes() {
 extern "C" {
 
 __declspec(dllexport) unsigned long __stdcall nvdaController_testIfRunning() {
-  watch_question_boxes();
+  start_watching();
   return 0;
 }
 
 __declspec(dllexport) unsigned long __stdcall nvdaController_speakText(const wchar_t* text) {
-  watch_question_boxes();
+  start_watching();
   append_line(text ? std::wstring(text) : std::wstring());
   return 0;
 }

@@ -13,6 +13,9 @@
 //                                "tab: CONTROL: NAME" for each tab stop in
 //                                the order Tab visits them, then
 //                                "same name: NAME" for a name two share
+//   window_probe foreground      "main_window" when the running program's
+//                                main window is in the foreground, else
+//                                "elsewhere"
 //   window_probe selection CONTROL  prints an edit's selection start and
 //                                end, its length and where its last entry
 //                                starts (after the last empty line), in
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "../accessible_name.hpp"
 #include "app/app_state.hpp"
 #include "app/screens.hpp"
 #include "platform/win32/main_window.hpp"
@@ -103,28 +107,9 @@ int check_layout(HWND main, const std::vector<HWND>& children, vl::ui::Screen sc
 
 HWND running_window() { return FindWindowW(L"VanterlookWindow", nullptr); }
 
-std::wstring text_of(HWND h) {
-  LRESULT n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  LRESULT got =
-      SendMessageW(h, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
+std::wstring text_of(HWND h) { return vl::e2e::control_text(h); }
 
-// A screen reader's name for a standard control: a button's text; an edit's
-// or list box's the text of the nearest shown static before it in z-order,
-// the search ending at a shown tab stop.
-std::string accessible_name(HWND h) {
-  std::string cls = class_of(h);
-  if (cls != "EDIT" && cls != "LISTBOX") return vl::win32::to_utf8(text_of(h));
-  for (HWND before = GetWindow(h, GW_HWNDPREV); before; before = GetWindow(before, GW_HWNDPREV)) {
-    if (!IsWindowVisible(before)) continue;
-    if (class_of(before) == "STATIC") return vl::win32::to_utf8(text_of(before));
-    if (GetWindowLongW(before, GWL_STYLE) & WS_TABSTOP) break;
-  }
-  return "";
-}
+std::string accessible_name(HWND h) { return vl::win32::to_utf8(vl::e2e::accessible_name(h)); }
 
 std::string name_in_table(const std::vector<HWND>& children, HWND h) {
   for (std::size_t i = 0; i < children.size() && i < vl::ui::kControlCount; ++i) {
@@ -230,6 +215,10 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "read") return read_screen(main, children);
+  if (args.size() == 1 && args[0] == "foreground") {
+    std::printf(GetForegroundWindow() == main ? "main_window\n" : "elsewhere\n");
+    return 0;
+  }
   if (args.size() == 2 && args[0] == "selection") {
     std::optional<std::size_t> index = control_index(args[1]);
     if (!index || *index >= children.size()) return 2;

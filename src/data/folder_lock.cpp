@@ -1,0 +1,69 @@
+#include "data/folder_lock.hpp"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "data/store.hpp"
+#include "data/system.hpp"
+
+namespace vl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for any save of another copy or program to finish.
+constexpr std::chrono::milliseconds kSaveLockWait{5000};
+
+struct Claim {
+  std::mutex guard;
+  std::unique_ptr<HeldLock> held;
+};
+Claim& claim() {
+  static auto& c = *new Claim;
+  return c;
+}
+
+}  // namespace
+
+fs::path data_folder_lock_path(std::string_view lock_file_name) {
+  fs::path dir = resolve_data_dir();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  fs::path whole = fs::absolute(dir, ec);
+  if (ec) whole = dir;
+  fs::path resolved = fs::weakly_canonical(whole, ec);
+  if (ec) resolved = whole.lexically_normal();
+  // "C:\data\" and "C:\data" are one folder.
+  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+  return resolved / fs::path(std::u8string(lock_file_name.begin(), lock_file_name.end()));
+}
+
+FolderClaim claim_data_folder() {
+  Claim& c = claim();
+  std::lock_guard lock(c.guard);
+  if (c.held) return FolderClaim::ours;
+  LockAttempt attempt = take_lock(data_folder_lock_path(kCopyLockFileName), std::chrono::milliseconds(0));
+  if (attempt.held) {
+    c.held = std::move(attempt.held);
+    return FolderClaim::ours;
+  }
+  return attempt.held_elsewhere ? FolderClaim::another_copy : FolderClaim::not_claimable;
+}
+
+void release_data_folder() {
+  Claim& c = claim();
+  std::lock_guard lock(c.guard);
+  c.held.reset();
+}
+
+bool show_copy_holding_data_folder() { return show_lock_holder(data_folder_lock_path(kCopyLockFileName)); }
+
+Status with_save_lock(const std::function<Status()>& update) {
+  LockAttempt attempt = take_lock(data_folder_lock_path(kSaveLockFileName), kSaveLockWait);
+  if (!attempt.held && attempt.held_elsewhere) return make_error(attempt.error);
+  return update();
+}
+
+}  // namespace vl

@@ -1,0 +1,130 @@
+// One copy of the program per data folder, and the read-change-write saves
+// that two writers make at once.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "common/format.hpp"
+#include "data/folder_lock.hpp"
+#include "data/store.hpp"
+#include "data/system.hpp"
+#include "support/data_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vl::testing::DataDir;
+
+// A second copy's attempt, made while `spelling` names the data folder.
+bool second_copy_may_start(const std::string& spelling) {
+  vl::testing::set_env("VANTERLOOK_DATA", spelling);
+  return vl::take_lock(vl::data_folder_lock_path(vl::kCopyLockFileName), 0ms).held != nullptr;
+}
+
+TEST(OneCopy, ASecondClaimOfTheFolderIsRefusedHoweverTheFolderIsSpelt) {
+  DataDir dir;
+  fs::create_directories(dir.path());
+  ASSERT_EQ(vl::claim_data_folder(), vl::FolderClaim::ours);
+  const std::string data = dir.path().string();
+  const std::string other = (dir.root() / "other").string();
+  struct Case {
+    std::string spelling;
+    bool starts;
+  };
+  const std::vector<Case> cases = {
+      {data, false},
+      {data + "/", false},
+      {(dir.root() / "." / "data").string(), false},
+      {(dir.root() / "other" / ".." / "data").string(), false},
+      {other, true},  // another folder has no copy yet
+  };
+  for (const Case& c : cases) EXPECT_EQ(second_copy_may_start(c.spelling), c.starts) << c.spelling;
+  vl::testing::set_env("VANTERLOOK_DATA", data);
+  // Gone with the first copy.
+  vl::release_data_folder();
+  EXPECT_TRUE(second_copy_may_start(data));
+  EXPECT_EQ(vl::claim_data_folder(), vl::FolderClaim::ours);
+  vl::release_data_folder();
+}
+
+#ifndef _WIN32
+// The exit code of a child process that claims the folder as a fresh start
+// would: 0 when it may start.
+int claim_in_another_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(vl::take_lock(vl::data_folder_lock_path(vl::kCopyLockFileName), 0ms).held ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(OneCopy, AnotherProcessMayNotClaimTheFolderUntilTheFirstLetsGo) {
+  DataDir dir;
+  ASSERT_EQ(vl::claim_data_folder(), vl::FolderClaim::ours);
+  EXPECT_EQ(claim_in_another_process(), 1);
+  vl::release_data_folder();
+  EXPECT_EQ(claim_in_another_process(), 0);
+}
+#endif
+
+// Names of every bookmark in the list on the disk.
+std::set<std::string> saved_names() {
+  const vl::BookmarksFile file = vl::load_bookmarks();
+  std::set<std::string> names;
+  if (file.places) {
+    for (const vl::SearchResult& place : *file.places) names.insert(place.name);
+  }
+  return names;
+}
+
+void add_bookmarks(const std::string& writer, int count) {
+  for (int i = 0; i < count; ++i) {
+    const vl::SearchResult place{writer + " " + vl::format_int(i), {47.6 + i * 1e-4, -122.33}};
+    ASSERT_TRUE(vl::add_bookmark(place).ok()) << place.name;
+  }
+}
+
+TEST(SavesThatMeet, BookmarksAddedByTwoWritersAtOnceAreAllKept) {
+  DataDir dir;
+  constexpr int kEach = 200;
+  std::thread first(add_bookmarks, "first", kEach);
+  std::thread second(add_bookmarks, "second", kEach);
+  first.join();
+  second.join();
+  const std::set<std::string> names = saved_names();
+  EXPECT_EQ(names.size(), 2u * kEach);
+  EXPECT_TRUE(names.contains("first 199") && names.contains("second 199"));
+}
+
+#ifndef _WIN32
+TEST(SavesThatMeet, BookmarksAddedByTwoProcessesAtOnceAreAllKept) {
+  DataDir dir;
+  constexpr int kEach = 200;
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int i = 0; i < kEach; ++i) {
+      if (!vl::add_bookmark({"child " + vl::format_int(i), {47.6, -122.33}}).ok()) _exit(1);
+    }
+    _exit(0);
+  }
+  add_bookmarks("parent", kEach);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::set<std::string> names = saved_names();
+  EXPECT_EQ(names.size(), 2u * kEach);
+}
+#endif
+
+}  // namespace
