@@ -482,6 +482,7 @@ TEST(AreaCache, AListThatDoesNotFitAnswersRightAndIsRebuilt) {
     EXPECT_EQ(found(p), expected(p)) << "check " << i << " from the rebuilt list";
     EXPECT_EQ(vl::known_area_files().size(), areas.size());
   }
+}
 
 TEST(AreaCache, AListThatCannotBeWrittenStillFindsTheAreaAndIsToldOnce) {
   DataDir dir;

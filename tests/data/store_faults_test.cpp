@@ -218,7 +218,9 @@ TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
       EXPECT_NE(slurp(dir / "bookmarks.json"), "old bytes") << what;
       continue;
     }
-    EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{{"bookmarks.json", "old bytes"}}))
+    // The temporaries' folder stays, empty.
+    EXPECT_EQ(snapshot(dir.path()),
+              (std::map<std::string, std::string>{{"bookmarks.json", "old bytes"}, {"temporary", "/"}}))
         << what;
     EXPECT_EQ(
         vl::not_saved_sentence("The bookmark", "bookmarks.json", written.error()),
