@@ -34,9 +34,6 @@ namespace vl::ui {
 // Enter (or Return) on the walk view: where the position is, with its street
 // and the followed route's next instruction.
 void describe_location(AppState& state);
-// After a jump to a place: "At {name}." and then the position as
-// describe_location says it, the street left out when the name holds it.
-void describe_arrival(AppState& state, std::string_view name);
 void describe_location(AppState& state, std::string_view arrived_at);
 // The name a jump to a place list's row says: the place's own name, without
 // the street and kind of its row.
