@@ -8,7 +8,7 @@ scenario() {
   expect_focus walk_button
 
   press b
-  expect_spoken '^Bookmark and its neighborhood saved for offline use\. Press J to browse bookmarks\.$'
+  expect_spoken '^Bookmark and its neighborhood saved for offline use: Corner of Third Avenue and Park Street\. Press J to browse bookmarks\.$'
   [ "$(grep -o '"name"' "$E2E_DATA/bookmarks.json" | wc -l)" -eq 1 ] ||
     e2e_fail "bookmarks.json does not hold one place: $(head -c 300 "$E2E_DATA/bookmarks.json")"
   [ "$(ls "$E2E_DATA"/area_v9_*.json | wc -l)" -eq 1 ] || e2e_fail "no area file beside the bookmark"
