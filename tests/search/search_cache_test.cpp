@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/json_reader.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "search/search_cache.hpp"
 #include "support/data_dir.hpp"
@@ -169,6 +170,24 @@ TEST(SearchCacheFile, TheCacheIsBoundedByCountAndAgeAndTheOldFileIsRemoved) {
   EXPECT_TRUE(vl::find_kept_search(kCell, "q5", kNow + 10));
   EXPECT_FALSE(std::filesystem::exists(dir / "searches/0.00_0.00.json")) << "the oldest cell";
   EXPECT_TRUE(std::filesystem::exists(dir / "searches/2.00_0.00.json"));
+}
+
+// Past the data folder's budget the cells go oldest-used first: a cell
+// found again counts as used then, one only written long ago goes first.
+TEST(SearchCacheFile, ACellFoundAgainOutlastsOneUnusedPastTheBudget) {
+  DataDir dir;
+  ASSERT_TRUE(vl::keep_search(kCell, "paris", {{"Paris", {1, 2}}}, kNow).ok());
+  ASSERT_TRUE(vl::keep_search("", "rome", {{"Rome", {3, 4}}}, kNow).ok());
+  const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  const auto found_again = dir / vl::search_cell_file(kCell);
+  const auto unused = dir / vl::search_cell_file("");
+  std::filesystem::last_write_time(found_again, then - std::chrono::hours(1));
+  std::filesystem::last_write_time(unused, then);
+  ASSERT_TRUE(vl::find_kept_search(kCell, "paris", kNow));
+  const vl::BudgetCheck check = vl::keep_data_folder_within(std::filesystem::file_size(found_again));
+  EXPECT_EQ(check.removed, std::vector<std::string>{vl::search_cell_file("")});
+  EXPECT_TRUE(std::filesystem::exists(found_again));
+  EXPECT_FALSE(std::filesystem::exists(unused));
 }
 
 }  // namespace
