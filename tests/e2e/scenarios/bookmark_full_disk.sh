@@ -25,7 +25,7 @@ scenario() {
   local free
   free=$(df --output=avail -B1 "$E2E_DATA" | tail -n 1 | tr -d ' ')
   [ "$free" -eq 0 ] || e2e_fail "the tmpfs still has $free bytes free"
-  ls -A "$E2E_DATA" >"$E2E_DIR/listing.before"
+  ls -A "$E2E_DATA" | grep -vx temporary >"$E2E_DIR/listing.before"
 
   press b
   expect_spoken '^The bookmark was not saved: the disk is full\. The system said: .*\(os error 112\)\.?$'
@@ -37,14 +37,15 @@ scenario() {
 }
 
 # The saved-places file keeps its bytes, no temporary is left and no file
-# came or went.
+# came or went (but the temporaries' own folder, which stays empty).
 expect_data_unchanged() {
   cmp -s "$E2E_DIR/bookmarks.before" "$E2E_DATA/bookmarks.json" ||
     e2e_fail "$1, bookmarks.json changed: $(head -c 300 "$E2E_DATA/bookmarks.json" 2>&1)"
   local left
   left=$(find "$E2E_DATA" -name '*.tmp' | head -n 5)
   [ -z "$left" ] || e2e_fail "$1, a temporary is left: $left"
-  ls -A "$E2E_DATA" | diff "$E2E_DIR/listing.before" - >&2 || e2e_fail "$1, the data folder's files changed"
+  ls -A "$E2E_DATA" | grep -vx temporary | diff "$E2E_DIR/listing.before" - >&2 ||
+    e2e_fail "$1, the data folder's files changed"
 }
 
 full_disk_unmount() {
