@@ -135,7 +135,6 @@ std::string_view streets_named(std::string_view street_line) {
 
 void describe_location(AppState& state) { describe_location(state, {}); }
 
-
 std::string arrival_name(const AppState& state, const ListRow& row) {
   if (std::optional<Place> place = explore::place_of_row(state.area, map_index(state), row)) {
     if (!place->name.empty()) return place->name;
