@@ -21,6 +21,13 @@ namespace fs = std::filesystem;
 using vl::testing::DataDir;
 using vl::testing::spit;
 
+// The files only: the temporaries' folder beside them keeps its time, which
+// the C runtime on Windows cannot set on a folder.
+void age_files(const fs::path& dir, fs::file_time_type when) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) fs::last_write_time(e.path(), when);
+}
+
 const vl::Point kHere{47.6, -122.33};
 
 vl::Area area(std::string name, vl::Point center, double radius, std::uint8_t version = 9) {
@@ -170,6 +177,7 @@ TEST(AreaCache, OnEqualDistancesTheFileListedFirstWins) {
   ASSERT_TRUE(vl::save_area_cache("area_v9_two.json", area("two", kHere, 800)).ok());
   std::string first;
   for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (!e.is_regular_file()) continue;
     first = e.path().filename().string() == "area_v9_one.json" ? "one" : "two";
     break;
   }
@@ -186,7 +194,7 @@ TEST(AreaCache, TheFinderFollowsTheFilesBetweenChecks) {
   ASSERT_TRUE(vl::save_area_cache("area_v9_near.json", area("near", north_of_here(100), 2000)).ok());
   const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
   auto settle = [&] {
-    for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+    age_files(dir.path(), weeks_ago);
     set_folder_weeks_ago(dir.path());
   };
   auto found_name = [] {
@@ -319,7 +327,7 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
         vl::save_area_cache("area_v9_demo.json", area("Demo neighborhood (fictional)", kHere, 5000, 5)).ok());
     ASSERT_TRUE(vl::save_area_cache("area_v6_old.json", area("old", kHere, 5000, 6)).ok());
     spit(dir / "area_v9_broken.json", R"({"name":"broken",)");
-    for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+    age_files(dir.path(), weeks_ago);
     auto found_name = [] {
       auto found = vl::find_cached_area(kHere, "area_v9_");
       return found ? found->name.substr(0, found->name.find(' ')) : std::string("none");
@@ -336,7 +344,7 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
     vl::forget_cached_area_list();
     EXPECT_EQ(found_name(), c.found) << c.name << ", from the list it left";
     EXPECT_EQ(vl::find_cached_area(kHere, "area_v6_").value_or(vl::Area{}).name, "old") << c.name;
-    for (const auto& e : fs::directory_iterator(dir.path()))
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       EXPECT_NE(e.path().extension(), ".tmp") << c.name << ": " << e.path();
   }
 }
@@ -391,7 +399,7 @@ TEST(AreaCache, AMovedFolderKeepsItsList) {
   ASSERT_TRUE(vl::save_area_cache(vl::area_cache_name("v9", north_of_here(200)),
                                   area("far", north_of_here(200), 2000))
                   .ok());
-  for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+  age_files(dir.path(), weeks_ago);
   vl::forget_cached_area_list();
   ASSERT_EQ(vl::find_cached_area(kHere, "area_v9_").value_or(vl::Area{}).name, "near");
   vl::wait_for_area_list();
@@ -437,7 +445,7 @@ TEST(AreaCache, AListThatDoesNotFitAnswersRightAndIsRebuilt) {
     ASSERT_TRUE(vl::save_area_cache(name, a).ok());
     areas.emplace_back(std::move(name), std::move(a));
   }
-  for (const auto& e : fs::directory_iterator(dir.path())) fs::last_write_time(e.path(), weeks_ago);
+  age_files(dir.path(), weeks_ago);
   auto expected = [&](const vl::Point& p) {
     std::string best = "none";
     double best_d = 0;
