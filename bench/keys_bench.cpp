@@ -15,9 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -25,24 +23,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "app/app_state.hpp"
 #include "app/file_writes.hpp"
 #include "app/lists.hpp"
 #include "app/map_index.hpp"
-#include "bench_support.hpp"
-#include "common/clock.hpp"
 #include "common/format.hpp"
 #include "data/store.hpp"
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
 #include "explore/street_preview.hpp"
-#include "map/demo.hpp"
+#include "keys_bench_city.hpp"
 #include "map/geodesy.hpp"
 #include "navigation/following.hpp"
 #include "navigation/route.hpp"
-#include "platform/native/memory_window.hpp"
+#include "platform/native/system_posix.hpp"
 #include "screens/place_lists.hpp"
 #include "shell/key_routing.hpp"
 #include "shell/list_actions.hpp"
@@ -53,244 +46,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr double kLat = 47.6;
-constexpr double kLon = -122.33;
-constexpr double kBlockM = 100.0;
-constexpr int kPointsPerBlock = 4;  // the crossing and three between
-constexpr int kBlocksPerWay = 4;    // streets are split into ways
-constexpr int kPlacesPer1x = 200;
-constexpr double kMetresPerDegree = 111194.92664455873;
-
-struct Kind {
-  const char* kind;
-  const char* group;  // empty: derived from the kind
-};
-const Kind kKinds[] = {
-    {"cafe", ""},
-    {"restaurant", ""},
-    {"supermarket", ""},
-    {"bakery", ""},
-    {"pharmacy", ""},
-    {"clinic", ""},
-    {"bus stop", ""},
-    {"station", ""},
-    {"park", ""},
-    {"playground", ""},
-    {"museum", "Sights"},
-    {"bank", "Community and services"},
-    {"office", "Workplaces"},
-    {"yes", ""},
-    {"address", ""},
-    {"address", ""},
-    {"crossing", "Crossings"},
-    {"library", "Community and services"},
-    {"pub", ""},
-    {"clothes", ""},
-};
-
-int lines_for(int scale) { return static_cast<int>(std::lround(16.0 * std::sqrt(scale))); }
-
-struct City {
-  vl::Area area;
-  int lines = 0;
-  vl::Point on_street;    // mid-block on a street near the centre
-  vl::Point at_crossing;  // a few metres from a crossing near the centre
-  vl::Point off_street;   // 30 m from the nearest street
-  std::vector<vl::Point> jumps;
-  vl::Route walk_route;
-  vl::Route drive_route;
-};
-
-vl::Point at_metres(double north, double east) {
-  return {kLat + north / kMetresPerDegree, kLon + east / (kMetresPerDegree * std::cos(kLat * vl::kDegToRad))};
-}
-
-vl::Route route_along(const std::vector<vl::Point>& points, double bearing) {
-  std::vector<vl::Maneuver> maneuvers{{0.0, "Head east", bearing}};
-  vl::Result<vl::Route> route = vl::build_route("Place", points.back(), points, std::move(maneuvers));
-  return std::move(route).value();
-}
-
-City make_city(int scale) {
-  City c;
-  const int n = lines_for(scale);
-  c.lines = n;
-  vl::bench::Generator g;
-  // Crossing (i, j): row i north, column j east.
-  std::vector<std::vector<vl::Point>> cross(n, std::vector<vl::Point>(n));
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j)
-      cross[i][j] = at_metres(i * kBlockM + g.offset(20.0), j * kBlockM + g.offset(20.0));
-  }
-  auto crossing_node = [&](int i, int j) { return static_cast<std::uint64_t>(i) * n + j + 1; };
-  std::uint64_t next_node = static_cast<std::uint64_t>(n) * n + 10;
-  vl::Area& a = c.area;
-  a.name = "City " + std::to_string(scale) + "x";
-  a.version = 9;
-  const double half = (n - 1) * kBlockM / 2.0;
-  a.center = at_metres(half, half);
-  a.radius = half * 1.5 + 600.0;
-  for (int line = 0; line < n; ++line) {
-    for (bool rows : {true, false}) {
-      const std::string name = (rows ? "Street " : "Avenue ") + std::to_string(line);
-      for (int first = 0; first + 1 < n; first += kBlocksPerWay) {
-        vl::Road road;
-        road.name = name;
-        road.highway = line % 5 == 0 ? "primary" : "residential";
-        if (line % 5 == 0) road.maxspeed_kmh = 50.0;
-        const int last = std::min(first + kBlocksPerWay, n - 1);
-        for (int k = first; k <= last; ++k) {
-          const vl::Point p = rows ? cross[line][k] : cross[k][line];
-          road.points.push_back(p);
-          road.nodes.push_back(rows ? crossing_node(line, k) : crossing_node(k, line));
-          if (k == last) break;
-          const vl::Point q = rows ? cross[line][k + 1] : cross[k + 1][line];
-          for (int s = 1; s < kPointsPerBlock; ++s) {
-            const double t = static_cast<double>(s) / kPointsPerBlock;
-            road.points.push_back({p.lat + (q.lat - p.lat) * t + g.offset(0.00002),
-                                   p.lon + (q.lon - p.lon) * t + g.offset(0.00002)});
-            road.nodes.push_back(next_node++);
-          }
-        }
-        a.roads.push_back(std::move(road));
-      }
-    }
-  }
-  const int places = kPlacesPer1x * scale;
-  for (int p = 0; p < places; ++p) {
-    const Kind& kind = kKinds[p % std::size(kKinds)];
-    vl::Place place;
-    place.kind = kind.kind;
-    place.group = kind.group;
-    const int row = static_cast<int>(g.unit() * n) % n;
-    const int col = static_cast<int>(g.unit() * n) % n;
-    if (place.kind == "crossing") {
-      place.name = "Crossing";
-      place.point = cross[row][col];
-    } else {
-      place.point = at_metres(g.unit() * (n - 1) * kBlockM, g.unit() * (n - 1) * kBlockM);
-      if (place.kind == "address") {
-        place.name = std::to_string(1 + p % 200) + " Street " + std::to_string(row);
-      } else {
-        place.name = std::string(kind.kind) + " " + std::to_string(p);
-        if (p % 2 == 0) place.street = "Avenue " + std::to_string(col);
-        if (p % 7 == 0) place.description = "A place worth a visit.";
-      }
-    }
-    a.places.push_back(std::move(place));
-  }
-  for (int s = 0; s < n * n / 8; ++s)
-    a.signalized_crossings.push_back(
-        cross[static_cast<int>(g.unit() * n) % n][static_cast<int>(g.unit() * n) % n]);
-  a = vl::normalize_area_places(std::move(a));
-
-  const int mid = n / 2;
-  const vl::Point& p0 = cross[mid][mid];
-  const vl::Point& p1 = cross[mid][mid + 1];
-  c.on_street = {(p0.lat + p1.lat) / 2, (p0.lon + p1.lon) / 2};
-  c.at_crossing = {p0.lat + 5.0 / kMetresPerDegree, p0.lon};
-  c.off_street = {c.on_street.lat + 30.0 / kMetresPerDegree, c.on_street.lon};
-  for (int k = 0; k < 64; ++k) {
-    const vl::Point& q =
-        cross[1 + static_cast<int>(g.unit() * (n - 2))][1 + static_cast<int>(g.unit() * (n - 2))];
-    c.jumps.push_back({q.lat + g.offset(0.0004), q.lon + g.offset(0.0006)});
-  }
-  // Along the middle street, east as far as the grid goes (at most 3 km).
-  std::vector<vl::Point> street;
-  for (int k = 1; k < n - 1 && k <= 31; ++k) street.push_back(cross[mid][k]);
-  c.walk_route = route_along(street, 90.0);
-  c.drive_route = route_along(street, 90.0);
-  return c;
-}
-
-const City& city(int scale) {
-  static std::map<int, std::unique_ptr<City>> cities;
-  std::unique_ptr<City>& c = cities[scale];
-  if (!c) c = std::make_unique<City>(make_city(scale));
-  return *c;
-}
-
-class StepClock final : public vl::MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override { now_ += d; }
-  void advance(duration d) { now_ += d; }
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
-
-class FixedWallClock final : public vl::explore::WallClock {
- public:
-  std::uint64_t nanoseconds_since_epoch() override { return 1700000000123456789ull; }
-};
-
-const fs::path& data_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vl_keys_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-void use_data_dir(const fs::path& dir) { ::setenv("VANTERLOOK_DATA", dir.string().c_str(), 1); }
-
-// The application as a user has it: window shown, sound on, the city
-// loaded and the position on a street near its centre.
-struct App {
-  explicit App(int scale) : c(city(scale)) {
-    state.window = &window;
-    state.nvda = &speech;
-    state.shell = &shell;
-    state.clock = &clock;
-    state.wall_clock = &wall_clock;
-    state.window_shown = true;
-    state.area = c.area;
-    state.lat = c.on_street.lat;
-    state.lon = c.on_street.lon;
-    state.heading = 90.0;
-    // The index of the map in use, made once per map (BM_MapIndex).
-    vl::ui::map_index(state);
-  }
-
-  void at(const vl::Point& p) {
-    state.lat = p.lat;
-    state.lon = p.lon;
-  }
-
-  void key(int k, bool shift = false) {
-    vl::explore::handle_walk_key(state, k, shift, clock.now());
-    tidy();
-  }
-
-  // Keeps what the stand-ins record from growing without bound.
-  void tidy() {
-    clock.advance(10s);
-    if (speech.spoken.size() > 64) speech.spoken.clear();
-    if (state.transcript.entries().size() > 64) state.transcript = vl::ui::Transcript{};
-    if (state.undo_history.size() > 64) state.undo_history.clear();
-    if (window.log.size() > 64) window.log.clear();
-  }
-
-  const City& c;
-  vl::native::MemoryWindow window;
-  vl::native::RecordingSpeech speech;
-  vl::native::RecordingShell shell;
-  StepClock clock;
-  FixedWallClock wall_clock;
-  vl::ui::AppState state;
-};
-
-App& app(int scale) {
-  static std::map<int, std::unique_ptr<App>> apps;
-  std::unique_ptr<App>& a = apps[scale];
-  if (!a) a = std::make_unique<App>(scale);
-  use_data_dir(data_dir());
-  return *a;
-}
-
-int scale_of(const benchmark::State& s) { return static_cast<int>(s.range(0)); }
+using keys_bench::App;
+using keys_bench::app;
+using keys_bench::City;
+using keys_bench::city;
+using keys_bench::data_dir;
+using keys_bench::kLat;
+using keys_bench::kLon;
+using keys_bench::scale_of;
+using keys_bench::use_data_dir;
 
 void BM_PlainPass(benchmark::State& s) {
   const vl::Area& area = city(scale_of(s)).area;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The generated city of the keys benchmarks and the application on it (see
+// keys_bench.cpp): one city and one application a scale, made on first use.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/map_index.hpp"
+#include "common/clock.hpp"
+#include "explore/drive.hpp"
+#include "explore/moving.hpp"
+#include "map/records.hpp"
+#include "navigation/route.hpp"
+#include "platform/native/memory_window.hpp"
+#include "shell/walk_keys.hpp"
+
+namespace keys_bench {
+
+inline constexpr double kLat = 47.6;
+inline constexpr double kLon = -122.33;
+
+struct City {
+  vl::Area area;
+  int lines = 0;
+  vl::Point on_street;    // mid-block on a street near the centre
+  vl::Point at_crossing;  // a few metres from a crossing near the centre
+  vl::Point off_street;   // 30 m from the nearest street
+  std::vector<vl::Point> jumps;
+  vl::Route walk_route;
+  vl::Route drive_route;
+};
+
+const City& city(int scale);
+
+class StepClock final : public vl::MonotonicClock {
+ public:
+  time_point now() override { return now_; }
+  void sleep_for(duration d) override { now_ += d; }
+  void advance(duration d) { now_ += d; }
+
+ private:
+  time_point now_{std::chrono::hours(1)};
+};
+
+class FixedWallClock final : public vl::explore::WallClock {
+ public:
+  std::uint64_t nanoseconds_since_epoch() override { return 1700000000123456789ull; }
+};
+
+const std::filesystem::path& data_dir();
+void use_data_dir(const std::filesystem::path& dir);
+
+// The application as a user has it: window shown, sound on, the city
+// loaded and the position on a street near its centre.
+struct App {
+  explicit App(int scale) : c(city(scale)) {
+    state.window = &window;
+    state.nvda = &speech;
+    state.shell = &shell;
+    state.clock = &clock;
+    state.wall_clock = &wall_clock;
+    state.window_shown = true;
+    state.area = c.area;
+    state.lat = c.on_street.lat;
+    state.lon = c.on_street.lon;
+    state.heading = 90.0;
+    // The index of the map in use, made once per map (BM_MapIndex).
+    vl::ui::map_index(state);
+  }
+
+  void at(const vl::Point& p) {
+    state.lat = p.lat;
+    state.lon = p.lon;
+  }
+
+  void key(int k, bool shift = false) {
+    vl::explore::handle_walk_key(state, k, shift, clock.now());
+    tidy();
+  }
+
+  // Keeps what the stand-ins record from growing without bound.
+  void tidy() {
+    clock.advance(std::chrono::seconds(10));
+    if (speech.spoken.size() > 64) speech.spoken.clear();
+    if (state.transcript.entries().size() > 64) state.transcript = vl::ui::Transcript{};
+    if (state.undo_history.size() > 64) state.undo_history.clear();
+    if (window.log.size() > 64) window.log.clear();
+  }
+
+  const City& c;
+  vl::native::MemoryWindow window;
+  vl::native::RecordingSpeech speech;
+  vl::native::RecordingShell shell;
+  StepClock clock;
+  FixedWallClock wall_clock;
+  vl::ui::AppState state;
+};
+
+// The application of a scale, on the shared data folder.
+App& app(int scale);
+
+inline int scale_of(const benchmark::State& s) { return static_cast<int>(s.range(0)); }
+
+}  // namespace keys_bench
