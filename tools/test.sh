@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test:
-#   format check, the layer check of src/LAYERS, native tests, the same
+#   format check, the layer check of src/LAYERS, the shape check of
+#   tools/check-shape.sh (file lengths, platform #ifs, registered tests),
+#   native tests, the same
 #   tests with AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
 #   tests under Wine and the
 #   end-to-end scenarios of vanterlook.exe under Wine on a private Xvfb,
@@ -108,6 +110,7 @@ package() {
 stage "set-up" "$root/tools/setup.sh"
 stage "format check" "$root/tools/format.sh" --check
 stage "layer check" bash "$root/tools/check-layers.sh"
+stage "shape check" bash "$root/tools/check-shape.sh"
 stage "native build and tests" native
 stage "sanitizer build and tests" sanitizers
 stage "JSON fuzzing (60 s)" fuzz
