@@ -158,7 +158,7 @@ void ScriptSession::serve(std::string_view rest) {
 }
 
 void ScriptSession::key(std::string_view rest) {
-  std::string spec = next_word(rest);
+  std::string chord = next_word(rest);
   int times = 1;
   if (!rest.empty()) {
     const std::string count = next_word(rest);
@@ -167,9 +167,9 @@ void ScriptSession::key(std::string_view rest) {
   }
   ui::KeyEvent event;
   for (;;) {
-    const std::size_t plus = spec.find('+');
-    if (plus == std::string::npos || plus + 1 == spec.size()) break;
-    const std::string modifier = spec.substr(0, plus);
+    const std::size_t plus = chord.find('+');
+    if (plus == std::string::npos || plus + 1 == chord.size()) break;
+    const std::string modifier = chord.substr(0, plus);
     if (modifier == "Ctrl") {
       event.ctrl = true;
     } else if (modifier == "Shift") {
@@ -179,9 +179,9 @@ void ScriptSession::key(std::string_view rest) {
     } else {
       fail("unknown modifier: " + modifier);
     }
-    spec.erase(0, plus + 1);
+    chord.erase(0, plus + 1);
   }
-  event.key = parse_key_name(spec);
+  event.key = parse_key_name(chord);
   for (int i = 0; i < times; ++i) {
     if (!ui::handle_key_down(state_, event)) list_box_key(event.key);
     flush();

@@ -54,8 +54,8 @@ bool parse_on_off(const std::string& word) {
 }
 
 ui::Control parse_control(const std::string& name) {
-  for (const ui::ControlSpec& spec : ui::control_table()) {
-    if (ui::control_name(spec.control) == name) return spec.control;
+  for (const ui::ControlSpec& entry : ui::control_table()) {
+    if (ui::control_name(entry.control) == name) return entry.control;
   }
   fail("unknown control: " + name);
 }
