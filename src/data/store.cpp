@@ -1,13 +1,11 @@
 #include "data/store.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -165,11 +163,7 @@ Status replace_with_retries(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 fs::path resolve_data_dir() {
-#ifdef _WIN32
-  if (const wchar_t* value = _wgetenv(L"VANTERLOOK_DATA")) return fs::path(std::wstring(value));
-#else
-  if (const char* value = std::getenv("VANTERLOOK_DATA")) return fs::path(std::string(value));
-#endif
+  if (std::optional<fs::path> value = environment_path("VANTERLOOK_DATA")) return *value;
   auto exe = executable_path();
   fs::path folder = exe && exe->has_parent_path() ? exe->parent_path() : fs::path(".");
   return folder / "data";
@@ -292,63 +286,6 @@ std::optional<long> os_error_code(std::string_view error) {
   return code;
 }
 
-enum class WriteFault { DiskFull, Denied, ReadOnly, FileInTheWay, NotFound, InUse, DiskError, Other };
-
-WriteFault fault_of_code(long code) {
-#ifdef _WIN32
-  switch (code) {
-    case 39:    // ERROR_HANDLE_DISK_FULL
-    case 112:   // ERROR_DISK_FULL
-    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED
-      return WriteFault::DiskFull;
-    case 5:  // ERROR_ACCESS_DENIED
-      return WriteFault::Denied;
-    case 19:  // ERROR_WRITE_PROTECT
-      return WriteFault::ReadOnly;
-    case 80:   // ERROR_FILE_EXISTS
-    case 183:  // ERROR_ALREADY_EXISTS
-    case 267:  // ERROR_DIRECTORY
-      return WriteFault::FileInTheWay;
-    case 2:   // ERROR_FILE_NOT_FOUND
-    case 3:   // ERROR_PATH_NOT_FOUND
-    case 15:  // ERROR_INVALID_DRIVE
-      return WriteFault::NotFound;
-    case 32:  // ERROR_SHARING_VIOLATION
-    case 33:  // ERROR_LOCK_VIOLATION
-      return WriteFault::InUse;
-    case 23:    // ERROR_CRC
-    case 1117:  // ERROR_IO_DEVICE
-      return WriteFault::DiskError;
-    default:
-      return WriteFault::Other;
-  }
-#else
-  switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-      return WriteFault::DiskFull;
-    case EACCES:
-    case EPERM:
-      return WriteFault::Denied;
-    case EROFS:
-      return WriteFault::ReadOnly;
-    case EEXIST:
-    case ENOTDIR:
-      return WriteFault::FileInTheWay;
-    case ENOENT:
-      return WriteFault::NotFound;
-    case ETXTBSY:
-    case EBUSY:
-    case EWOULDBLOCK:  // a lock another program holds
-      return WriteFault::InUse;
-    case EIO:
-      return WriteFault::DiskError;
-    default:
-      return WriteFault::Other;
-  }
-#endif
-}
-
 std::string_view fault_words(WriteFault fault) {
   switch (fault) {
     case WriteFault::DiskFull:
@@ -389,7 +326,7 @@ namespace {
 bool worth_retrying(std::string_view error) {
   const std::optional<long> code = os_error_code(error);
   if (!code) return false;
-  const WriteFault fault = fault_of_code(*code);
+  const WriteFault fault = write_fault(*code);
   return fault == WriteFault::InUse || fault == WriteFault::Denied;
 }
 
@@ -406,7 +343,7 @@ std::string write_failure_reason(std::string_view file_name, std::string_view er
   } else if (fs::is_directory(dir / utf8_path(file_name), ec)) {
     words = "a folder stands where the file should be";
   } else if (std::optional<long> code = os_error_code(error)) {
-    words = fault_words(fault_of_code(*code));
+    words = fault_words(write_fault(*code));
   } else {
     words = fault_words(WriteFault::Other);
   }
