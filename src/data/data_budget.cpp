@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "data/atomic_write.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 
@@ -21,8 +22,6 @@ std::atomic<std::uint64_t>& budget_bytes() {
   static std::atomic<std::uint64_t> bytes{kDefaultDataBudgetMb * kMegabyte};
   return bytes;
 }
-
-fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 constexpr auto kUseResolution = std::chrono::hours(1);
 

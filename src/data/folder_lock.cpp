@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "data/store.hpp"
+#include "data/atomic_write.hpp"
 #include "data/system.hpp"
 
 namespace vl {

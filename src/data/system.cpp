@@ -87,4 +87,12 @@ std::optional<std::string> environment_text(const char* name) {
   return system_services().environment_text(name);
 }
 
+std::optional<std::filesystem::path> environment_path(const char* name) {
+  return system_services().environment_path(name);
+}
+
+WriteFault write_fault(long code) { return system_services().write_fault(code); }
+
+PathStyle path_style() { return system_services().path_style; }
+
 }  // namespace vl

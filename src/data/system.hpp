@@ -44,6 +44,12 @@ struct LockAttempt {
   std::string error;               // when not taken: "{system message} (os error {code})"
 };
 
+// What a system error code says of a failed write.
+enum class WriteFault { DiskFull, Denied, ReadOnly, FileInTheWay, NotFound, InUse, DiskError, Other };
+
+// How the system writes a path: drive letters and backslashes on Windows, "/..." elsewhere.
+enum class PathStyle { Posix, Windows };
+
 // A platform's implementation of each service below.
 struct SystemServices {
   unsigned long (*current_process_id)() = nullptr;
@@ -53,6 +59,9 @@ struct SystemServices {
   Result<std::string> (*read_file_bytes)(const std::filesystem::path& path, bool* missing) = nullptr;
   Status (*write_file_bytes)(const std::filesystem::path& path, std::string_view bytes) = nullptr;
   std::optional<std::string> (*environment_text)(const char* name) = nullptr;
+  std::optional<std::filesystem::path> (*environment_path)(const char* name) = nullptr;
+  WriteFault (*write_fault)(long code) = nullptr;
+  PathStyle path_style = PathStyle::Posix;
   // Null: list_files asks std::filesystem for each size and time.
   std::optional<FolderListing> (*list_files)(const std::filesystem::path& folder,
                                              std::string_view prefix) = nullptr;
@@ -111,5 +120,15 @@ bool show_lock_holder(const std::filesystem::path& lock);
 // An environment variable as UTF-8; nothing when it is unset or is not valid
 // Unicode text. An empty value is returned as it is.
 std::optional<std::string> environment_text(const char* name);
+// An environment variable as the system holds it, kept as it is even when
+// it is not valid Unicode text; nothing when it is unset.
+std::optional<std::filesystem::path> environment_path(const char* name);
+
+// The fault a code of "{message} (os error {code})" stands for: errno
+// natively, the Windows error code on Windows.
+WriteFault write_fault(long code);
+
+// How the running system writes its paths.
+PathStyle path_style();
 
 }  // namespace vl

@@ -179,11 +179,8 @@ std::string program_folder_base(const std::optional<fs::path>& folder) {
   if (!folder) return "";
   const std::u8string text = folder->u8string();
   const std::string_view path(reinterpret_cast<const char*>(text.data()), text.size());
-#ifdef _WIN32
-  return guide_base_address(windows_folder_url(path));
-#else
-  return guide_base_address(posix_folder_url(path));
-#endif
+  return guide_base_address(path_style() == PathStyle::Windows ? windows_folder_url(path)
+                                                               : posix_folder_url(path));
 }
 
 void open_help(AppState& state) {

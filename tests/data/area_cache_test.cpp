@@ -9,7 +9,9 @@
 #include <windows.h>
 #endif
 
+#include "data/cached_areas.hpp"
 #include "data/store.hpp"
+#include "data/write_failure.hpp"
 #include "map/geodesy.hpp"
 #include "support/data_dir.hpp"
 #include "support/environment.hpp"

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "data/atomic_write.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
+#include "data/write_failure.hpp"
 #include "support/data_dir.hpp"
 
 namespace {

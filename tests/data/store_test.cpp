@@ -8,6 +8,8 @@
 
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
+#include "data/atomic_write.hpp"
+#include "data/cached_areas.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "support/data_dir.hpp"

@@ -99,6 +99,38 @@ std::optional<std::string> system_environment_text(const char* name) {
   return std::string(value);
 }
 
+std::optional<std::filesystem::path> system_environment_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::filesystem::path(std::string(value));
+}
+
+WriteFault system_write_fault(long code) {
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteFault::DiskFull;
+    case EACCES:
+    case EPERM:
+      return WriteFault::Denied;
+    case EROFS:
+      return WriteFault::ReadOnly;
+    case EEXIST:
+    case ENOTDIR:
+      return WriteFault::FileInTheWay;
+    case ENOENT:
+      return WriteFault::NotFound;
+    case ETXTBSY:
+    case EBUSY:
+    case EWOULDBLOCK:  // a lock another program holds
+      return WriteFault::InUse;
+    case EIO:
+      return WriteFault::DiskError;
+    default:
+      return WriteFault::Other;
+  }
+}
+
 // One look-up per file, relative to the open folder: no path walk each time.
 std::optional<FolderListing> system_list_files(const std::filesystem::path& folder, std::string_view prefix) {
   DIR* dir = opendir(folder.c_str());
@@ -192,6 +224,9 @@ const SystemServices& posix_system() {
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
+      .environment_path = system_environment_path,
+      .write_fault = system_write_fault,
+      .path_style = PathStyle::Posix,
       .list_files = system_list_files,
       .take_lock = system_take_lock,
       .http_transport = make_curl_transport,

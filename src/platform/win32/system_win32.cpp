@@ -212,6 +212,42 @@ std::optional<std::string> system_environment_text(const char* name) {
   return out;
 }
 
+std::optional<std::filesystem::path> system_environment_path(const char* name) {
+  std::wstring wide_name(name, name + std::strlen(name));
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::filesystem::path(std::wstring(value));
+}
+
+WriteFault system_write_fault(long code) {
+  switch (code) {
+    case 39:    // ERROR_HANDLE_DISK_FULL
+    case 112:   // ERROR_DISK_FULL
+    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED
+      return WriteFault::DiskFull;
+    case 5:  // ERROR_ACCESS_DENIED
+      return WriteFault::Denied;
+    case 19:  // ERROR_WRITE_PROTECT
+      return WriteFault::ReadOnly;
+    case 80:   // ERROR_FILE_EXISTS
+    case 183:  // ERROR_ALREADY_EXISTS
+    case 267:  // ERROR_DIRECTORY
+      return WriteFault::FileInTheWay;
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 3:   // ERROR_PATH_NOT_FOUND
+    case 15:  // ERROR_INVALID_DRIVE
+      return WriteFault::NotFound;
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 33:  // ERROR_LOCK_VIOLATION
+      return WriteFault::InUse;
+    case 23:    // ERROR_CRC
+    case 1117:  // ERROR_IO_DEVICE
+      return WriteFault::DiskError;
+    default:
+      return WriteFault::Other;
+  }
+}
+
 std::optional<std::string> utf8_name(const wchar_t* name) {
   const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, name, -1, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return std::nullopt;
@@ -405,6 +441,9 @@ const SystemServices& win32_system() {
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,
       .environment_text = system_environment_text,
+      .environment_path = system_environment_path,
+      .write_fault = system_write_fault,
+      .path_style = PathStyle::Windows,
       .list_files = system_list_files,
       .take_lock = system_take_lock,
       .show_lock_holder = system_show_lock_holder,
