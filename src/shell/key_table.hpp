@@ -96,13 +96,6 @@ enum class WalkCommand : std::uint8_t {
 };
 
 inline constexpr int kAnyKey = -1;
-inline constexpr int VK_SPACE_KEY = 0x20;
-inline constexpr int VK_ADD_KEY = 0x6B;  // the keypad's
-inline constexpr int VK_SUBTRACT_KEY = 0x6D;
-inline constexpr int VK_OEM_PLUS_KEY = 0xBB;
-inline constexpr int VK_OEM_MINUS_KEY = 0xBD;
-inline constexpr int VK_OPEN_BRACKET_KEY = 0xDB;
-inline constexpr int VK_CLOSE_BRACKET_KEY = 0xDD;
 
 struct KeyRow {
   KeyPlace place;
