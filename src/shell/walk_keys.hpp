@@ -5,9 +5,6 @@
 // features that own the commands. Keys are Windows virtual-key codes; only
 // their low 16 bits count, and a key without a command does nothing at all.
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "app/walk_state.hpp"
