@@ -43,11 +43,6 @@ bool valid_position(double lat, double lon) {
   return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
 }
 
-// Within radius - 30 m of the centre; a NaN distance covers nothing.
-bool reaches(const Area& area, double lat, double lon) {
-  return haversine_m(area.center.lat, area.center.lon, lat, lon) <= area.radius - kCoverageMarginM;
-}
-
 bool at_least_ago(const std::optional<Instant>& then, Instant now, std::chrono::steady_clock::duration d) {
   return !then || now - *then >= d;
 }
@@ -190,7 +185,7 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
     ui::announce(state, "This position is outside the supported latitude range.");
     return false;
   }
-  if (is_demo(state.area) && !reaches(state.area, lat, lon)) {
+  if (is_demo(state.area) && !area_covers(state.area, lat, lon)) {
     ui::announce(state,
                  "Edge of the fictional demo. Ctrl+F loads a real place with automatic map downloads.");
     return false;
@@ -207,9 +202,9 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
   state.heading = normalized_heading(heading);
   state.audio->update_listener(state.lat, state.lon, state.heading, main_window_in_foreground(state));
 
-  if (!reaches(state.area, lat, lon)) {
+  if (!area_covers(state.area, lat, lon)) {
     auto found = std::find_if(state.previous_areas.begin(), state.previous_areas.end(),
-                              [&](const Area& a) { return reaches(a, lat, lon); });
+                              [&](const Area& a) { return area_covers(a, lat, lon); });
     if (found != state.previous_areas.end()) {
       Area earlier = std::move(*found);
       state.previous_areas.erase(found);
@@ -421,7 +416,7 @@ MapCheck send_map_check(AppState& state, bool forced, Instant now) {
     if (state.last_map_request && now - *state.last_map_request < spacing) return MapCheck::NotSent;
   }
   Point point{state.lat, state.lon};
-  if (!no_map && valid_position(state.lat, state.lon) && reaches(area, state.lat, state.lon)) {
+  if (!no_map && area_covers(area, state.lat, state.lon)) {
     point = point_ahead_350m(state.lat, state.lon, state.heading);
   }
   if (!valid_position(point.lat, point.lon)) return MapCheck::BeyondRange;

@@ -132,7 +132,7 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
 Result<Route> demo_walking_route(const AppState& state, const SearchResult& destination) {
   const Area& area = state.area;
   const Point target = destination.point;
-  if (!is_valid(target) || !(haversine_m(area.center, target) <= area.radius - kCoverageMarginM)) {
+  if (!area_covers(area, target.lat, target.lon)) {
     return make_error(std::string(kOutsideDemo));
   }
   const std::optional<NearestRoadPoint> start = nearest_road_point(area.roads, state.lat, state.lon);

@@ -2,37 +2,13 @@
 
 #include <array>
 
+#include "shell/key_table.hpp"
+
 namespace vl::ui {
+
+using namespace actions;
+
 namespace {
-
-Action act(ActionKind kind) { return Action{kind}; }
-
-Action with_flag(ActionKind kind, bool flag) {
-  Action a{kind};
-  a.flag = flag;
-  return a;
-}
-
-Action walk_key(int key, bool shift) {
-  Action a{ActionKind::WalkKey};
-  a.key = key;
-  a.shift = shift;
-  return a;
-}
-
-Action change_page(int delta, bool select_last, bool only_if_page_changed = false) {
-  Action a{ActionKind::ChangePage};
-  a.delta = delta;
-  a.flag = select_last;
-  a.only_if_page_changed = only_if_page_changed;
-  return a;
-}
-
-Action change_option(int delta) {
-  Action a{ActionKind::ChangeOption};
-  a.delta = delta;
-  return a;
-}
 
 constexpr std::array<std::string_view, 32> kActionNames{"pass on",
                                                         "nothing",
@@ -86,94 +62,11 @@ std::optional<Control> routing_focus(const FocusState& focus) {
 }
 
 Action route_key(const KeyEvent& k, const KeyContext& c) {
-  const int key = k.key;
-  if (key == VK_F2_KEY) return act(ActionKind::CancelSpeech);
-
-  if (k.ctrl) {
-    if (key == vk_letter('D')) return with_flag(ActionKind::OpenSearch, true);
-    if (key == vk_letter('F')) return with_flag(ActionKind::OpenSearch, false);
-    if (key == vk_letter('I')) return act(ActionKind::RequestPlaceInfo);
-    if (key == vk_letter('L'))
-      return act(k.shift ? ActionKind::StartAtPcLocationOff : ActionKind::StartAtPcLocationOn);
-    if (key == VK_F1_KEY) return act(ActionKind::OpenHelp);
-    if (key == VK_ESCAPE_KEY) return act(ActionKind::ReturnToExplore);
-    // The edits of the window do not select their text on Ctrl+A themselves.
-    if (key == vk_letter('A') && !k.shift && !k.alt && c.focus &&
-        control_spec(*c.focus).cls == ControlClass::Edit)
-      return act(ActionKind::SelectAll);
-  } else {
-    if (key == VK_ESCAPE_KEY) return act(ActionKind::ReturnToExplore);
-    if (key == VK_F1_KEY) return act(ActionKind::OpenHelp);
-  }
-
-  const std::optional<Control> focus = c.focus;
-  const bool on_places = focus == Control::PlacesList;
-  const bool on_directions = focus == Control::DirectionsList;
-
-  if (on_places || on_directions) {
-    if (key == VK_PAGE_UP) return change_page(-1, false);
-    if (key == VK_PAGE_DOWN) return change_page(+1, false);
-    if (key == VK_UP_KEY && c.list_selection == 0) return change_page(-1, true, true);
-    if (key == VK_DOWN_KEY && c.list_selection == c.list_count - 1) return change_page(+1, false, true);
-  }
-
-  // The route list's letters are its buttons' (Follow, Route beacon,
-  // Recalc, Cancel), and T and Shift+T read the route as the walk view does.
-  if (on_directions && !k.ctrl && !k.alt) {
-    const bool plain = !k.shift && (key == vk_letter('F') || key == vk_letter('K') || key == vk_letter('U'));
-    if (plain || key == vk_letter('T') || (k.shift && key == vk_letter('G'))) {
-      if (k.repeat) return act(ActionKind::Nothing);
-      return walk_key(key, k.shift);
-    }
-  }
-
-  if (on_places && !k.ctrl) {
-    if (key == vk_letter('G')) return act(ActionKind::RouteToSelection);
-    if (key == vk_letter('I')) return act(ActionKind::RequestPlaceInfo);
-    // The beacon toward the selected row, as from the walk view.
-    if (key == vk_letter('K') && c.screen != Screen::Options) return walk_key(key, false);
-    if (key == vk_letter('B') && c.screen == Screen::SavedPlaces) return walk_key(key, false);
-  }
-
-  if (key == VK_TAB_KEY && focus == Control::TranscriptEdit)
-    return with_flag(ActionKind::NextTabStop, k.shift);
-
-  if (key == VK_ENTER) {
-    if (focus == Control::SearchEdit) return act(ActionKind::SubmitSearch);
-    if (on_places) {
-      if (k.ctrl && k.shift) return act(ActionKind::StartDriveTour);
-      if (k.ctrl) return act(ActionKind::RouteToSelection);
-      if (c.destination_search && c.list_kind == ListKind::SearchResults)
-        return act(ActionKind::RouteToSelection);
-      return act(ActionKind::ActivateSelection);
-    }
-    if (on_directions) return walk_key(vk_letter('F'), false);
-    if (focus == Control::HeadingEdit) return act(ActionKind::FaceHeading);
-    if (focus == Control::TurnEdit) return act(ActionKind::ApplyTurnIncrement);
-  }
-
-  const bool options_list = on_places && c.screen == Screen::Options;
-  if (options_list) {
-    if (key == VK_LEFT_KEY) return change_option(-1);
-    if (key == VK_RIGHT_KEY) return change_option(+1);
-  }
-
-  // Backspace on a list goes back, never undoing a move, even while the
-  // walk button still has the focus in front of a list.
-  if (key == VK_BACKSPACE && !k.ctrl && !k.alt) {
-    if (on_directions) return act(ActionKind::BackToExplore);
-    if (on_places && c.list_kind == ListKind::CategoryPlaces) return act(ActionKind::ShowCategories);
-    if (on_places) return act(ActionKind::ReturnToExplore);
-    const bool list_screen = c.screen == Screen::NearbyPlaces || c.screen == Screen::SavedPlaces ||
-                             c.screen == Screen::StreetPreview || c.screen == Screen::Options;
-    if (focus == Control::WalkButton && list_screen) return act(ActionKind::ReturnToExplore);
-  }
-
-  if (!k.ctrl && key != VK_TAB_KEY && focus == Control::WalkButton && !k.alt) {
-    if (k.repeat) return act(ActionKind::Nothing);
-    return walk_key(key, k.shift);
-  }
-  return act(ActionKind::PassOn);
+  const KeyRow* row = find_key_row(k, c);
+  if (!row) return act(ActionKind::PassOn);
+  if (k.repeat && !row->runs_held) return act(ActionKind::Nothing);
+  if (row->action.kind == ActionKind::WalkKey && row->action.key == 0) return walk_key(k.key, k.shift);
+  return row->action;
 }
 
 Action command_action(int id, int notification, const CommandContext& c) {

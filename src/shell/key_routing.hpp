@@ -2,7 +2,8 @@
 
 // What a key press or a control notification does, decided without touching
 // the window: the message loop reads the inputs, asks here, and runs the
-// answer (commands.hpp). Keys are Windows virtual-key codes.
+// answer (commands.hpp). The keys are the key table's (key_table.hpp), as
+// Windows virtual-key codes.
 
 #include <cstdint>
 #include <optional>
@@ -19,14 +20,21 @@ inline constexpr int VK_BACKSPACE = 0x08;
 inline constexpr int VK_TAB_KEY = 0x09;
 inline constexpr int VK_ENTER = 0x0D;
 inline constexpr int VK_ESCAPE_KEY = 0x1B;
+inline constexpr int VK_SPACE_KEY = 0x20;
 inline constexpr int VK_PAGE_UP = 0x21;
 inline constexpr int VK_PAGE_DOWN = 0x22;
 inline constexpr int VK_LEFT_KEY = 0x25;
 inline constexpr int VK_UP_KEY = 0x26;
 inline constexpr int VK_RIGHT_KEY = 0x27;
 inline constexpr int VK_DOWN_KEY = 0x28;
+inline constexpr int VK_ADD_KEY = 0x6B;  // the keypad's
+inline constexpr int VK_SUBTRACT_KEY = 0x6D;
 inline constexpr int VK_F1_KEY = 0x70;
 inline constexpr int VK_F2_KEY = 0x71;
+inline constexpr int VK_OEM_PLUS_KEY = 0xBB;
+inline constexpr int VK_OEM_MINUS_KEY = 0xBD;
+inline constexpr int VK_OPEN_BRACKET_KEY = 0xDB;
+inline constexpr int VK_CLOSE_BRACKET_KEY = 0xDD;
 constexpr int vk_letter(char upper) { return static_cast<int>(upper); }
 
 struct KeyEvent {
@@ -99,6 +107,8 @@ struct KeyContext {
 // Focus on the main window itself counts as the Virtual walk button.
 std::optional<Control> routing_focus(const FocusState& focus);
 
+// What the first row of the key table that fits the press runs
+// (key_table.hpp); PassOn when none fits.
 Action route_key(const KeyEvent& key, const KeyContext& context);
 
 // The command table: what a control notification does.

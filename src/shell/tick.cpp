@@ -25,6 +25,7 @@
 #include "explore/weather_requests.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
+#include "map/nearest.hpp"
 #include "map/position_texts.hpp"
 #include "screens/search_screen.hpp"
 #include "services/neighborhood_download.hpp"
@@ -54,16 +55,8 @@ bool for_running_drive(const AppState& state, std::uint64_t drive_generation) {
   return state.drive && drive_generation == state.drive_generation;
 }
 
-bool valid_position(double lat, double lon) {
-  return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 85.0 && std::fabs(lon) <= 180.0;
-}
-
 double centre_distance(const Area& area, double lat, double lon) {
   return haversine_m(area.center.lat, area.center.lon, lat, lon);
-}
-
-bool reaches(const Area& area, double lat, double lon) {
-  return centre_distance(area, lat, lon) <= area.radius - 30.0;
 }
 
 void append_source_line(AppState& state, const std::string& source) {
@@ -173,13 +166,13 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   if (!r.address_refused.empty() && !state.address_refusal_said) ui::announce(state, r.address_refused);
   state.address_refusal_said = !r.address_refused.empty();
   Area area = std::move(r.area).value();
-  if (!valid_position(state.lat, state.lon) || !reaches(area, state.lat, state.lon)) {
+  if (!area_covers(area, state.lat, state.lon)) {
     keep_previous_area(state, std::move(area));
     return;
   }
   const bool becomes_current =
-      ui::holds_no_map(state.area, state.driving.google_mode) || !reaches(state.area, state.lat, state.lon) ||
-      state.area.version < area.version ||
+      ui::holds_no_map(state.area, state.driving.google_mode) ||
+      !area_covers(state.area, state.lat, state.lon) || state.area.version < area.version ||
       centre_distance(area, state.lat, state.lon) < centre_distance(state.area, state.lat, state.lon);
   if (!becomes_current) {
     keep_previous_area(state, std::move(area));

@@ -18,14 +18,6 @@
 namespace vl::explore {
 namespace {
 
-constexpr int kAdd = 107;
-constexpr int kSubtract = 109;
-constexpr int kOemPlus = 187;
-constexpr int kOemMinus = 189;
-constexpr int kOemOpenBracket = 219;
-constexpr int kOemCloseBracket = 221;
-constexpr int kSpace = 32;
-
 struct NamedCommand {
   WalkCommand command;
   std::string_view name;
@@ -77,87 +69,7 @@ constexpr NamedCommand kNames[] = {
 
 }  // namespace
 
-WalkCommand walk_command(int key, bool shift) {
-  switch (key & 0xFFFF) {
-    case ui::VK_LEFT_KEY:
-      return WalkCommand::StepWest;
-    case ui::VK_UP_KEY:
-      return WalkCommand::StepNorth;
-    case ui::VK_RIGHT_KEY:
-      return WalkCommand::StepEast;
-    case ui::VK_DOWN_KEY:
-      return WalkCommand::StepSouth;
-    case 'W':
-      return WalkCommand::StepForward;
-    case 'X':
-      return WalkCommand::StepBack;
-    case 'Q':
-      return shift ? WalkCommand::TurnLeftOneDegree : WalkCommand::TurnLeft;
-    case 'E':
-      return shift ? WalkCommand::TurnRightOneDegree : WalkCommand::TurnRight;
-    case kAdd:
-    case kOemPlus:
-    case kOemCloseBracket:
-      return WalkCommand::LongerStep;
-    case kSubtract:
-    case kOemMinus:
-    case kOemOpenBracket:
-      return WalkCommand::ShorterStep;
-    case ui::VK_ENTER:
-    case 'P':
-      return WalkCommand::AllPlaces;
-    case kSpace:
-      return shift ? WalkCommand::FullAddress : WalkCommand::Describe;
-    case 'O':
-      return WalkCommand::AroundMe;
-    case 'A':
-      return WalkCommand::AheadOfMe;
-    case 'N':
-      return WalkCommand::Categories;
-    case 'L':
-      return WalkCommand::NearestPlaces;
-    case 'I':
-      return WalkCommand::PlaceInfo;
-    case 'K':
-      return WalkCommand::Beacon;
-    case 'V':
-      return WalkCommand::StreetPreview;
-    case 'S':
-      return WalkCommand::Snap;
-    case 'B':
-      return WalkCommand::Bookmark;
-    case 'J':
-      return WalkCommand::SavedPlaces;
-    case 'R':
-      return WalkCommand::CheckMap;
-    case 'M':
-      return WalkCommand::Mute;
-    case 'C':
-      return WalkCommand::Coordinates;
-    case 'H':
-      return WalkCommand::Centre;
-    case ui::VK_BACKSPACE:
-      return WalkCommand::Undo;
-    case 'F':
-      return WalkCommand::Follow;
-    case 'T':
-      return shift ? WalkCommand::RouteSummary : WalkCommand::NextInstruction;
-    case 'G':
-      return shift ? WalkCommand::Recalculate : WalkCommand::RoutePrompt;
-    case 'U':
-      return WalkCommand::EndOrCancel;
-    case 'D':
-      return WalkCommand::PauseDrive;
-    case 'Y':
-      return WalkCommand::Weather;
-    case 'Z':
-      return WalkCommand::Options;
-    case ui::VK_F1_KEY:
-      return WalkCommand::Help;
-    default:
-      return WalkCommand::None;
-  }
-}
+WalkCommand walk_command(int key, bool shift) { return ui::walk_row_command(key, shift); }
 
 std::string_view walk_command_name(WalkCommand command) {
   for (const NamedCommand& named : kNames) {

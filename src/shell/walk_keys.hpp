@@ -1,16 +1,14 @@
 #pragma once
 
-// The keyboard of the walk view: which command a key press stands for, and
-// running it through the features that own the commands. Keys are Windows
-// virtual-key codes; only their low 16 bits count, and a key without a
-// command does nothing at all.
+// The keyboard of the walk view: the command a key press stands for, by
+// the walk view's rows of the key table, and running it through the
+// features that own the commands. Keys are Windows virtual-key codes; only
+// their low 16 bits count, and a key without a command does nothing at all.
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "app/walk_state.hpp"
+#include "shell/key_table.hpp"
 
 namespace vl::ui {
 struct AppState;
@@ -19,50 +17,7 @@ struct AppState;
 namespace vl::explore {
 
 using ui::AppState;
-
-enum class WalkCommand : std::uint8_t {
-  None,
-  StepWest,
-  StepNorth,
-  StepEast,
-  StepSouth,
-  StepForward,
-  StepBack,
-  TurnLeft,
-  TurnRight,
-  TurnLeftOneDegree,
-  TurnRightOneDegree,
-  LongerStep,
-  ShorterStep,
-  AllPlaces,
-  Describe,
-  FullAddress,
-  AroundMe,
-  AheadOfMe,
-  Categories,
-  NearestPlaces,
-  PlaceInfo,
-  Beacon,
-  StreetPreview,
-  Snap,
-  Bookmark,
-  SavedPlaces,
-  CheckMap,
-  Mute,
-  Coordinates,
-  Centre,
-  Undo,
-  Follow,
-  NextInstruction,
-  RouteSummary,
-  RoutePrompt,
-  Recalculate,
-  EndOrCancel,
-  PauseDrive,
-  Weather,
-  Options,
-  Help,
-};
+using ui::WalkCommand;
 
 WalkCommand walk_command(int key, bool shift);
 std::string_view walk_command_name(WalkCommand command);

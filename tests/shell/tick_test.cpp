@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/requests.hpp"
+#include "explore/explore_fixture.hpp"
 #include "explore/moving.hpp"
 #include "explore/weather_requests.hpp"
-#include "explore_fixture.hpp"
 #include "map/geodesy.hpp"
 #include "shell/tick.hpp"
 
