@@ -100,4 +100,9 @@ TEST(JsonRecord, OutcomesAreOkOrErrObjectsOfOneVariant) {
   }
 }
 
+TEST(JsonRecord, ARecordPrintsAsItsJsonInAFailedAssertion) {
+  EXPECT_EQ(::testing::PrintToString(vl::Point{1.5, -2.0}), R"({"lat":1.5,"lon":-2.0})");
+  EXPECT_EQ(::testing::PrintToString(vl::Result<vl::Point>(vl::Error{"No fix."})), R"({"Err":"No fix."})");
+}
+
 }  // namespace
