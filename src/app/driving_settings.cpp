@@ -18,16 +18,16 @@ namespace {
 using json::field;
 using json::Presence;
 
-constexpr auto kDrivingSettings = json::record<DrivingSettings>(                               //
-    "DrivingSettings",                                                                         //
-    field<&DrivingSettings::route_preference>("route_preference", Presence::defaulted),        //
-    field<&DrivingSettings::signal_wait_seconds>("signal_wait_seconds", Presence::defaulted),  //
-    field<&DrivingSettings::live_traffic>("live_traffic", Presence::defaulted),                //
-    field<&DrivingSettings::fallback>("fallback", Presence::defaulted),                        //
-    field<&DrivingSettings::google_mode>("google_mode", Presence::defaulted),                  //
-    field<&DrivingSettings::ev_audio>("ev_audio", Presence::defaulted),                        //
-    field<&DrivingSettings::ev_volume>("ev_volume", Presence::defaulted),                      //
-    field<&DrivingSettings::data_budget_mb>("data_budget_mb", Presence::defaulted));
+constexpr auto kDrivingSettings = json::record<DrivingSettings>(                                       //
+    "DrivingSettings",                                                                                 //
+    field<&DrivingSettings::route_preference>("route_preference", Presence::defaulted_written),        //
+    field<&DrivingSettings::signal_wait_seconds>("signal_wait_seconds", Presence::defaulted_written),  //
+    field<&DrivingSettings::live_traffic>("live_traffic", Presence::defaulted_written),                //
+    field<&DrivingSettings::fallback>("fallback", Presence::defaulted_written),                        //
+    field<&DrivingSettings::google_mode>("google_mode", Presence::defaulted_written),                  //
+    field<&DrivingSettings::ev_audio>("ev_audio", Presence::defaulted_written),                        //
+    field<&DrivingSettings::ev_volume>("ev_volume", Presence::defaulted_written),                      //
+    field<&DrivingSettings::data_budget_mb>("data_budget_mb", Presence::defaulted_written));
 
 bool valid_speed(double kmh) { return std::isfinite(kmh) && kmh >= 10.0 && kmh <= 130.0; }
 

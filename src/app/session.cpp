@@ -14,13 +14,13 @@ namespace {
 using json::field;
 using json::Presence;
 
-constexpr auto kSession = json::record<Session>(         //
-    "Session",                                           //
-    field<&Session::area>("area"),                       //
-    field<&Session::point>("point"),                     //
-    field<&Session::heading>("heading"),                 //
-    field<&Session::step>("step"),                       //
-    field<&Session::turn>("turn", Presence::defaulted),  //
+constexpr auto kSession = json::record<Session>(                 //
+    "Session",                                                   //
+    field<&Session::area>("area"),                               //
+    field<&Session::point>("point"),                             //
+    field<&Session::heading>("heading"),                         //
+    field<&Session::step>("step"),                               //
+    field<&Session::turn>("turn", Presence::defaulted_written),  //
     field<&Session::route>("route", Presence::optional));
 
 constexpr auto kPreferences = json::record<Preferences>(  //

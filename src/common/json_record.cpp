@@ -1,6 +1,9 @@
 #include "common/json_record.hpp"
 
+#include <cstdlib>
 #include <string>
+
+#include "common/failure_text.hpp"
 
 namespace vl::json {
 
@@ -8,6 +11,34 @@ namespace detail {
 
 std::string struct_length_text(std::string_view name, std::size_t n) {
   return "struct " + std::string(name) + " with " + std::to_string(n) + " elements";
+}
+
+void defaulted_member_needs_equality() { std::abort(); }
+
+namespace {
+constexpr std::string_view kOutcome = "an outcome Ok or Err";
+}  // namespace
+
+bool begin_outcome(Reader& r, bool& ok) {
+  if (!r.begin_object(kOutcome)) return false;
+  std::string_view key;
+  Step s = r.next_member(key);
+  if (s == Step::error) return false;
+  if (s == Step::end) return r.fail("invalid type: map with no variant, expected an outcome Ok or Err");
+  if (key != "Ok" && key != "Err") {
+    return r.fail("unknown variant `" + shorten_text(key, kQuotedStringLimit) + "`, expected `Ok` or `Err`");
+  }
+  ok = key == "Ok";
+  return true;
+}
+
+bool end_outcome(Reader& r) {
+  std::string_view key;
+  Step s = r.next_member(key);
+  if (s == Step::item) {
+    return r.fail("invalid type: map with more than one variant, expected an outcome Ok or Err");
+  }
+  return s == Step::end;
 }
 
 }  // namespace detail

@@ -5,6 +5,13 @@
 // object with the keys in declaration order, or on reading also an array of
 // the fields in that order.
 //
+// A field of Presence::defaulted is left out of the written object while it
+// holds the value-initialised record's value, so that adding one to a record
+// changes no earlier written form (and older readers, which skip unknown keys,
+// still read what is written). Presence::defaulted_written reads the same way
+// but is always written: the fields whose files already hold them at their
+// defaults.
+//
 // Making a record of your own (the field table lives in the .cpp):
 //
 //   // route.hpp
@@ -24,15 +31,17 @@
 // std::uint8_t, std::uint64_t, std::int64_t, std::optional<T> (null is
 // absent), std::vector<T> (a JSON array), std::pair<A, B> (an array of two),
 // std::map<std::string, std::string> (an object; a key given twice keeps the
-// later value), json::Value (any value), and every type with read_value /
-// write_value overloads found by argument-dependent lookup (Point, the map
-// records, ...).
+// later value), json::Value (any value), Result<T> (an outcome, {"Ok":value}
+// or {"Err":"text"}), and every type with read_value / write_value overloads
+// found by argument-dependent lookup (Point, the map records, ...).
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
@@ -41,10 +50,12 @@
 namespace vl::json {
 
 enum class Presence : std::uint8_t {
-  required,   // a missing key or a short array fails
-  defaulted,  // missing: the member keeps the default of a value-initialised record
-  optional,   // a std::optional member: a missing key reads as absent, but the
-              // array form must hold it (null or a value)
+  required,           // a missing key or a short array fails
+  defaulted,          // missing: the member keeps the default of a value-initialised
+                      // record; not written while it holds that default
+  defaulted_written,  // read as defaulted, always written
+  optional,           // a std::optional member: a missing key reads as absent, but the
+                      // array form must hold it (null or a value)
 };
 
 template <class T>
@@ -53,6 +64,7 @@ struct Field {
   Presence presence;
   bool (*read)(Reader&, T&);
   void (*write)(Writer&, const T&);
+  bool (*at_default)(const T&);  // the member equals a value-initialised T's
 };
 
 template <class T, std::size_t N>
@@ -71,15 +83,32 @@ struct MemberOf<M C::*> {
 };
 }  // namespace detail
 
+namespace detail {
+// Not constexpr, so that a record table naming such a field fails to compile.
+void defaulted_member_needs_equality();
+}  // namespace detail
+
 // One field bound to a data member: json::field<&Area::name>("name").
 template <auto Member>
 constexpr auto field(std::string_view key, Presence presence = Presence::required) {
   using C = typename detail::MemberOf<decltype(Member)>::Class;
+  using M = typename detail::MemberOf<decltype(Member)>::Type;
+  if (presence == Presence::defaulted && !std::equality_comparable<M>) {
+    detail::defaulted_member_needs_equality();
+  }
   return Field<C>{
       key,
       presence,
       [](Reader& r, C& obj) -> bool { return read_value(r, obj.*Member); },
       [](Writer& w, const C& obj) { write_value(w, obj.*Member); },
+      [](const C& obj) -> bool {
+        if constexpr (std::equality_comparable<M>) {
+          static const C kDefault{};
+          return obj.*Member == kDefault.*Member;
+        } else {
+          return false;
+        }
+      },
   };
 }
 
@@ -93,34 +122,10 @@ namespace detail {
 std::string struct_length_text(std::string_view name, std::size_t n);
 }  // namespace detail
 
-// Reads a record as an object or as an array of its fields (see Presence).
-// In the object form keys come in any order, keys the record does not define
-// are skipped whatever their value, and a defined key given twice fails at
-// its second occurrence. `out` is reset to a value-initialised T first.
+namespace detail {
+// The members of the object form, after its opening brace.
 template <class T, std::size_t N>
-[[nodiscard]] bool read_record(Reader& r, const Record<T, N>& rec, T& out) {
-  static_assert(N <= 64, "a record of at most 64 fields");
-  out = T{};
-  bool is_array = false;
-  if (!r.begin_record(rec.name, is_array)) return false;
-  if (is_array) {
-    for (std::size_t i = 0; i < N; ++i) {
-      Step s = r.next_element();
-      if (s == Step::error) return false;
-      if (s == Step::end) {
-        for (std::size_t j = i; j < N; ++j) {
-          if (rec.fields[j].presence != Presence::defaulted) {
-            return r.fail_invalid_length(j, detail::struct_length_text(rec.name, N));
-          }
-        }
-        return true;
-      }
-      if (!rec.fields[i].read(r, out)) return false;
-    }
-    Step s = r.next_element();
-    if (s == Step::item) return r.fail_next("trailing characters");
-    return s == Step::end;
-  }
+bool read_members(Reader& r, const Record<T, N>& rec, T& out) {
   std::uint64_t seen = 0;
   std::string_view key;
   for (;;) {
@@ -145,14 +150,94 @@ template <class T, std::size_t N>
   }
   return true;
 }
+}  // namespace detail
 
-// Writes the object form: every field in declaration order, absent optionals as null.
+// Reads a record as an object or as an array of its fields (see Presence).
+// In the object form keys come in any order, keys the record does not define
+// are skipped whatever their value, and a defined key given twice fails at
+// its second occurrence. `out` is reset to a value-initialised T first.
+template <class T, std::size_t N>
+[[nodiscard]] bool read_record(Reader& r, const Record<T, N>& rec, T& out) {
+  static_assert(N <= 64, "a record of at most 64 fields");
+  out = T{};
+  bool is_array = false;
+  if (!r.begin_record(rec.name, is_array)) return false;
+  if (!is_array) return detail::read_members(r, rec, out);
+  for (std::size_t i = 0; i < N; ++i) {
+    Step s = r.next_element();
+    if (s == Step::error) return false;
+    if (s == Step::end) {
+      for (std::size_t j = i; j < N; ++j) {
+        const Presence p = rec.fields[j].presence;
+        if (p != Presence::defaulted && p != Presence::defaulted_written) {
+          return r.fail_invalid_length(j, detail::struct_length_text(rec.name, N));
+        }
+      }
+      return true;
+    }
+    if (!rec.fields[i].read(r, out)) return false;
+  }
+  Step s = r.next_element();
+  if (s == Step::item) return r.fail_next("trailing characters");
+  return s == Step::end;
+}
+
+// The object form only, for messages that never had the array form: any
+// other value fails with "invalid type: {}, expected a map".
+template <class T, std::size_t N>
+[[nodiscard]] bool read_record_object(Reader& r, const Record<T, N>& rec, T& out) {
+  static_assert(N <= 64, "a record of at most 64 fields");
+  out = T{};
+  return r.begin_object("a map") && detail::read_members(r, rec, out);
+}
+
+// Writes the object form: the fields in declaration order, absent optionals
+// as null, defaulted fields only when they differ from their default.
 template <class T, std::size_t N>
 void write_record(Writer& w, const Record<T, N>& rec, const T& value) {
   w.raw('{');
-  for (std::size_t i = 0; i < N; ++i) {
-    w.key(rec.fields[i].key, i == 0);
-    rec.fields[i].write(w, value);
+  bool first = true;
+  for (const Field<T>& f : rec.fields) {
+    if (f.presence == Presence::defaulted && f.at_default(value)) continue;
+    w.key(f.key, first);
+    first = false;
+    f.write(w, value);
+  }
+  w.raw('}');
+}
+
+namespace detail {
+// The outcome's opening `{"Ok":` or `{"Err":`; `ok` tells which.
+bool begin_outcome(Reader& r, bool& ok);
+// Its closing brace: a second variant fails.
+bool end_outcome(Reader& r);
+}  // namespace detail
+
+template <class T>
+[[nodiscard]] bool read_value(Reader& r, Result<T>& out) {
+  bool ok = false;
+  if (!detail::begin_outcome(r, ok)) return false;
+  if (ok) {
+    T value{};
+    if (!read_value(r, value)) return false;
+    out = std::move(value);
+  } else {
+    std::string text;
+    if (!r.read_string(text)) return false;
+    out = Error{std::move(text)};
+  }
+  return detail::end_outcome(r);
+}
+
+template <Writable T>
+void write_value(Writer& w, const Result<T>& outcome) {
+  w.raw('{');
+  if (outcome.ok()) {
+    w.key("Ok", true);
+    write_value(w, outcome.value());
+  } else {
+    w.key("Err", true);
+    w.string(outcome.error());
   }
   w.raw('}');
 }

@@ -61,14 +61,22 @@ inline void write_value(Writer& w, std::int64_t v) { w.number(v); }
 void write_value(Writer& w, const Value& v);
 void write_value(Writer& w, const std::map<std::string, std::string>& v);
 
+// A type with a write_value overload. The templates below ask it of their
+// elements, so that a container of unwritable elements is itself unwritable
+// rather than an error inside the template.
 template <class T>
+concept Writable = requires(Writer& w, const T& v) {
+  write_value(w, v);
+};
+
+template <Writable T>
 void write_value(Writer& w, const std::optional<T>& v);
-template <class T>
+template <Writable T>
 void write_value(Writer& w, const std::vector<T>& v);
-template <class A, class B>
+template <Writable A, Writable B>
 void write_value(Writer& w, const std::pair<A, B>& v);
 
-template <class T>
+template <Writable T>
 void write_value(Writer& w, const std::optional<T>& v) {
   if (v) {
     write_value(w, *v);
@@ -77,7 +85,7 @@ void write_value(Writer& w, const std::optional<T>& v) {
   }
 }
 
-template <class T>
+template <Writable T>
 void write_value(Writer& w, const std::vector<T>& v) {
   w.raw('[');
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -87,7 +95,7 @@ void write_value(Writer& w, const std::vector<T>& v) {
   w.raw(']');
 }
 
-template <class A, class B>
+template <Writable A, Writable B>
 void write_value(Writer& w, const std::pair<A, B>& v) {
   w.raw('[');
   write_value(w, v.first);

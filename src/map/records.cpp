@@ -9,35 +9,35 @@ namespace {
 using json::field;
 using json::Presence;
 
-constexpr auto kRoad = json::record<Road>(                  //
-    "Road",                                                 //
-    field<&Road::name>("name"),                             //
-    field<&Road::nodes>("nodes"),                           //
-    field<&Road::points>("points"),                         //
-    field<&Road::highway>("highway", Presence::defaulted),  //
-    field<&Road::maxspeed_kmh>("maxspeed_kmh", Presence::defaulted));
+constexpr auto kRoad = json::record<Road>(                          //
+    "Road",                                                         //
+    field<&Road::name>("name"),                                     //
+    field<&Road::nodes>("nodes"),                                   //
+    field<&Road::points>("points"),                                 //
+    field<&Road::highway>("highway", Presence::defaulted_written),  //
+    field<&Road::maxspeed_kmh>("maxspeed_kmh", Presence::defaulted_written));
 
-constexpr auto kPlace = json::record<Place>(                     //
-    "Place",                                                     //
-    field<&Place::name>("name"),                                 //
-    field<&Place::kind>("kind"),                                 //
-    field<&Place::street>("street"),                             //
-    field<&Place::point>("point"),                               //
-    field<&Place::group>("group", Presence::defaulted),          //
-    field<&Place::wikipedia>("wikipedia", Presence::defaulted),  //
-    field<&Place::wikidata>("wikidata", Presence::defaulted),    //
-    field<&Place::description>("description", Presence::defaulted));
+constexpr auto kPlace = json::record<Place>(                             //
+    "Place",                                                             //
+    field<&Place::name>("name"),                                         //
+    field<&Place::kind>("kind"),                                         //
+    field<&Place::street>("street"),                                     //
+    field<&Place::point>("point"),                                       //
+    field<&Place::group>("group", Presence::defaulted_written),          //
+    field<&Place::wikipedia>("wikipedia", Presence::defaulted_written),  //
+    field<&Place::wikidata>("wikidata", Presence::defaulted_written),    //
+    field<&Place::description>("description", Presence::defaulted_written));
 
-constexpr auto kArea = json::record<Area>(                                            //
-    "Area",                                                                           //
-    field<&Area::name>("name"),                                                       //
-    field<&Area::version>("version", Presence::defaulted),                            //
-    field<&Area::center>("center"),                                                   //
-    field<&Area::radius>("radius"),                                                   //
-    field<&Area::roads>("roads"),                                                     //
-    field<&Area::places>("places"),                                                   //
-    field<&Area::signalized_crossings>("signalized_crossings", Presence::defaulted),  //
-    field<&Area::google_street>("google_street", Presence::defaulted));
+constexpr auto kArea = json::record<Area>(                                                    //
+    "Area",                                                                                   //
+    field<&Area::name>("name"),                                                               //
+    field<&Area::version>("version", Presence::defaulted_written),                            //
+    field<&Area::center>("center"),                                                           //
+    field<&Area::radius>("radius"),                                                           //
+    field<&Area::roads>("roads"),                                                             //
+    field<&Area::places>("places"),                                                           //
+    field<&Area::signalized_crossings>("signalized_crossings", Presence::defaulted_written),  //
+    field<&Area::google_street>("google_street", Presence::defaulted_written));
 
 constexpr auto kAddressContext = json::record<AddressContext>(  //
     "AddressContext",                                           //
@@ -48,21 +48,21 @@ constexpr auto kAddressContext = json::record<AddressContext>(  //
     field<&AddressContext::country>("country"),                 //
     field<&AddressContext::address_point>("address_point", Presence::optional));
 
-constexpr auto kFallbackSpeeds = json::record<FallbackSpeeds>(          //
-    "FallbackSpeeds",                                                   //
-    field<&FallbackSpeeds::built_up>("built_up", Presence::defaulted),  //
-    field<&FallbackSpeeds::suburban>("suburban", Presence::defaulted),  //
-    field<&FallbackSpeeds::rural>("rural", Presence::defaulted),        //
-    field<&FallbackSpeeds::open_road>("open_road", Presence::defaulted));
+constexpr auto kFallbackSpeeds = json::record<FallbackSpeeds>(                  //
+    "FallbackSpeeds",                                                           //
+    field<&FallbackSpeeds::built_up>("built_up", Presence::defaulted_written),  //
+    field<&FallbackSpeeds::suburban>("suburban", Presence::defaulted_written),  //
+    field<&FallbackSpeeds::rural>("rural", Presence::defaulted_written),        //
+    field<&FallbackSpeeds::open_road>("open_road", Presence::defaulted_written));
 
-constexpr auto kElement = json::record<Element>(            //
-    "Element",                                              //
-    field<&Element::tags>("tags", Presence::defaulted),     //
-    field<&Element::lat>("lat", Presence::optional),        //
-    field<&Element::lon>("lon", Presence::optional),        //
-    field<&Element::center>("center", Presence::optional),  //
-    field<&Element::nodes>("nodes", Presence::defaulted),   //
-    field<&Element::geometry>("geometry", Presence::defaulted));
+constexpr auto kElement = json::record<Element>(                   //
+    "Element",                                                     //
+    field<&Element::tags>("tags", Presence::defaulted_written),    //
+    field<&Element::lat>("lat", Presence::optional),               //
+    field<&Element::lon>("lon", Presence::optional),               //
+    field<&Element::center>("center", Presence::optional),         //
+    field<&Element::nodes>("nodes", Presence::defaulted_written),  //
+    field<&Element::geometry>("geometry", Presence::defaulted_written));
 
 constexpr auto kResponse = json::record<Response>(  //
     "Response",                                     //

@@ -18,7 +18,7 @@ constexpr auto kRouteRecord = json::record<Route>(
     "Route", json::field<&Route::name>("name"), json::field<&Route::destination>("destination"),
     json::field<&Route::points>("points"), json::field<&Route::distances>("distances"),
     json::field<&Route::maneuvers>("maneuvers"),
-    json::field<&Route::cruise_speeds>("cruise_speeds", json::Presence::defaulted));
+    json::field<&Route::cruise_speeds>("cruise_speeds", json::Presence::defaulted_written));
 
 }  // namespace
 

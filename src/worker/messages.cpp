@@ -1,8 +1,6 @@
 #include "worker/messages.hpp"
 
-#include <array>
-#include <functional>
-#include <initializer_list>
+#include <string>
 #include <tuple>
 
 #include "common/failure_text.hpp"
@@ -13,6 +11,7 @@ namespace vl {
 namespace {
 
 using json::field;
+using json::Presence;
 
 constexpr auto kSetGoogleMode = json::record<request::SetGoogleMode>(
     "SetGoogleMode", field<&request::SetGoogleMode::google_mode>("google_mode"));
@@ -56,349 +55,151 @@ constexpr auto kLookUpStreet =
     json::record<request::LookUpStreet>("LookUpStreet", field<&request::LookUpStreet::point>("point"),
                                         field<&request::LookUpStreet::area_generation>("area_generation"));
 
+constexpr auto kSearchResults = json::record<reply::SearchResults>(
+    "SearchResults", field<&reply::SearchResults::results>("results"),
+    field<&reply::SearchResults::not_kept>("not_kept", Presence::defaulted));
+constexpr auto kNeighborhoodLoaded = json::record<reply::NeighborhoodLoaded>(
+    "NeighborhoodLoaded", field<&reply::NeighborhoodLoaded::area>("area"),
+    field<&reply::NeighborhoodLoaded::point>("point", Presence::optional),
+    field<&reply::NeighborhoodLoaded::not_kept>("not_kept", Presence::defaulted),
+    field<&reply::NeighborhoodLoaded::address_refused>("address_refused", Presence::defaulted));
+constexpr auto kCoverageLoaded = json::record<reply::CoverageLoaded>(
+    "CoverageLoaded", field<&reply::CoverageLoaded::area_generation>("area_generation"),
+    field<&reply::CoverageLoaded::area>("area"),
+    field<&reply::CoverageLoaded::not_kept>("not_kept", Presence::defaulted),
+    field<&reply::CoverageLoaded::address_refused>("address_refused", Presence::defaulted));
+constexpr auto kWalkingRoute =
+    json::record<reply::WalkingRoute>("WalkingRoute", field<&reply::WalkingRoute::origin>("origin"),
+                                      field<&reply::WalkingRoute::route_generation>("route_generation"),
+                                      field<&reply::WalkingRoute::route>("route"),
+                                      field<&reply::WalkingRoute::not_kept>("not_kept", Presence::defaulted));
+constexpr auto kPcLocation =
+    json::record<reply::PcLocation>("PcLocation", field<&reply::PcLocation::requested_at>("requested_at"),
+                                    field<&reply::PcLocation::location>("location"));
+constexpr auto kAddress = json::record<reply::Address>("Address", field<&reply::Address::point>("point"),
+                                                       field<&reply::Address::heading>("heading"),
+                                                       field<&reply::Address::address>("address"));
+constexpr auto kPlaceDescription = json::record<reply::PlaceDescription>(
+    "PlaceDescription", field<&reply::PlaceDescription::automatic>("automatic"),
+    field<&reply::PlaceDescription::description>("description"),
+    field<&reply::PlaceDescription::place_name>("place_name"));
+constexpr auto kDrivingRoute =
+    json::record<reply::DrivingRoute>("DrivingRoute", field<&reply::DrivingRoute::origin>("origin"),
+                                      field<&reply::DrivingRoute::drive_generation>("drive_generation"),
+                                      field<&reply::DrivingRoute::route>("route"),
+                                      field<&reply::DrivingRoute::not_kept>("not_kept", Presence::defaulted));
+constexpr auto kWeather = json::record<reply::Weather>(
+    "Weather", field<&reply::Weather::explicit_>("explicit"), field<&reply::Weather::point>("point"),
+    field<&reply::Weather::report>("report"));
+constexpr auto kTrafficFlow = json::record<reply::TrafficFlow>(
+    "TrafficFlow", field<&reply::TrafficFlow::point>("point"), field<&reply::TrafficFlow::heading>("heading"),
+    field<&reply::TrafficFlow::drive_generation>("drive_generation"),
+    field<&reply::TrafficFlow::flow>("flow"));
+constexpr auto kTrafficIncidents = json::record<reply::TrafficIncidents>(
+    "TrafficIncidents", field<&reply::TrafficIncidents::drive_generation>("drive_generation"),
+    field<&reply::TrafficIncidents::incidents>("incidents"));
+constexpr auto kDriveAddress =
+    json::record<reply::DriveAddress>("DriveAddress", field<&reply::DriveAddress::point>("point"),
+                                      field<&reply::DriveAddress::drive_generation>("drive_generation"),
+                                      field<&reply::DriveAddress::address>("address"));
+constexpr auto kStreet = json::record<reply::Street>(
+    "Street", field<&reply::Street::point>("point"),
+    field<&reply::Street::area_generation>("area_generation"), field<&reply::Street::address>("address"));
+
 // The field tables in variant order.
 constexpr auto kRequestRecords =
     std::make_tuple(kSetGoogleMode, kSearchPlaces, kLoadNeighborhood, kLoadCoverage, kPlanWalkingRoute,
                     kLookUpAddress, kDescribePlace, kPlanDrivingRoute, kFetchWeather, kFetchTrafficFlow,
                     kFetchTrafficIncidents, kLookUpDriveAddress, kLookUpStreet);
+constexpr auto kReplyRecords = std::make_tuple(
+    kSearchResults, kNeighborhoodLoaded, kCoverageLoaded, kWalkingRoute, kPcLocation, kAddress,
+    kPlaceDescription, kDrivingRoute, kWeather, kTrafficFlow, kTrafficIncidents, kDriveAddress, kStreet);
 
-constexpr std::array<std::string_view, 13> kReplyNames = {
-    "SearchResults",    "NeighborhoodLoaded", "CoverageLoaded", "WalkingRoute", "PcLocation",
-    "Address",          "PlaceDescription",   "DrivingRoute",   "Weather",      "TrafficFlow",
-    "TrafficIncidents", "DriveAddress",       "Street"};
-
-template <std::size_t I = 0>
-bool read_request_variant(json::Reader& r, std::string_view name, WorkerRequest& out, bool& known) {
-  if constexpr (I < std::variant_size_v<WorkerRequest>) {
-    const auto& rec = std::get<I>(kRequestRecords);
-    if (rec.name == name) {
-      known = true;
-      std::variant_alternative_t<I, WorkerRequest> value;
-      if (!json::read_record(r, rec, value)) return false;
-      out = std::move(value);
-      return true;
-    }
-    return read_request_variant<I + 1>(r, name, out, known);
+// `read` reads one alternative's record: (reader, record table, value).
+template <class Variant, std::size_t I = 0, class Records, class Read>
+bool read_alternative(json::Reader& r, const Records& records, const Read& read, std::string_view name,
+                      Variant& out, bool& known) {
+  if constexpr (I < std::variant_size_v<Variant>) {
+    const auto& rec = std::get<I>(records);
+    if (rec.name != name) return read_alternative<Variant, I + 1>(r, records, read, name, out, known);
+    known = true;
+    std::variant_alternative_t<I, Variant> value;
+    if (!read(r, rec, value)) return false;
+    out = std::move(value);
+    return true;
   } else {
     return false;
   }
 }
 
-// Writes a reply's fields: {"key":value,...}.
-class Fields {
- public:
-  explicit Fields(json::Writer& w) : w_(w) { w_.raw('{'); }
-  ~Fields() { w_.raw('}'); }
-  Fields(const Fields&) = delete;
-  Fields& operator=(const Fields&) = delete;
-
-  template <class T>
-  Fields& add(std::string_view key, const T& value) {
-    w_.key(key, first_);
-    first_ = false;
-    put(value);
-    return *this;
-  }
-  // Written only when not empty, so replies without it keep their form.
-  Fields& add_text_if_any(std::string_view key, const std::string& text) {
-    if (!text.empty()) add(key, text);
-    return *this;
-  }
-
- private:
-  template <class T>
-  void put(const T& value) {
-    using json::write_value;
-    write_value(w_, value);
-  }
-  template <class T>
-  void put(const Result<T>& outcome) {
-    using json::write_value;
-    w_.raw('{');
-    if (outcome.ok()) {
-      w_.key("Ok", true);
-      write_value(w_, outcome.value());
-    } else {
-      w_.key("Err", true);
-      w_.string(outcome.error());
-    }
-    w_.raw('}');
-  }
-
-  json::Writer& w_;
-  bool first_ = true;
-};
-
-void write_reply_fields(json::Writer& w, const reply::SearchResults& v) {
-  Fields(w).add("results", v.results).add_text_if_any("not_kept", v.not_kept);
-}
-void write_reply_fields(json::Writer& w, const reply::NeighborhoodLoaded& v) {
-  Fields(w)
-      .add("area", v.area)
-      .add("point", v.point)
-      .add_text_if_any("not_kept", v.not_kept)
-      .add_text_if_any("address_refused", v.address_refused);
-}
-void write_reply_fields(json::Writer& w, const reply::CoverageLoaded& v) {
-  Fields(w)
-      .add("area_generation", v.area_generation)
-      .add("area", v.area)
-      .add_text_if_any("not_kept", v.not_kept)
-      .add_text_if_any("address_refused", v.address_refused);
-}
-void write_reply_fields(json::Writer& w, const reply::WalkingRoute& v) {
-  Fields(w)
-      .add("origin", v.origin)
-      .add("route_generation", v.route_generation)
-      .add("route", v.route)
-      .add_text_if_any("not_kept", v.not_kept);
-}
-void write_reply_fields(json::Writer& w, const reply::PcLocation& v) {
-  Fields(w).add("requested_at", v.requested_at).add("location", v.location);
-}
-void write_reply_fields(json::Writer& w, const reply::Address& v) {
-  Fields(w).add("point", v.point).add("heading", v.heading).add("address", v.address);
-}
-void write_reply_fields(json::Writer& w, const reply::PlaceDescription& v) {
-  Fields(w).add("automatic", v.automatic).add("description", v.description).add("place_name", v.place_name);
-}
-void write_reply_fields(json::Writer& w, const reply::DrivingRoute& v) {
-  Fields(w)
-      .add("origin", v.origin)
-      .add("drive_generation", v.drive_generation)
-      .add("route", v.route)
-      .add_text_if_any("not_kept", v.not_kept);
-}
-void write_reply_fields(json::Writer& w, const reply::Weather& v) {
-  Fields(w).add("explicit", v.explicit_).add("point", v.point).add("report", v.report);
-}
-void write_reply_fields(json::Writer& w, const reply::TrafficFlow& v) {
-  Fields(w)
-      .add("point", v.point)
-      .add("heading", v.heading)
-      .add("drive_generation", v.drive_generation)
-      .add("flow", v.flow);
-}
-void write_reply_fields(json::Writer& w, const reply::TrafficIncidents& v) {
-  Fields(w).add("drive_generation", v.drive_generation).add("incidents", v.incidents);
-}
-void write_reply_fields(json::Writer& w, const reply::DriveAddress& v) {
-  Fields(w).add("point", v.point).add("drive_generation", v.drive_generation).add("address", v.address);
-}
-void write_reply_fields(json::Writer& w, const reply::Street& v) {
-  Fields(w).add("point", v.point).add("area_generation", v.area_generation).add("address", v.address);
-}
-
-template <std::size_t I = 0>
-std::string_view request_name_at(std::size_t index) {
-  if constexpr (I < std::variant_size_v<WorkerRequest>) {
-    return index == I ? std::get<I>(kRequestRecords).name : request_name_at<I + 1>(index);
+template <std::size_t I = 0, class Records>
+std::string_view name_at(const Records& records, std::size_t index) {
+  if constexpr (I < std::tuple_size_v<Records>) {
+    return index == I ? std::get<I>(records).name : name_at<I + 1>(records, index);
   } else {
     return {};
   }
 }
 
-template <std::size_t I = 0>
-void write_request_at(json::Writer& w, const WorkerRequest& request) {
-  if constexpr (I < std::variant_size_v<WorkerRequest>) {
-    if (request.index() == I) {
-      json::write_record(w, std::get<I>(kRequestRecords), std::get<I>(request));
+template <std::size_t I = 0, class Variant, class Records>
+void write_alternative(json::Writer& w, const Records& records, const Variant& message) {
+  if constexpr (I < std::variant_size_v<Variant>) {
+    if (message.index() == I) {
+      json::write_record(w, std::get<I>(records), std::get<I>(message));
     } else {
-      write_request_at<I + 1>(w, request);
+      write_alternative<I + 1>(w, records, message);
     }
   }
 }
 
-// Reading replies. An outcome is {"Ok":value} or {"Err":"text"}.
-template <class T>
-bool read_outcome(json::Reader& r, std::optional<Result<T>>& out) {
-  constexpr std::string_view kExpected = "an outcome Ok or Err";
-  if (!r.begin_object(kExpected)) return false;
+// Externally tagged: {"Name":{fields}}, exactly one variant.
+template <class Variant, class Records, class Read>
+Result<Variant> read_tagged(std::string_view json_text, const Records& records, const Read& read,
+                            std::string_view enum_name) {
+  json::Reader r(json_text);
+  const std::string expected = "externally tagged enum " + std::string(enum_name);
+  if (!r.begin_object(expected)) return r.error();
   std::string_view key;
   json::Step s = r.next_member(key);
-  if (s == json::Step::error) return false;
-  if (s == json::Step::end) return r.fail("invalid type: map with no variant, expected an outcome Ok or Err");
-  if (key == "Ok") {
-    using json::read_value;
-    T value{};
-    if (!read_value(r, value)) return false;
-    out.emplace(std::move(value));
-  } else if (key == "Err") {
-    std::string text;
-    if (!r.read_string(text)) return false;
-    out.emplace(Error{std::move(text)});
-  } else {
-    return r.fail("unknown variant `" + shorten_text(key, kQuotedStringLimit) + "`, expected `Ok` or `Err`");
+  if (s == json::Step::error) return r.error();
+  if (s == json::Step::end) {
+    r.fail("invalid type: map with no variant, expected " + expected);
+    return r.error();
+  }
+  const std::string name(key);
+  Variant out;
+  bool known = false;
+  if (!read_alternative(r, records, read, name, out, known)) {
+    if (!known) r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) + "`");
+    return r.error();
   }
   s = r.next_member(key);
   if (s == json::Step::item) {
-    return r.fail("invalid type: map with more than one variant, expected an outcome Ok or Err");
+    r.fail("invalid type: map with more than one variant, expected " + expected);
+    return r.error();
   }
-  return s == json::Step::end;
+  if (s == json::Step::error || !r.finish()) return r.error();
+  return out;
 }
 
-struct InField {
-  std::string_view key;
-  bool required;
-  std::function<bool(json::Reader&)> read;
-};
-
-template <class T>
-InField in(std::string_view key, T& target, bool required = true) {
-  return {key, required, [&target](json::Reader& r) {
-            using json::read_value;
-            return read_value(r, target);
-          }};
-}
-
-template <class T>
-InField in(std::string_view key, std::optional<Result<T>>& target) {
-  return {key, true, [&target](json::Reader& r) { return read_outcome(r, target); }};
-}
-
-// The fields of one reply, as read_record reads a record's object form.
-bool read_fields(json::Reader& r, std::initializer_list<InField> fields) {
-  if (!r.begin_object("a map")) return false;
-  std::vector<bool> seen(fields.size(), false);
-  std::string_view key;
-  for (;;) {
-    json::Step s = r.next_member(key);
-    if (s == json::Step::error) return false;
-    if (s == json::Step::end) break;
-    std::size_t i = 0;
-    const InField* f = fields.begin();
-    while (f != fields.end() && f->key != key) ++f, ++i;
-    if (f == fields.end()) {
-      if (!r.skip_value()) return false;
-      continue;
-    }
-    if (seen[i]) return r.fail_duplicate_field(key);
-    seen[i] = true;
-    if (!f->read(r)) return false;
-  }
-  std::size_t i = 0;
-  for (const InField& f : fields) {
-    if (f.required && !seen[i]) return r.fail_missing_field(f.key);
-    ++i;
-  }
-  return true;
-}
-
-template <class T>
-using Outcome = std::optional<Result<T>>;
-
-bool read_reply_variant(json::Reader& r, std::string_view name, std::optional<WorkerReply>& out) {
-  if (name == "SearchResults") {
-    Outcome<std::vector<SearchResult>> results;
-    std::string not_kept;
-    if (!read_fields(r, {in("results", results), in("not_kept", not_kept, false)})) return false;
-    out.emplace(reply::SearchResults{std::move(*results), std::move(not_kept)});
-  } else if (name == "NeighborhoodLoaded") {
-    Outcome<Area> area;
-    std::optional<Point> point;
-    std::string not_kept;
-    std::string refused;
-    if (!read_fields(r, {in("area", area), in("point", point, false), in("not_kept", not_kept, false),
-                         in("address_refused", refused, false)})) {
-      return false;
-    }
-    out.emplace(reply::NeighborhoodLoaded{std::move(*area), point, std::move(not_kept), std::move(refused)});
-  } else if (name == "CoverageLoaded") {
-    std::uint64_t generation = 0;
-    Outcome<Area> area;
-    std::string not_kept;
-    std::string refused;
-    if (!read_fields(r, {in("area_generation", generation), in("area", area), in("not_kept", not_kept, false),
-                         in("address_refused", refused, false)})) {
-      return false;
-    }
-    out.emplace(reply::CoverageLoaded{generation, std::move(*area), std::move(not_kept), std::move(refused)});
-  } else if (name == "WalkingRoute") {
-    Point origin;
-    std::uint64_t generation = 0;
-    Outcome<Route> route;
-    std::string not_kept;
-    if (!read_fields(r, {in("origin", origin), in("route_generation", generation), in("route", route),
-                         in("not_kept", not_kept, false)})) {
-      return false;
-    }
-    out.emplace(reply::WalkingRoute{origin, generation, std::move(*route), std::move(not_kept)});
-  } else if (name == "PcLocation") {
-    Point requested_at;
-    Outcome<Point> location;
-    if (!read_fields(r, {in("requested_at", requested_at), in("location", location)})) return false;
-    out.emplace(reply::PcLocation{requested_at, std::move(*location)});
-  } else if (name == "Address") {
-    Point point;
-    double heading = 0.0;
-    Outcome<AddressContext> address;
-    if (!read_fields(r, {in("point", point), in("heading", heading), in("address", address)})) return false;
-    out.emplace(reply::Address{point, heading, std::move(*address)});
-  } else if (name == "PlaceDescription") {
-    bool automatic = false;
-    Outcome<DescriptionText> description;
-    std::string place_name;
-    if (!read_fields(
-            r, {in("automatic", automatic), in("description", description), in("place_name", place_name)})) {
-      return false;
-    }
-    out.emplace(reply::PlaceDescription{automatic, std::move(*description), std::move(place_name)});
-  } else if (name == "DrivingRoute") {
-    Point origin;
-    std::uint64_t generation = 0;
-    Outcome<Route> route;
-    std::string not_kept;
-    if (!read_fields(r, {in("origin", origin), in("drive_generation", generation), in("route", route),
-                         in("not_kept", not_kept, false)})) {
-      return false;
-    }
-    out.emplace(reply::DrivingRoute{origin, generation, std::move(*route), std::move(not_kept)});
-  } else if (name == "Weather") {
-    bool explicit_ = false;
-    Point point;
-    Outcome<WeatherReport> report;
-    if (!read_fields(r, {in("explicit", explicit_), in("point", point), in("report", report)})) return false;
-    out.emplace(reply::Weather{explicit_, point, std::move(*report)});
-  } else if (name == "TrafficFlow") {
-    Point point;
-    double heading = 0.0;
-    std::uint64_t generation = 0;
-    Outcome<TrafficFlowSegment> flow;
-    if (!read_fields(r, {in("point", point), in("heading", heading), in("drive_generation", generation),
-                         in("flow", flow)})) {
-      return false;
-    }
-    out.emplace(reply::TrafficFlow{point, heading, generation, std::move(*flow)});
-  } else if (name == "TrafficIncidents") {
-    std::uint64_t generation = 0;
-    Outcome<std::vector<TrafficIncident>> incidents;
-    if (!read_fields(r, {in("drive_generation", generation), in("incidents", incidents)})) return false;
-    out.emplace(reply::TrafficIncidents{generation, std::move(*incidents)});
-  } else if (name == "DriveAddress" || name == "Street") {
-    const bool street = name == "Street";
-    Point point;
-    std::uint64_t generation = 0;
-    Outcome<AddressContext> address;
-    if (!read_fields(r, {in("point", point), in(street ? "area_generation" : "drive_generation", generation),
-                         in("address", address)})) {
-      return false;
-    }
-    if (street) {
-      out.emplace(reply::Street{point, generation, std::move(*address)});
-    } else {
-      out.emplace(reply::DriveAddress{point, generation, std::move(*address)});
-    }
-  } else {
-    return r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) + "`");
-  }
-  return true;
+template <class Variant, class Records>
+std::string write_tagged(const Variant& message, const Records& records) {
+  std::string out;
+  json::Writer w(out);
+  w.raw('{');
+  w.key(name_at(records, message.index()), true);
+  write_alternative(w, records, message);
+  w.raw('}');
+  return out;
 }
 
 }  // namespace
 
-std::string_view request_name(const WorkerRequest& request) { return request_name_at(request.index()); }
+std::string_view request_name(const WorkerRequest& request) {
+  return name_at(kRequestRecords, request.index());
+}
 
-std::string_view reply_name(const WorkerReply& reply) { return kReplyNames[reply.index()]; }
+std::string_view reply_name(const WorkerReply& reply) { return name_at(kReplyRecords, reply.index()); }
 
 bool reply_succeeded(const WorkerReply& reply) {
   return std::visit(
@@ -426,71 +227,24 @@ bool reply_succeeded(const WorkerReply& reply) {
 }
 
 Result<WorkerRequest> read_worker_request(std::string_view json_text) {
-  json::Reader r(json_text);
-  WorkerRequest out;
-  if (!r.begin_object("externally tagged enum WorkerRequest")) return r.error();
-  std::string_view key;
-  json::Step s = r.next_member(key);
-  if (s == json::Step::error) return r.error();
-  if (s == json::Step::end) {
-    r.fail("invalid type: map with no variant, expected externally tagged enum WorkerRequest");
-    return r.error();
-  }
-  std::string name(key);
-  bool known = false;
-  if (!read_request_variant(r, name, out, known)) {
-    if (!known) r.fail("unknown variant `" + shorten_text(name, kQuotedStringLimit) + "`");
-    return r.error();
-  }
-  s = r.next_member(key);
-  if (s == json::Step::item) {
-    r.fail("invalid type: map with more than one variant, expected externally tagged enum WorkerRequest");
-    return r.error();
-  }
-  if (s == json::Step::error || !r.finish()) return r.error();
-  return out;
+  const auto read = [](json::Reader& r, const auto& rec, auto& out) {
+    return json::read_record(r, rec, out);
+  };
+  return read_tagged<WorkerRequest>(json_text, kRequestRecords, read, "WorkerRequest");
 }
 
 Result<WorkerReply> read_worker_reply(std::string_view json_text) {
-  json::Reader r(json_text);
-  if (!r.begin_object("externally tagged enum WorkerReply")) return r.error();
-  std::string_view key;
-  json::Step s = r.next_member(key);
-  if (s == json::Step::error) return r.error();
-  if (s == json::Step::end) {
-    r.fail("invalid type: map with no variant, expected externally tagged enum WorkerReply");
-    return r.error();
-  }
-  const std::string name(key);
-  std::optional<WorkerReply> out;
-  if (!read_reply_variant(r, name, out)) return r.error();
-  s = r.next_member(key);
-  if (s == json::Step::item) {
-    r.fail("invalid type: map with more than one variant, expected externally tagged enum WorkerReply");
-    return r.error();
-  }
-  if (s == json::Step::error || !r.finish()) return r.error();
-  return std::move(*out);
+  // Replies never had the array form.
+  const auto read = [](json::Reader& r, const auto& rec, auto& out) {
+    return json::read_record_object(r, rec, out);
+  };
+  return read_tagged<WorkerReply>(json_text, kReplyRecords, read, "WorkerReply");
 }
 
 std::string write_worker_request(const WorkerRequest& request) {
-  std::string out;
-  json::Writer w(out);
-  w.raw('{');
-  w.key(request_name(request), true);
-  write_request_at(w, request);
-  w.raw('}');
-  return out;
+  return write_tagged(request, kRequestRecords);
 }
 
-std::string write_worker_reply(const WorkerReply& reply) {
-  std::string out;
-  json::Writer w(out);
-  w.raw('{');
-  w.key(reply_name(reply), true);
-  std::visit([&w](const auto& value) { write_reply_fields(w, value); }, reply);
-  w.raw('}');
-  return out;
-}
+std::string write_worker_reply(const WorkerReply& reply) { return write_tagged(reply, kReplyRecords); }
 
 }  // namespace vl

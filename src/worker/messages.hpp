@@ -2,13 +2,15 @@
 
 // The messages of the request channel (user interface to worker) and of the
 // reply channel (worker and PC-location thread to user interface). Every
-// reply ends in an outcome: the value, or a failure text ready to be spoken.
+// reply ends in an outcome: the value, or a failure text ready to be spoken
+// (an empty failure in a reply not yet filled in).
 // The fields before it repeat request fields, so the user interface can drop
 // a reply that no longer fits its state.
 //
 // JSON form (the tool's): externally tagged, {"FetchWeather":{"point":...,
-// "explicit":true}}, fields under their names in declaration order; an
-// outcome is {"Ok":value} or {"Err":"text"}.
+// "explicit":true}}, fields under their names in declaration order, a
+// sentence that may be empty (not_kept, address_refused) only when it is
+// not; an outcome is {"Ok":value} or {"Err":"text"}.
 
 #include <cstdint>
 #include <optional>
@@ -97,73 +99,73 @@ namespace reply {
 // `not_kept`: the sentence said when the answer arrived but its cache file
 // could not be written; empty otherwise.
 struct SearchResults {
-  Result<std::vector<SearchResult>> results;
+  Result<std::vector<SearchResult>> results = Error{};
   std::string not_kept{};
 };
 // `address_refused`: the sentence of a Google Geocoding refusal met while
 // the Google neighbourhood loaded; empty otherwise.
 struct NeighborhoodLoaded {
-  Result<Area> area;
+  Result<Area> area = Error{};
   std::optional<Point> point;  // the target's point, only together with an Area
   std::string not_kept{};
   std::string address_refused{};
 };
 struct CoverageLoaded {
   std::uint64_t area_generation = 0;
-  Result<Area> area;
+  Result<Area> area = Error{};
   std::string not_kept{};
   std::string address_refused{};
 };
 struct WalkingRoute {
   Point origin;
   std::uint64_t route_generation = 0;
-  Result<Route> route;
+  Result<Route> route = Error{};
   std::string not_kept{};
 };
 struct PcLocation {
   Point requested_at;  // the virtual position when the location was asked for
-  Result<Point> location;
+  Result<Point> location = Error{};
 };
 struct Address {
   Point point;
   double heading = 0.0;
-  Result<AddressContext> address;
+  Result<AddressContext> address = Error{};
 };
 struct PlaceDescription {
   bool automatic = false;
-  Result<DescriptionText> description;
+  Result<DescriptionText> description = Error{};
   std::string place_name;
 };
 struct DrivingRoute {
   Point origin;
   std::uint64_t drive_generation = 0;
-  Result<Route> route;
+  Result<Route> route = Error{};
   std::string not_kept{};
 };
 struct Weather {
   bool explicit_ = false;  // "explicit"
   Point point;
-  Result<WeatherReport> report;
+  Result<WeatherReport> report = Error{};
 };
 struct TrafficFlow {
   Point point;
   double heading = 0.0;
   std::uint64_t drive_generation = 0;
-  Result<TrafficFlowSegment> flow;
+  Result<TrafficFlowSegment> flow = Error{};
 };
 struct TrafficIncidents {
   std::uint64_t drive_generation = 0;
-  Result<std::vector<TrafficIncident>> incidents;
+  Result<std::vector<TrafficIncident>> incidents = Error{};
 };
 struct DriveAddress {
   Point point;
   std::uint64_t drive_generation = 0;
-  Result<AddressContext> address;
+  Result<AddressContext> address = Error{};
 };
 struct Street {
   Point point;
   std::uint64_t area_generation = 0;
-  Result<AddressContext> address;
+  Result<AddressContext> address = Error{};
 };
 
 }  // namespace reply
