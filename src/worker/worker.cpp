@@ -91,7 +91,7 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
 // is not.
 Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
                                  const SearchResult& target) {
-  const std::string file = bookmark_area_file(target);
+  const std::string file = bookmark_area_file(target.area_file, target.point);
   auto saved = load_area_cache(file);
   if (saved && saved->version == kGoogleMadeVersion &&
       !(saved->places.empty() && saved->name == kGoogleStandInName)) {

@@ -4,6 +4,7 @@
 
 #include "app/file_writes.hpp"
 #include "common/format.hpp"
+#include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "explore/walk.hpp"
