@@ -36,6 +36,7 @@
 #include "app/session.hpp"
 #include "bench_support.hpp"
 #include "common/format.hpp"
+#include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "data/worker_context.hpp"
 #include "navigation/osrm_request.hpp"

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTileLatency = 50ms;
-const vl::SearchResult kTarget{"Harbour", {47.6, -122.33}};
+const vl::NeighborhoodTarget kTarget{"Harbour", {47.6, -122.33}};
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

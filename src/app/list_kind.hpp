@@ -26,7 +26,7 @@ struct ListRow {
   // name (a place's distance and clock direction, a road choice's way to its
   // end); empty where the label is the name.
   std::string name{};
-  // A saved place's own area file (SearchResult::area_file).
+  // A saved place's own area file (Bookmark::area_file).
   std::string area_file{};
 
   const std::string& destination_name() const { return name.empty() ? label : name; }

@@ -123,7 +123,8 @@ void start_google_mode(AppState& state) {
 void request_source_neighborhood(AppState& state, bool google_mode) {
   if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{google_mode});
   const bool busy = state.request_in_flight;
-  submit_request(state, request::LoadNeighborhood{SearchResult{"Current position", {state.lat, state.lon}}});
+  submit_request(state,
+                 request::LoadNeighborhood{NeighborhoodTarget{"Current position", {state.lat, state.lon}}});
   if (!busy) state.source_load_in_flight = state.request_in_flight;
 }
 

@@ -63,8 +63,12 @@ bool is_removable_cache(std::string_view file_name) {
                      [&](std::string_view prefix) { return file_name.starts_with(prefix); });
 }
 
-std::string bookmark_area_file(const SearchResult& bookmark) {
-  return bookmark.area_file.empty() ? area_cache_name("v9", bookmark.point) : bookmark.area_file;
+std::string bookmark_area_file(const std::string& area_file, const Point& point) {
+  return area_file.empty() ? area_cache_name("v9", point) : area_file;
+}
+
+std::string bookmark_area_file(const Bookmark& bookmark) {
+  return bookmark_area_file(bookmark.area_file, bookmark.point);
 }
 
 void note_data_file_used(std::string_view file_name) {
@@ -93,7 +97,7 @@ BudgetCheck keep_data_folder_within(std::uint64_t budget) {
   BookmarksFile bookmarks = load_bookmarks();
   const bool areas_known = bookmarks.places.ok() || bookmarks.missing;
   if (bookmarks.places) {
-    for (const SearchResult& place : *bookmarks.places) needed.insert(bookmark_area_file(place));
+    for (const Bookmark& place : *bookmarks.places) needed.insert(bookmark_area_file(place));
   }
   std::vector<const ListedFile*> caches;
   for (const ListedFile& file : listing->files) {

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "map/search_result.hpp"
+#include "common/point.hpp"
+#include "data/bookmarks.hpp"
 
 namespace vl {
 
@@ -30,8 +31,10 @@ std::uint64_t data_budget();
 bool is_removable_cache(std::string_view file_name);
 
 // The area file that opening the bookmark reads: its own, else the one
-// named by its position.
-std::string bookmark_area_file(const SearchResult& bookmark);
+// named by its position. The target of a neighbourhood load made from a
+// bookmark names it by its `area_file` and `point` alike.
+std::string bookmark_area_file(const Bookmark& bookmark);
+std::string bookmark_area_file(const std::string& area_file, const Point& point);
 
 // Marks a kept file as used now (its time moves), so that the budget keeps
 // it longer than files used before it. Moves a time at most once an hour, so

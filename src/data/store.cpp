@@ -55,51 +55,6 @@ Result<std::string> read_data_file(std::string_view file_name, bool* missing) {
   return read_text(resolve_data_dir() / utf8_path(file_name), missing);
 }
 
-BookmarksFile load_bookmarks() {
-  bool missing = false;
-  auto text = read_text(resolve_data_dir() / kBookmarksFileName, &missing);
-  if (!text)
-    return {make_error(text.error()), missing, !missing && keep_aside_before_writing(kBookmarksFileName)};
-  json::Reader r(*text);
-  std::vector<SearchResult> places;
-  if (!read_search_result(r, places) || !r.finish()) {
-    return {r.error(), false, keep_aside_before_writing(kBookmarksFileName)};
-  }
-  // A point no map can hold is left out; the next save keeps the others.
-  std::erase_if(places, [](const SearchResult& place) { return !is_valid(place.point); });
-  return {std::move(places), false};
-}
-
-Status save_bookmarks(const std::vector<SearchResult>& places) {
-  std::string out;
-  json::Writer w(out);
-  w.raw('[');
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (i > 0) w.raw(',');
-    write_search_result(places[i], w);
-  }
-  w.raw(']');
-  return write_data_file(kBookmarksFileName, out);
-}
-
-Result<AddedBookmark> add_bookmark(const SearchResult& place, DamagedBookmarks damaged) {
-  AddedBookmark added;
-  Status saved = with_save_lock([&]() -> Status {
-    BookmarksFile file = load_bookmarks();
-    if (!file.places && !file.missing) {
-      if (damaged == DamagedBookmarks::left_alone || !file.kept_aside_at_next_save)
-        return make_error(file.places.error());
-      added.earlier_list_kept_aside = true;
-    }
-    std::vector<SearchResult> places;
-    if (file.places) places = std::move(file.places).value();
-    places.push_back(place);
-    return save_bookmarks(places);
-  });
-  if (!saved) return make_error(saved.error());
-  return added;
-}
-
 Status save_preferences(bool start_at_pc_location) {
   return write_data_file(kPreferencesFileName, start_at_pc_location ? R"({"start_at_pc_location":true})"
                                                                     : R"({"start_at_pc_location":false})");

@@ -19,39 +19,14 @@
 #include "data/cached_areas.hpp"
 #include "data/write_failure.hpp"
 #include "map/records.hpp"
-#include "map/search_result.hpp"
 
 namespace vl {
 
-inline constexpr char kBookmarksFileName[] = "bookmarks.json";
 inline constexpr char kPreferencesFileName[] = "preferences.json";
 
 // The whole file as UTF-8 text: the file-system error, or "stream did not
 // contain valid UTF-8". `missing` as read_file_bytes tells it.
 Result<std::string> read_data_file(std::string_view file_name, bool* missing = nullptr);
-
-// The saved places, without those whose point is not valid. `missing` is
-// true only when bookmarks.json does not exist (nothing saved yet), so a
-// file that exists but cannot be read or parsed is never mistaken for an
-// empty list; such a file is marked to be kept aside at the next write.
-struct BookmarksFile {
-  Result<std::vector<SearchResult>> places;
-  bool missing = false;
-  bool kept_aside_at_next_save = false;  // a file that did not read
-};
-BookmarksFile load_bookmarks();
-Status save_bookmarks(const std::vector<SearchResult>& places);
-// Appends one place to the list on the disk (a new list when there is no
-// file yet), read and written under the data folder's save lock, so that
-// another program's additions meanwhile are kept. A damaged bookmarks.json
-// is left alone and its read error returned, or, with `kept_aside`, moved to
-// unreadable_name and a new list begun (when it could be marked).
-enum class DamagedBookmarks { left_alone, kept_aside };
-struct AddedBookmark {
-  bool earlier_list_kept_aside = false;
-};
-Result<AddedBookmark> add_bookmark(const SearchResult& place,
-                                   DamagedBookmarks damaged = DamagedBookmarks::left_alone);
 
 Status save_preferences(bool start_at_pc_location);
 

@@ -653,7 +653,7 @@ void start_drive_tour(AppState& state) {
     announce(state, "Select a destination, then choose Drive tour.");
     return;
   }
-  const SearchResult destination{row->destination_name(), Point{row->lat, row->lon}};
+  const RouteDestination destination{row->destination_name(), Point{row->lat, row->lon}};
   if (explore::is_demo(state.area)) {
     announce(state, "Virtual drives need a real mapped place. Search for a town first.");
     return;

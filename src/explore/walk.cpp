@@ -23,6 +23,7 @@
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/portable_math.hpp"
+#include "data/bookmarks.hpp"
 #include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "explore/moving.hpp"
@@ -184,7 +185,7 @@ std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t t
   return time;
 }
 
-bool add_bookmark(AppState& state, const SearchResult& place, bool map_kept, bool in_saved_places) {
+bool add_bookmark(AppState& state, const Bookmark& place, bool map_kept, bool in_saved_places) {
   const std::string& name = place.name;
   // Read and written under the folder's save lock: another program's
   // bookmark added meanwhile is kept. A file that cannot be read is moved
@@ -224,7 +225,7 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
   // the list could not name it; a kept file it points at is never removed.
   auto listed = [name, here, area_file, in_saved_places, saved = std::move(saved)](
                     AppState& s, bool map_kept, const std::string& file, const fs::path& made = {}) {
-    SearchResult place{name, here, file == area_file ? std::string() : file};
+    Bookmark place{name, here, file == area_file ? std::string() : file};
     if (add_bookmark(s, place, map_kept, in_saved_places)) {
       if (saved) saved(s);
     } else if (!made.empty()) {

@@ -129,7 +129,7 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
 
 }  // namespace
 
-Result<Route> demo_walking_route(const AppState& state, const SearchResult& destination) {
+Result<Route> demo_walking_route(const AppState& state, const RouteDestination& destination) {
   const Area& area = state.area;
   const Point target = destination.point;
   if (!area_covers(area, target.lat, target.lon)) {
@@ -173,7 +173,7 @@ Result<Route> demo_walking_route(const AppState& state, const SearchResult& dest
   return route;
 }
 
-void plan_walking_route(AppState& state, SearchResult destination) {
+void plan_walking_route(AppState& state, RouteDestination destination) {
   if (state.request_in_flight) {
     ui::announce(state, ui::kRequestRunningTryAgain);
     return;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "map/search_result.hpp"
 #include "navigation/route.hpp"
+#include "navigation/route_destination.hpp"
 
 namespace vl::ui {
 struct AppState;
@@ -24,12 +24,12 @@ inline constexpr double kOffRouteM = 30.0;
 
 // Asks the worker for the route, or in the demo neighbourhood builds it at
 // once; refused while another request is in flight.
-void plan_walking_route(AppState& state, SearchResult destination);
+void plan_walking_route(AppState& state, RouteDestination destination);
 
 // The demo's own route from the position to the destination: along the
 // nearest street, through the centre when the destination lies on the
 // other street. The refusal or build_route's failure text otherwise.
-Result<Route> demo_walking_route(const AppState& state, const SearchResult& destination);
+Result<Route> demo_walking_route(const AppState& state, const RouteDestination& destination);
 
 // Number of instructions of the followed route; 0 without one.
 std::size_t directions_count(const AppState& state);

@@ -137,7 +137,7 @@ void sort_places_nearest_first(std::vector<Place>& places, const Point& center) 
   for (std::size_t i = 0; i < places.size(); ++i) places[i] = std::move(keyed[i].second);
 }
 
-Result<Area> fetch_google_neighborhood(WorkerContext& context, const SearchResult& target) {
+Result<Area> fetch_google_neighborhood(WorkerContext& context, const NeighborhoodTarget& target) {
   Result<std::string> key = load_google_key();
   if (!key) return make_error(key.error());
   Result<json::Value> first = google_search_nearby(context, *key, target.point, nullptr);

@@ -15,6 +15,7 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
+#include "map/neighborhood_target.hpp"
 #include "map/records.hpp"
 #include "map/search_result.hpp"
 
@@ -56,6 +57,6 @@ void sort_places_nearest_first(std::vector<Place>& places, const Point& center);
 
 // The Google neighbourhood of the target: places from up to four nearby
 // searches, nearest first, and the street of the target's address.
-Result<Area> fetch_google_neighborhood(WorkerContext& context, const SearchResult& target);
+Result<Area> fetch_google_neighborhood(WorkerContext& context, const NeighborhoodTarget& target);
 
 }  // namespace vl

@@ -116,7 +116,7 @@ HttpRequest google_route_request(const GoogleHosts& hosts, const std::string& ke
   return request;
 }
 
-Result<Route> route_from_google_reply(const json::Value& reply, const SearchResult& destination) {
+Result<Route> route_from_google_reply(const json::Value& reply, const RouteDestination& destination) {
   const json::Value* route = first_object(reply.find("routes"));
   const json::Value* leg = route ? first_object(route->find("legs")) : nullptr;
   const json::Value* steps = leg ? leg->find("steps") : nullptr;
@@ -173,7 +173,7 @@ Result<Route> route_from_google_reply(const json::Value& reply, const SearchResu
 }
 
 Result<Route> request_google_route(WorkerContext& context, const Point& origin,
-                                   const SearchResult& destination, bool driving,
+                                   const RouteDestination& destination, bool driving,
                                    RoutePreference preference) {
   Result<std::string> key = load_google_key();
   if (!key) return make_error(key.error());

@@ -10,8 +10,8 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
-#include "map/search_result.hpp"
 #include "navigation/route.hpp"
+#include "navigation/route_destination.hpp"
 #include "navigation/route_preference.hpp"
 
 namespace vl {
@@ -28,10 +28,11 @@ HttpRequest google_route_request(const GoogleHosts& hosts, const std::string& ke
                                  const Point& destination, bool driving, RoutePreference preference);
 
 // The route of a reply's first route and first leg, named after the destination.
-Result<Route> route_from_google_reply(const json::Value& reply, const SearchResult& destination);
+Result<Route> route_from_google_reply(const json::Value& reply, const RouteDestination& destination);
 
 // A driving route's failures say "driving" where a walking one's say "walking".
 Result<Route> request_google_route(WorkerContext& context, const Point& origin,
-                                   const SearchResult& destination, bool driving, RoutePreference preference);
+                                   const RouteDestination& destination, bool driving,
+                                   RoutePreference preference);
 
 }  // namespace vl

@@ -142,7 +142,7 @@ std::string older_walking_route_cache_name(const Point& origin, const Point& des
 }
 
 Result<Route> request_osrm_route(WorkerContext& context, double origin_lat, double origin_lon,
-                                 SearchResult destination, bool driving) {
+                                 RouteDestination destination, bool driving) {
   const Point origin{origin_lat, origin_lon};
   const Point target = destination.point;
   if (!is_valid(origin) || !is_valid(target)) return make_error(std::string(kInvalidRouteEndpoints));

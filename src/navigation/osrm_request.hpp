@@ -15,8 +15,8 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
-#include "map/search_result.hpp"
 #include "navigation/route.hpp"
+#include "navigation/route_destination.hpp"
 
 namespace vl {
 
@@ -43,7 +43,7 @@ std::string older_walking_route_cache_name(const Point& origin, const Point& des
 // cannot be cached is not returned. On success the route carries the
 // destination's name.
 Result<Route> request_osrm_route(WorkerContext& context, double origin_lat, double origin_lon,
-                                 SearchResult destination, bool driving);
+                                 RouteDestination destination, bool driving);
 
 struct OsrmReply {
   std::uint16_t status = 0;

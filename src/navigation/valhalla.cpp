@@ -54,8 +54,8 @@ std::string valhalla_url() {
   return valhalla_default_url();
 }
 
-Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin, SearchResult destination,
-                                     RoutePreference preference) {
+Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin,
+                                     RouteDestination destination, RoutePreference preference) {
   const Point target = destination.point;
   if (!is_valid(origin) || !is_valid(target)) return make_error(std::string(kInvalidRouteEndpoints));
   const std::string cache_name = valhalla_cache_name(preference, origin, target);

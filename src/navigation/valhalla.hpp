@@ -10,8 +10,8 @@
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"
-#include "map/search_result.hpp"
 #include "navigation/route.hpp"
+#include "navigation/route_destination.hpp"
 #include "navigation/route_preference.hpp"
 
 namespace vl {
@@ -39,7 +39,7 @@ std::string valhalla_url();
 // pacing step) one POST to the server, whose OSRM-form reply is read with
 // driving wording and cached before it is returned. The route carries the
 // destination's name.
-Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin, SearchResult destination,
-                                     RoutePreference preference);
+Result<Route> request_valhalla_route(WorkerContext& context, const Point& origin,
+                                     RouteDestination destination, RoutePreference preference);
 
 }  // namespace vl

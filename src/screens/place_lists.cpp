@@ -14,6 +14,7 @@
 #include "common/failure_text.hpp"
 #include "common/format.hpp"
 #include "common/numeric.hpp"
+#include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
@@ -135,7 +136,10 @@ std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unread
   std::vector<ListRow> rows;
   BookmarksFile file = load_bookmarks();
   if (file.places) {
-    rows = rows_told_apart(std::move(file.places).value(), Point{state.lat, state.lon});
+    for (Bookmark& place : *file.places)
+      rows.push_back(
+          {std::move(place.name), place.point.lat, place.point.lon, {}, std::move(place.area_file)});
+    rows = rows_told_apart(std::move(rows), Point{state.lat, state.lon});
   } else if (!file.missing && unreadable != nullptr) {
     *unreadable = failure_sentence(
         "Your saved places could not be read: ", file.places.error(),

@@ -34,7 +34,7 @@ void route_to_selection(AppState& state) {
     announce(state, "Select a destination first. Ctrl+D searches for a destination.");
     return;
   }
-  explore::plan_walking_route(state, SearchResult{row->destination_name(), Point{row->lat, row->lon}});
+  explore::plan_walking_route(state, RouteDestination{row->destination_name(), Point{row->lat, row->lon}});
 }
 
 void project_route_progress(AppState& state) {

@@ -67,24 +67,26 @@ std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point&
     });
     if (!repeated) kept.push_back(std::move(result));
   }
-  return rows_told_apart(std::move(kept), from);
-}
-
-std::vector<ListRow> rows_told_apart(std::vector<SearchResult> kept, const Point& from) {
   std::vector<ListRow> rows;
   rows.reserve(kept.size());
-  for (SearchResult& result : kept) {
-    const std::size_t alike = static_cast<std::size_t>(std::count_if(
-        kept.begin(), kept.end(), [&](const SearchResult& other) { return other.name == result.name; }));
-    std::string label = result.name;
-    std::string name;
-    if (alike > 1 && is_valid(from)) {
-      label += ", " + distance_words(haversine_m(from, result.point)) + " " +
-               std::string(compass_name(initial_bearing(from, result.point)));
-      name = result.name;
-    }
+  for (SearchResult& result : kept)
     rows.push_back(
-        {std::move(label), result.point.lat, result.point.lon, std::move(name), std::move(result.area_file)});
+        {std::move(result.name), result.point.lat, result.point.lon, {}, std::move(result.area_file)});
+  return rows_told_apart(std::move(rows), from);
+}
+
+std::vector<ListRow> rows_told_apart(std::vector<ListRow> rows, const Point& from) {
+  std::vector<std::string> names;
+  names.reserve(rows.size());
+  for (const ListRow& row : rows) names.push_back(row.label);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto alike = std::count(names.begin(), names.end(), names[i]);
+    if (alike > 1 && is_valid(from)) {
+      const Point at{rows[i].lat, rows[i].lon};
+      rows[i].label += ", " + distance_words(haversine_m(from, at)) + " " +
+                       std::string(compass_name(initial_bearing(from, at)));
+      rows[i].name = names[i];
+    }
   }
   return rows;
 }

@@ -49,8 +49,9 @@ inline constexpr double kSameSpotM = 5.0;
 // followed by its distance and compass direction from `from`, so that no two
 // rows read alike. Such a row keeps the bare name as its destination.
 std::vector<ListRow> search_rows(std::vector<SearchResult> results, const Point& from);
-// One row per result, the names that several share told apart as above.
-std::vector<ListRow> rows_told_apart(std::vector<SearchResult> results, const Point& from);
+// The rows of places named by their labels, the names that several share
+// told apart as above.
+std::vector<ListRow> rows_told_apart(std::vector<ListRow> rows, const Point& from);
 
 // What a jump to a search row or saved place says it reached: the row's
 // destination name without the mapped-address suffix.

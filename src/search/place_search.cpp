@@ -19,9 +19,6 @@ namespace vl {
 
 namespace {
 
-constexpr char kPhotonLimit[] = "50";
-constexpr char kInvalidSearchResponse[] = "Invalid search response";
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_digits(std::string_view s, std::size_t i) {
@@ -92,12 +89,6 @@ std::optional<double> parse_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-const json::Value& properties_of(const json::Value& feature) {
-  static const json::Value kNone{json::Object{}};
-  const json::Value* p = feature.find("properties");
-  return p && p->is_object() ? *p : kNone;
-}
-
 }  // namespace
 
 std::optional<Point> parse_coordinates(std::string_view query) {
@@ -130,32 +121,6 @@ std::optional<std::string> house_number_of(std::string_view query) {
   return std::string(token);
 }
 
-std::optional<SearchResult> parse_photon_feature(const std::optional<std::string>& house_number,
-                                                 const json::Value& feature) {
-  std::optional<Point> point = photon_feature_point(feature);
-  if (!point) return std::nullopt;
-  const json::Value& properties = properties_of(feature);
-  std::optional<std::string> house = photon_text_property(&properties, "housenumber");
-  if (house_number && (!house || *house != *house_number)) return std::nullopt;
-
-  std::vector<std::string> parts;
-  if (house) parts.push_back(std::move(*house));
-  for (const char* key : {"street", "name", "city", "state", "country"}) {
-    std::optional<std::string> part = photon_text_property(&properties, key);
-    if (!part) continue;
-    bool repeated = false;
-    for (const std::string& p : parts) repeated = repeated || p == *part;
-    if (!repeated) parts.push_back(std::move(*part));
-  }
-  SearchResult result;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) result.name += ", ";
-    result.name += parts[i];
-  }
-  result.point = *point;
-  return result;
-}
-
 Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::string_view query,
                                                 const Point& bias) {
   if (std::optional<Point> point = parse_coordinates(query)) {
@@ -171,39 +136,17 @@ Result<std::vector<SearchResult>> search_places(WorkerContext& context, std::str
   std::optional<std::string> house_number = house_number_of(query);
 
   pace_request(context);
-  HttpRequest request;
-  request.url = photon_search_url();
-  request.query = {{"q", std::string(query)}};
-  // The geocoder ranks what lies near the user first.
-  if (is_valid(bias)) {
-    request.query.push_back({"lat", plain_decimal(bias.lat)});
-    request.query.push_back({"lon", plain_decimal(bias.lon)});
-  }
-  request.query.push_back({"limit", kPhotonLimit});
-  request.check_status = true;
-  HttpResult reply = context.client->send(request);
+  HttpResult reply = context.client->send(photon_search_request(query, bias));
   if (!reply) return make_error("Place search failed: " + reply.error());
-  Result<json::Value> body = json::parse(reply->body);
-  if (!body) return make_error("Place search failed: " + body.error());
-  const json::Value* features = body->find("features");
-  if (features == nullptr || !features->is_array()) return make_error(kInvalidSearchResponse);
-
-  std::vector<SearchResult> results;
-  bool house_filtered = false;
-  for (const json::Value& feature : *features->as_array()) {
-    if (auto result = parse_photon_feature(house_number, feature)) {
-      results.push_back(std::move(*result));
-    } else if (house_number && parse_photon_feature(std::nullopt, feature)) {
-      house_filtered = true;
-    }
-  }
+  Result<PhotonSearchReply> found = parse_photon_search_reply(reply->body, house_number);
+  if (!found) return make_error(found.error());
   // An empty answer that only the house number emptied is not kept: the
   // same words may find the house once the map knows it.
-  if (!(results.empty() && house_filtered)) {
-    if (Status kept = keep_search(cell, key, results, now); !kept)
+  if (!(found->results.empty() && found->house_filtered)) {
+    if (Status kept = keep_search(cell, key, found->results, now); !kept)
       context.not_kept = not_kept_sentence("The search", search_cell_file(cell), kept.error());
   }
-  return results;
+  return std::move(found->results);
 }
 
 }  // namespace vl

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_value.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "data/worker_context.hpp"
@@ -47,11 +46,5 @@ std::string search_cell_text(const Point& point);
 // The house number a hit must carry: the query's first word without the
 // punctuation around it, when that starts with an ASCII digit.
 std::optional<std::string> house_number_of(std::string_view query);
-
-// One element of a Photon reply's `features` as a result named by its
-// address parts; nothing when its coordinates are unusable or, with
-// `house_number`, when its `housenumber` is another text.
-std::optional<SearchResult> parse_photon_feature(const std::optional<std::string>& house_number,
-                                                 const json::Value& feature);
 
 }  // namespace vl

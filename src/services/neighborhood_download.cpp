@@ -141,7 +141,7 @@ std::string map_cache_error(std::string_view file_name, std::string_view error) 
   return not_kept_sentence("The map", file_name, error);
 }
 
-std::optional<Area> area_from_tiles(const SearchResult& target, const std::vector<TileIndex>& tiles,
+std::optional<Area> area_from_tiles(const NeighborhoodTarget& target, const std::vector<TileIndex>& tiles,
                                     const NeighborhoodSources& sources,
                                     const std::shared_ptr<const HttpClient>& client,
                                     std::string_view area_file_name, const TileThreadStarter& start_thread,
@@ -162,7 +162,7 @@ bool worth_next_endpoint(const HttpFailure& failure) {
   return failure.kind == HttpFailureKind::Status && failure.status >= 500 && failure.status <= 599;
 }
 
-Result<Area> area_from_overpass_endpoints(WorkerContext& context, const SearchResult& target,
+Result<Area> area_from_overpass_endpoints(WorkerContext& context, const NeighborhoodTarget& target,
                                           const NeighborhoodSources& sources,
                                           std::string_view area_file_name) {
   const std::string query = overpass_neighborhood_query(target.point);
@@ -275,12 +275,12 @@ Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
   return body;
 }
 
-Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& target,
+Result<Area> download_neighborhood(WorkerContext& context, const NeighborhoodTarget& target,
                                    std::string_view area_file_name) {
   return download_neighborhood(context, target, area_file_name, neighborhood_sources());
 }
 
-Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& target,
+Result<Area> download_neighborhood(WorkerContext& context, const NeighborhoodTarget& target,
                                    std::string_view area_file_name, const NeighborhoodSources& sources,
                                    const TileThreadStarter& start_thread) {
   const TileThreadStarter& start = start_thread ? start_thread : TileThreadStarter(start_std_thread);

@@ -20,8 +20,8 @@
 #include "common/result.hpp"
 #include "data/http.hpp"
 #include "data/worker_context.hpp"
+#include "map/neighborhood_target.hpp"
 #include "map/records.hpp"
-#include "map/search_result.hpp"
 
 namespace vl {
 
@@ -84,9 +84,9 @@ using TileThreadStarter = std::function<std::thread(std::function<void()>)>;
 // version 9), stored under `area_file_name`; or "Neighborhood download
 // unavailable: {}. Your previous map is still available." or "Could not
 // cache map: {}". Worker thread only; paces each Overpass attempt.
-Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& target,
+Result<Area> download_neighborhood(WorkerContext& context, const NeighborhoodTarget& target,
                                    std::string_view area_file_name);
-Result<Area> download_neighborhood(WorkerContext& context, const SearchResult& target,
+Result<Area> download_neighborhood(WorkerContext& context, const NeighborhoodTarget& target,
                                    std::string_view area_file_name, const NeighborhoodSources& sources,
                                    const TileThreadStarter& start_thread = {});
 

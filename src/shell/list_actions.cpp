@@ -87,8 +87,8 @@ void activate_selection(AppState& state) {
   if (state.list_kind == ListKind::SearchResults &&
       !(state.screen == Screen::Search && in_maps_held(state, row->lat, row->lon))) {
     const bool was_free = !state.request_in_flight;
-    submit_request(state, request::LoadNeighborhood{SearchResult{row->destination_name(),
-                                                                 Point{row->lat, row->lon}, row->area_file}});
+    submit_request(state, request::LoadNeighborhood{NeighborhoodTarget{
+                              row->destination_name(), Point{row->lat, row->lon}, row->area_file}});
     if (was_free && state.request_in_flight) state.jump_name = std::move(name);
     return;
   }

@@ -219,7 +219,7 @@ void pc_location(AppState& state, reply::PcLocation r, bool held) {
   } else {
     ui::announce(state, held ? "Loading the PC location's neighborhood."
                              : "PC location found. Loading its neighborhood.");
-    ui::submit_request(state, request::LoadNeighborhood{SearchResult{"PC location", *r.location}});
+    ui::submit_request(state, request::LoadNeighborhood{NeighborhoodTarget{"PC location", *r.location}});
   }
 }
 

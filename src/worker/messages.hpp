@@ -20,9 +20,11 @@
 
 #include "common/point.hpp"
 #include "common/result.hpp"
+#include "map/neighborhood_target.hpp"
 #include "map/records.hpp"
 #include "map/search_result.hpp"
 #include "navigation/route.hpp"
+#include "navigation/route_destination.hpp"
 #include "navigation/route_preference.hpp"
 #include "services/payloads.hpp"
 #include "services/weather.hpp"
@@ -39,14 +41,14 @@ struct SearchPlaces {
   Point bias;         // the virtual position
 };
 struct LoadNeighborhood {
-  SearchResult target;
+  NeighborhoodTarget target;
 };
 struct LoadCoverage {
   Point point;
   std::uint64_t area_generation = 0;
 };
 struct PlanWalkingRoute {
-  SearchResult destination;
+  RouteDestination destination;
   Point origin;
   std::uint64_t route_generation = 0;
 };
@@ -59,7 +61,7 @@ struct DescribePlace {
   bool automatic = false;  // sent by the virtual drive, not asked for
 };
 struct PlanDrivingRoute {
-  SearchResult destination;
+  RouteDestination destination;
   Point origin;
   std::uint64_t drive_generation = 0;
   RoutePreference route_preference = RoutePreference::Fastest;

@@ -63,7 +63,7 @@ Result<Area> downloaded_within_budget(Result<Area> downloaded) {
 // saved in Google mode) is no OpenStreetMap map: a download is stored beside
 // that file rather than over it.
 Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& services,
-                                const SearchResult& target) {
+                                const NeighborhoodTarget& target) {
   if (!target.area_file.empty()) {
     auto own = load_area_cache(target.area_file);
     if (own && own->version != kGoogleMadeVersion) return used_area(target.area_file, std::move(own).value());
@@ -90,8 +90,8 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
 // was saved, even without places; a stand-in or a file of the other source
 // is not.
 Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& services,
-                                 const SearchResult& target) {
-  const std::string file = bookmark_area_file(target);
+                                 const NeighborhoodTarget& target) {
+  const std::string file = bookmark_area_file(target.area_file, target.point);
   auto saved = load_area_cache(file);
   if (saved && saved->version == kGoogleMadeVersion &&
       !(saved->places.empty() && saved->name == kGoogleStandInName)) {
@@ -106,7 +106,7 @@ Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& servic
     note_data_file_used(file);
     return std::move(*cached);
   }
-  SearchResult target{"Neighborhood at " + coordinates_text(point), point};
+  NeighborhoodTarget target{"Neighborhood at " + coordinates_text(point), point};
   auto downloaded =
       downloaded_within_budget(services.download_neighborhood(context, target, coverage_cache_name(point)));
   if (downloaded) return downloaded;
@@ -143,9 +143,10 @@ struct Dispatch {
     return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
-    auto area = context.google_mode ? services.fetch_google_neighborhood(
-                                          context, SearchResult{std::string(kGoogleStandInName), r.point})
-                                    : coverage_chain(context, services, r.point);
+    auto area = context.google_mode
+                    ? services.fetch_google_neighborhood(
+                          context, NeighborhoodTarget{std::string(kGoogleStandInName), r.point})
+                    : coverage_chain(context, services, r.point);
     return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused()};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
@@ -249,22 +250,24 @@ WorkerServices default_worker_services() {
   s.search_places = [](WorkerContext& context, const std::string& query, const Point& bias) {
     return search_places(context, query, bias);
   };
-  s.fetch_google_neighborhood = [](WorkerContext& context, const SearchResult& target) {
+  s.fetch_google_neighborhood = [](WorkerContext& context, const NeighborhoodTarget& target) {
     return fetch_google_neighborhood(context, target);
   };
-  s.download_neighborhood = [](WorkerContext& context, const SearchResult& target, const std::string& file) {
+  s.download_neighborhood = [](WorkerContext& context, const NeighborhoodTarget& target,
+                               const std::string& file) {
     return download_neighborhood(context, target, file);
   };
-  s.request_google_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
-                              TravelMode mode, RoutePreference preference) {
+  s.request_google_route = [](WorkerContext& context, const Point& origin,
+                              const RouteDestination& destination, TravelMode mode,
+                              RoutePreference preference) {
     return request_google_route(context, origin, destination, mode == TravelMode::Driving, preference);
   };
-  s.request_osrm_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
+  s.request_osrm_route = [](WorkerContext& context, const Point& origin, const RouteDestination& destination,
                             TravelMode mode) {
     return request_osrm_route(context, origin.lat, origin.lon, destination, mode == TravelMode::Driving);
   };
-  s.request_valhalla_route = [](WorkerContext& context, const Point& origin, const SearchResult& destination,
-                                RoutePreference preference) {
+  s.request_valhalla_route = [](WorkerContext& context, const Point& origin,
+                                const RouteDestination& destination, RoutePreference preference) {
     return request_valhalla_route(context, origin, destination, preference);
   };
   s.reverse_lookup = [](WorkerContext& context, const Point& point) {

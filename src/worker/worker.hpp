@@ -39,18 +39,18 @@ struct WorkerServices {
   std::function<Result<std::vector<SearchResult>>(WorkerContext&, const std::string& query,
                                                   const Point& bias)>
       search_places;
-  std::function<Result<Area>(WorkerContext&, const SearchResult& target)> fetch_google_neighborhood;
+  std::function<Result<Area>(WorkerContext&, const NeighborhoodTarget& target)> fetch_google_neighborhood;
   // Downloads and stores the area under `cache_file`.
-  std::function<Result<Area>(WorkerContext&, const SearchResult& target, const std::string& cache_file)>
+  std::function<Result<Area>(WorkerContext&, const NeighborhoodTarget& target, const std::string& cache_file)>
       download_neighborhood;
-  std::function<Result<Route>(WorkerContext&, const Point& origin, const SearchResult& destination,
+  std::function<Result<Route>(WorkerContext&, const Point& origin, const RouteDestination& destination,
                               TravelMode, RoutePreference)>
       request_google_route;
-  std::function<Result<Route>(WorkerContext&, const Point& origin, const SearchResult& destination,
+  std::function<Result<Route>(WorkerContext&, const Point& origin, const RouteDestination& destination,
                               TravelMode)>
       request_osrm_route;
   // PreferLocal and AvoidMotorways driving routes in OpenStreetMap mode.
-  std::function<Result<Route>(WorkerContext&, const Point& origin, const SearchResult& destination,
+  std::function<Result<Route>(WorkerContext&, const Point& origin, const RouteDestination& destination,
                               RoutePreference)>
       request_valhalla_route;
   // Chooses Google or the OpenStreetMap-side geocoder itself.

@@ -15,6 +15,7 @@
 #endif
 
 #include "common/format.hpp"
+#include "data/bookmarks.hpp"
 #include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
@@ -83,14 +84,14 @@ std::set<std::string> saved_names() {
   const vl::BookmarksFile file = vl::load_bookmarks();
   std::set<std::string> names;
   if (file.places) {
-    for (const vl::SearchResult& place : *file.places) names.insert(place.name);
+    for (const vl::Bookmark& place : *file.places) names.insert(place.name);
   }
   return names;
 }
 
 void add_bookmarks(const std::string& writer, int count) {
   for (int i = 0; i < count; ++i) {
-    const vl::SearchResult place{writer + " " + vl::format_int(i), {47.6 + i * 1e-4, -122.33}};
+    const vl::Bookmark place{writer + " " + vl::format_int(i), {47.6 + i * 1e-4, -122.33}};
     ASSERT_TRUE(vl::add_bookmark(place).ok()) << place.name;
   }
 }

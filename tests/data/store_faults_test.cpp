@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/atomic_write.hpp"
+#include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "data/write_failure.hpp"
@@ -96,7 +97,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return out;
 }
 
-const std::vector<vl::SearchResult> kPlaces = {{"Home", {47.6, -122.33}}, {"Park", {47.61, -122.34}}};
+const std::vector<vl::Bookmark> kPlaces = {{"Home", {47.6, -122.33}}, {"Park", {47.61, -122.34}}};
 
 // One writer of the store: what it writes, its file and how the user hears it named.
 struct Writer {
@@ -253,7 +254,7 @@ TEST(StoreFaults, AnUnreadableUserFileIsKeptAsideBeforeItsNameIsWritten) {
     EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), damage) << name;
     const vl::BookmarksFile now = vl::load_bookmarks();
     ASSERT_TRUE(now.places.ok()) << name;
-    EXPECT_EQ(*now.places, std::vector<vl::SearchResult>{kPlaces[0]}) << name;
+    EXPECT_EQ(*now.places, std::vector<vl::Bookmark>{kPlaces[0]}) << name;
     // The next save of a file that reads well keeps no further copy.
     ASSERT_TRUE(vl::save_bookmarks(kPlaces).ok());
     EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), damage) << name;
@@ -320,7 +321,7 @@ TEST(StoreFaults, BookmarksOutsideTheValidRangeAreSkippedAndTheOthersKept) {
                                R"({"name":"Past the date line","point":{"lat":0,"lon":180.5}}])");
   const vl::BookmarksFile file = vl::load_bookmarks();
   ASSERT_TRUE(file.places.ok()) << file.places.error();
-  EXPECT_EQ(*file.places, std::vector<vl::SearchResult>{kPlaces[0]});
+  EXPECT_EQ(*file.places, std::vector<vl::Bookmark>{kPlaces[0]});
   ASSERT_TRUE(vl::add_bookmark(kPlaces[1]).ok());
   EXPECT_EQ(*vl::load_bookmarks().places, kPlaces);
 }

@@ -9,6 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "data/atomic_write.hpp"
+#include "data/bookmarks.hpp"
 #include "data/cached_areas.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
@@ -210,8 +211,7 @@ TEST(Bookmarks, SaveAndLoadKeepOrderAndTheCompactForm) {
   DataDir dir;
   ASSERT_TRUE(vl::save_bookmarks({}).ok());
   EXPECT_EQ(slurp(dir / "bookmarks.json"), "[]");
-  const std::vector<vl::SearchResult> places = {{"Home", {47.6, -122.33}},
-                                                {"Caf\xc3\xa9 \"Z\"", {-0.5, 0.25}}};
+  const std::vector<vl::Bookmark> places = {{"Home", {47.6, -122.33}}, {"Caf\xc3\xa9 \"Z\"", {-0.5, 0.25}}};
   ASSERT_TRUE(vl::save_bookmarks(places).ok());
   EXPECT_EQ(slurp(dir / "bookmarks.json"), R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}},)"
                                            R"({"name":"Caf)"

@@ -10,11 +10,11 @@ namespace {
 
 using vl::Maneuver;
 using vl::Point;
+using vl::RouteDestination;
 using vl::RoutePreference;
-using vl::SearchResult;
 using vl::testing::GoogleContext;
 
-const SearchResult kDestination{"Market", {47.61, -122.34}};
+const RouteDestination kDestination{"Market", {47.61, -122.34}};
 
 // One step: its coordinates ("[[lon,lat],...]"), instruction and timing.
 std::string step(const std::string& coordinates, const std::string& instruction = "",
@@ -181,7 +181,7 @@ TEST(GoogleRoutes, AnUnusableReplyFailsWithItsOwnSentence) {
 
 TEST(GoogleRoutes, DrivingFailuresSayDrivingAndWalkingOnesWalking) {
   const std::string good = reply_of({step("[[8,47],[8,47.001]]")});
-  const SearchResult nowhere{"Nowhere", {95, 0}};  // refused by the route builder
+  const RouteDestination nowhere{"Nowhere", {95, 0}};  // refused by the route builder
   for (bool driving : {false, true}) {
     GoogleContext g;
     g.then_json(good);

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using vl::Point;
 using vl::Route;
-using vl::SearchResult;
+using vl::RouteDestination;
 using vl::testing::DataDir;
 using vl::testing::ScriptedTransport;
 using vl::testing::set_env;
@@ -35,7 +35,7 @@ using vl::testing::set_env;
 constexpr char kBase[] = "http://127.0.0.1:9/routed-foot/route/v1/foot";
 constexpr char kCarBase[] = "http://127.0.0.1:9/routed-car/route/v1/driving";
 const Point kOrigin{52.5, 13.4};
-const SearchResult kPark{"Park", {52.501, 13.401}};
+const RouteDestination kPark{"Park", {52.501, 13.401}};
 constexpr char kQuery[] =
     "?steps=true&geometries=geojson&overview=full&radiuses=100%3B100&generate_hints=false";
 constexpr char kRetryQuery[] =
@@ -71,7 +71,7 @@ class OsrmRequest : public ::testing::Test {
     set_env(vl::kDrivingRouterUrlVariable, nullptr);
   }
 
-  vl::Result<Route> walk(Point origin = kOrigin, SearchResult to = kPark) {
+  vl::Result<Route> walk(Point origin = kOrigin, RouteDestination to = kPark) {
     return vl::request_osrm_route(context_, origin.lat, origin.lon, std::move(to), false);
   }
   vl::Result<Route> drive() {

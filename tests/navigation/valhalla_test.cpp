@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using vl::Point;
 using vl::Route;
+using vl::RouteDestination;
 using vl::RoutePreference;
-using vl::SearchResult;
 using vl::testing::DataDir;
 using vl::testing::ScriptedTransport;
 using vl::testing::set_env;
@@ -69,7 +69,7 @@ TEST(ValhallaRequest, EndpointVariableIsUsedUnchanged) {
 
 constexpr char kUrl[] = "http://127.0.0.1:9/route/";
 const Point kOrigin{52.5, 13.4};
-const SearchResult kPark{"Park", {52.52, 13.41}};
+const RouteDestination kPark{"Park", {52.52, 13.41}};
 const std::string kLocalFile = "route_car_v2_local_52.500000_13.400000_52.520000_13.410000.json";
 const std::string kNoMotorwaysFile = "route_car_v2_no_motorways_52.500000_13.400000_52.520000_13.410000.json";
 const std::string kOsrmCarFile = "route_car_v2_52.500000_13.400000_52.520000_13.410000.json";
@@ -90,7 +90,7 @@ class ValhallaRoute : public ::testing::Test {
   }
   void TearDown() override { set_env(vl::kValhallaUrlVariable, nullptr); }
 
-  vl::Result<Route> ask(RoutePreference preference, SearchResult to = kPark, Point from = kOrigin) {
+  vl::Result<Route> ask(RoutePreference preference, RouteDestination to = kPark, Point from = kOrigin) {
     return vl::request_valhalla_route(context_, from, std::move(to), preference);
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(data_ / name); }

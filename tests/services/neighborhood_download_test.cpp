@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using vl::Area;
 using vl::NeighborhoodSources;
-using vl::SearchResult;
+using vl::NeighborhoodTarget;
 using vl::TileIndex;
 using vl::testing::DataDir;
 using vl::testing::RecordedRequest;
@@ -38,9 +38,9 @@ using vl::testing::ServiceHost;
 using vl::testing::tile_path;
 using vl::testing::tile_text;
 
-const SearchResult kTarget{"Harbour", {47.6, -122.33}};
+const NeighborhoodTarget kTarget{"Harbour", {47.6, -122.33}};
 // Within 800 m of the 180 degree meridian: no tiles, Overpass alone.
-const SearchResult kMeridianTarget{"Date line", {0.0, 179.999}};
+const NeighborhoodTarget kMeridianTarget{"Date line", {0.0, 179.999}};
 
 std::string overpass_reply(const vl::Point& at, const std::string& street) {
   auto p = [](double lat, double lon) {
@@ -138,7 +138,7 @@ class NeighborhoodDownloadTest : public ::testing::Test {
     sources_ = {host_->base_url(), {host_->base_url() + "/api/interpreter"}};
   }
 
-  vl::Result<Area> download(const SearchResult& target = kTarget,
+  vl::Result<Area> download(const NeighborhoodTarget& target = kTarget,
                             const std::string& file = "area_v9_test.json",
                             const vl::TileThreadStarter& starter = {}) {
     return vl::download_neighborhood(context_, target, file, sources_, starter);
@@ -417,7 +417,7 @@ TEST_F(NeighborhoodDownloadTest, AnUnwritableDataFolderStillGivesTheMapAndSaysIt
 // The worker's two neighbourhood requests with the real download behind them.
 class NeighborhoodChainTest : public NeighborhoodDownloadTest {
  protected:
-  vl::Result<Area> load_neighborhood(const SearchResult& target) {
+  vl::Result<Area> load_neighborhood(const NeighborhoodTarget& target) {
     auto reply = vl::perform_worker_request(context_, services_, vl::request::LoadNeighborhood{target});
     return std::get<vl::reply::NeighborhoodLoaded>(*reply).area;
   }

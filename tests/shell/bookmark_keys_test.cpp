@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/file_writes.hpp"
+#include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "explore/explore_fixture.hpp"

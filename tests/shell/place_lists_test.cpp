@@ -348,7 +348,8 @@ TEST(ShowSavedPlaces, ListsTheBookmarksInFileOrder) {
   EXPECT_TRUE(f.key(VK_ENTER));
   const std::vector<WorkerRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(std::get<request::LoadNeighborhood>(sent[0]).target, (SearchResult{"Work", {47.5, -122.2}}));
+  EXPECT_EQ(std::get<request::LoadNeighborhood>(sent[0]).target,
+            (vl::NeighborhoodTarget{"Work", {47.5, -122.2}}));
 }
 
 TEST(ShowSavedPlaces, AnUnreadableFileShowsAnEmptyListAndSaysWhy) {

@@ -52,28 +52,29 @@ vl::WorkerServices recording_services(CallLog& log) {
     log.add("search " + q);
     return vl::Result<std::vector<vl::SearchResult>>(std::vector<vl::SearchResult>{});
   };
-  s.fetch_google_neighborhood = [&log](vl::WorkerContext&, const vl::SearchResult& t) {
+  s.fetch_google_neighborhood = [&log](vl::WorkerContext&, const vl::NeighborhoodTarget& t) {
     log.add("google area " + t.name + " " + text(t.point));
     vl::Area a;
     a.name = t.name;
     a.version = 10;
     return vl::Result<vl::Area>(a);
   };
-  s.download_neighborhood = [&log](vl::WorkerContext&, const vl::SearchResult& t, const std::string& file) {
+  s.download_neighborhood = [&log](vl::WorkerContext&, const vl::NeighborhoodTarget& t,
+                                   const std::string& file) {
     log.add("download " + t.name + " into " + file);
     return vl::Result<vl::Area>(vl::make_error("Map download failed: the request timed out"));
   };
-  s.request_google_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::SearchResult&,
+  s.request_google_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::RouteDestination&,
                                   vl::TravelMode m, vl::RoutePreference p) {
     log.add("google route " + mode(m) + " " + std::string(vl::route_preference_name(p)));
     return vl::Result<vl::Route>(vl::make_error("no route"));
   };
-  s.request_osrm_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::SearchResult&,
+  s.request_osrm_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::RouteDestination&,
                                 vl::TravelMode m) {
     log.add("osrm route " + mode(m));
     return vl::Result<vl::Route>(vl::make_error("no route"));
   };
-  s.request_valhalla_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::SearchResult&,
+  s.request_valhalla_route = [&log](vl::WorkerContext&, const vl::Point&, const vl::RouteDestination&,
                                     vl::RoutePreference p) {
     log.add("valhalla route " + std::string(vl::route_preference_name(p)));
     return vl::Result<vl::Route>(vl::make_error("no route"));
