@@ -124,29 +124,29 @@ struct DenseDrive {
     state.shell = &shell;
     state.clock = &clock;
     state.wall_clock = &wall_clock;
-    state.window_shown = true;
+    state.speech.window_shown = true;
     state.area = dense_area();
     state.driving.signal_wait_seconds = 10;
     state.driving.live_traffic = false;
     vl::Route route = dense_route();
-    state.lat = route.points.front().lat;
-    state.lon = route.points.front().lon;
+    state.walk.lat = route.points.front().lat;
+    state.walk.lon = route.points.front().lon;
     vl::explore::begin_drive(state, std::move(route), clock.now());
-    state.drive->start_delay_remaining = 0.0;
-    state.drive->speed_kmh = 45.0;
-    state.transcript = vl::ui::Transcript{};
+    state.drive.car->start_delay_remaining = 0.0;
+    state.drive.car->speed_kmh = 45.0;
+    state.speech.transcript = vl::ui::Transcript{};
   }
 
   void step(bool sample_road) {
     clock.advance(100ms);
-    vl::explore::DriveState& d = *state.drive;
+    vl::explore::DriveState& d = *state.drive.car;
     // Round and round the same stretch, never ending, never waiting.
     if (d.travelled_m > kRouteLengthM - 200.0) d.travelled_m = 100.0;
     d.signal_stop.reset();
     d.used_signals.clear();
     if (sample_road) d.last_road_sample_at = clock.now() - 1s;
     vl::explore::run_drive_step(state, clock.now());
-    if (state.transcript.entries().size() > 30) state.transcript = vl::ui::Transcript{};
+    if (state.speech.transcript.entries().size() > 30) state.speech.transcript = vl::ui::Transcript{};
   }
 
   vl::native::MemoryWindow window;
@@ -160,13 +160,13 @@ struct DenseDrive {
 void BM_DriveStep(benchmark::State& state) {
   DenseDrive drive;
   for (auto _ : state) drive.step(false);
-  benchmark::DoNotOptimize(drive.state.lat);
+  benchmark::DoNotOptimize(drive.state.walk.lat);
 }
 
 void BM_DriveStepWithRoadSample(benchmark::State& state) {
   DenseDrive drive;
   for (auto _ : state) drive.step(true);
-  benchmark::DoNotOptimize(drive.state.lat);
+  benchmark::DoNotOptimize(drive.state.walk.lat);
 }
 
 // The floor: each road point of the area measured once with haversine_m.

@@ -116,8 +116,10 @@ void BM_EnterOnCategory(benchmark::State& s) {
   auto pick = [&] {
     a.at(a.c.on_street);
     vl::ui::show_categories(a.state);
-    const auto row = std::find(a.state.categories.begin(), a.state.categories.end(), "Food and drink");
-    a.window.set_list_selection(a.state.places_list, static_cast<int>(row - a.state.categories.begin()));
+    const auto row =
+        std::find(a.state.lists.categories.begin(), a.state.lists.categories.end(), "Food and drink");
+    a.window.set_list_selection(a.state.controls.places_list,
+                                static_cast<int>(row - a.state.lists.categories.begin()));
   };
   // The labels, made once per map, are made before the timing.
   pick();
@@ -137,7 +139,7 @@ void BM_EnterOnRoadChoice(benchmark::State& s) {
     s.PauseTiming();
     a.at(a.c.at_crossing);
     vl::ui::open_street_preview(a.state);
-    a.window.set_list_selection(a.state.places_list, 0);
+    a.window.set_list_selection(a.state.controls.places_list, 0);
     s.ResumeTiming();
     vl::ui::activate_selection(a.state);
     a.tidy();
@@ -148,12 +150,12 @@ void BM_Follow_F(benchmark::State& s) {
   App& a = app(scale_of(s));
   for (auto _ : s) {
     s.PauseTiming();
-    a.state.route = vl::new_active_route(a.c.walk_route);
+    a.state.routes.active = vl::new_active_route(a.c.walk_route);
     a.at(a.c.walk_route.points.front());
     s.ResumeTiming();
     a.key('F');
   }
-  a.state.route.reset();
+  a.state.routes.active.reset();
 }
 
 void BM_Bookmark_B(benchmark::State& s) {
@@ -223,18 +225,18 @@ void BM_DriveStep(benchmark::State& s) {
   const vl::Route& route = a.c.drive_route;
   a.at(route.points.front());
   vl::explore::begin_drive(a.state, route, a.clock.now());
-  a.state.drive->start_delay_remaining = 0.0;
-  a.state.drive->speed_kmh = 45.0;
+  a.state.drive.car->start_delay_remaining = 0.0;
+  a.state.drive.car->speed_kmh = 45.0;
   const double length = vl::route_length_m(route);
   for (auto _ : s) {
     a.clock.advance(100ms);
-    vl::explore::DriveState& d = *a.state.drive;
+    vl::explore::DriveState& d = *a.state.drive.car;
     // Round and round the same stretch, never ending, never waiting.
     if (d.travelled_m > length - 200.0) d.travelled_m = 100.0;
     d.signal_stop.reset();
     d.used_signals.clear();
     vl::explore::run_drive_step(a.state, a.clock.now());
-    if (a.state.transcript.entries().size() > 30) a.state.transcript = vl::ui::Transcript{};
+    if (a.state.speech.transcript.entries().size() > 30) a.state.speech.transcript = vl::ui::Transcript{};
   }
 }
 

@@ -66,18 +66,18 @@ struct App {
     state.shell = &shell;
     state.clock = &clock;
     state.wall_clock = &wall_clock;
-    state.window_shown = true;
+    state.speech.window_shown = true;
     state.area = c.area;
-    state.lat = c.on_street.lat;
-    state.lon = c.on_street.lon;
-    state.heading = 90.0;
+    state.walk.lat = c.on_street.lat;
+    state.walk.lon = c.on_street.lon;
+    state.walk.heading = 90.0;
     // The index of the map in use, made once per map (BM_MapIndex).
     vl::ui::map_index(state);
   }
 
   void at(const vl::Point& p) {
-    state.lat = p.lat;
-    state.lon = p.lon;
+    state.walk.lat = p.lat;
+    state.walk.lon = p.lon;
   }
 
   void key(int k, bool shift = false) {
@@ -89,8 +89,8 @@ struct App {
   void tidy() {
     clock.advance(std::chrono::seconds(10));
     if (speech.spoken.size() > 64) speech.spoken.clear();
-    if (state.transcript.entries().size() > 64) state.transcript = vl::ui::Transcript{};
-    if (state.undo_history.size() > 64) state.undo_history.clear();
+    if (state.speech.transcript.entries().size() > 64) state.speech.transcript = vl::ui::Transcript{};
+    if (state.walk.undo_history.size() > 64) state.walk.undo_history.clear();
     if (window.log.size() > 64) window.log.clear();
   }
 

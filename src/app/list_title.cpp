@@ -7,17 +7,17 @@
 namespace vl::ui {
 
 std::string_view list_title(const AppState& state) {
-  switch (state.list_kind) {
+  switch (state.lists.kind) {
     case ListKind::SearchResults:
-      return state.screen == Screen::SavedPlaces ? "Saved places" : "Search results";
+      return state.lists.screen == Screen::SavedPlaces ? "Saved places" : "Search results";
     case ListKind::Categories:
       return "Nearby";
     case ListKind::CategoryPlaces:
-      return state.category_word;
+      return state.lists.category_word;
     case ListKind::AllPois:
       return "All POIs";
     case ListKind::DirectionalPlaces:
-      return state.directional_ahead ? "Ahead of me" : "Around me";
+      return state.lists.directional_ahead ? "Ahead of me" : "Around me";
     case ListKind::RoadChoices:
       return "Street preview";
     case ListKind::Options:
@@ -27,13 +27,13 @@ std::string_view list_title(const AppState& state) {
 }
 
 std::string_view screen_heading(const AppState& state) {
-  switch (state.screen) {
+  switch (state.lists.screen) {
     case Screen::NearbyPlaces:
     case Screen::SavedPlaces:
     case Screen::StreetPreview:
       return list_title(state);
     default:
-      return screen_title(state.screen);
+      return screen_title(state.lists.screen);
   }
 }
 

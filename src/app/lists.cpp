@@ -29,15 +29,15 @@ std::size_t category_count(const AppState& state, std::string_view word) {
 
 // The text of row i of the current kind.
 std::string row_text(const AppState& state, const std::vector<std::string>& options, std::size_t i) {
-  switch (state.list_kind) {
+  switch (state.lists.kind) {
     case ListKind::Categories: {
-      const std::string& word = state.categories[i];
+      const std::string& word = state.lists.categories[i];
       return word + " (" + counted(category_count(state, word), "place", "places") + ")";
     }
     case ListKind::Options:
       return options[i];
     default:
-      return state.list_rows[i].label;
+      return state.lists.rows[i].label;
   }
 }
 
@@ -52,45 +52,46 @@ std::size_t page_count(std::size_t rows) {
 }
 
 std::size_t list_row_count(const AppState& state) {
-  switch (state.list_kind) {
+  switch (state.lists.kind) {
     case ListKind::Categories:
-      return state.categories.size();
+      return state.lists.categories.size();
     case ListKind::Options:
       return kOptionRowCount;
     default:
-      return state.list_rows.size();
+      return state.lists.rows.size();
   }
 }
 
 void fill_list(AppState& state) {
   const std::size_t n = list_row_count(state);
   const std::size_t pages = page_count(n);
-  state.list_page = std::min<std::uint64_t>(state.list_page, pages - 1);
-  const std::size_t first = static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+  state.lists.page = std::min<std::uint64_t>(state.lists.page, pages - 1);
+  const std::size_t first = static_cast<std::size_t>(state.lists.page) * kRowsPerPage;
   const std::size_t end = std::min(n, first + kRowsPerPage);
 
   // The screen was shown before its list was chosen.
-  set_control_text(state, state.title_label, screen_heading(state));
+  set_control_text(state, state.controls.title_label, screen_heading(state));
   set_control_text(state, Control::ListLabel,
                    std::string(list_title(state)) + ": " + format_uint(n == 0 ? 0 : first + 1) + "\u2013" +
                        format_uint(end) + " of " + format_uint(n) + ", page " +
-                       format_uint(state.list_page + 1) + " of " + format_uint(pages));
+                       format_uint(state.lists.page + 1) + " of " + format_uint(pages));
 
   const std::vector<std::string> options =
-      state.list_kind == ListKind::Options ? option_rows(state.driving) : std::vector<std::string>{};
+      state.lists.kind == ListKind::Options ? option_rows(state.driving) : std::vector<std::string>{};
   UiWindow& window = *state.window;
-  window.list_reset(state.places_list);
-  for (std::size_t i = first; i < end; ++i) window.list_add(state.places_list, row_text(state, options, i));
-  if (end > first) window.set_list_selection(state.places_list, 0);
-  window.set_enabled(state.previous_page_button, state.list_page > 0);
-  window.set_enabled(state.next_page_button, state.list_page + 1 < pages);
+  window.list_reset(state.controls.places_list);
+  for (std::size_t i = first; i < end; ++i)
+    window.list_add(state.controls.places_list, row_text(state, options, i));
+  if (end > first) window.set_list_selection(state.controls.places_list, 0);
+  window.set_enabled(state.controls.previous_page_button, state.lists.page > 0);
+  window.set_enabled(state.controls.next_page_button, state.lists.page + 1 < pages);
 }
 
 std::optional<std::size_t> selected_row_index(const AppState& state) {
-  const int r = state.window->list_selection(state.places_list);
+  const int r = state.window->list_selection(state.controls.places_list);
   if (r < 0 || r >= static_cast<int>(kRowsPerPage)) return std::nullopt;
   const std::size_t i =
-      static_cast<std::size_t>(r) + static_cast<std::size_t>(state.list_page) * kRowsPerPage;
+      static_cast<std::size_t>(r) + static_cast<std::size_t>(state.lists.page) * kRowsPerPage;
   if (i >= list_row_count(state)) return std::nullopt;
   return i;
 }
@@ -98,7 +99,7 @@ std::optional<std::size_t> selected_row_index(const AppState& state) {
 bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
 
 bool list_shown(const AppState& state) {
-  switch (state.screen) {
+  switch (state.lists.screen) {
     case Screen::Search:
     case Screen::NearbyPlaces:
     case Screen::SavedPlaces:
@@ -111,13 +112,13 @@ bool list_shown(const AppState& state) {
 
 std::optional<ListRow> selected_destination_row(const AppState& state) {
   // Street Preview rows are road ends with a position too.
-  if (!list_holds_destinations(state.list_kind) && state.list_kind != ListKind::RoadChoices)
+  if (!list_holds_destinations(state.lists.kind) && state.lists.kind != ListKind::RoadChoices)
     return std::nullopt;
   // A hidden list keeps its old selection; it no longer speaks of here.
   if (!list_shown(state)) return std::nullopt;
   const std::optional<std::size_t> i = selected_row_index(state);
   if (!i) return std::nullopt;
-  return state.list_rows[*i];
+  return state.lists.rows[*i];
 }
 
 bool is_same_row(const ListRow& a, const ListRow& b) {

@@ -6,20 +6,20 @@
 namespace vl::ui {
 
 void submit_request(AppState& state, WorkerRequest request) {
-  if (state.request_in_flight) {
+  if (state.requests.in_flight) {
     announce(state, kRequestRunning);
     return;
   }
-  state.request_in_flight = true;
+  state.requests.in_flight = true;
   if (std::holds_alternative<request::LoadNeighborhood>(request)) {
-    ++state.area_generation;
-    ++state.route_generation;
+    ++state.requests.area_generation;
+    ++state.requests.route_generation;
   }
-  const bool sent = state.request_tx && !state.request_tx->send(std::move(request));
+  const bool sent = state.requests.tx && !state.requests.tx->send(std::move(request));
   if (sent) {
     announce(state, kRequestSent);
   } else {
-    state.request_in_flight = false;
+    state.requests.in_flight = false;
     announce(state, kWorkerStopped);
   }
 }
@@ -33,7 +33,7 @@ bool ends_request_in_flight(const WorkerReply& reply) {
 }
 
 void note_reply(AppState& state, const WorkerReply& reply) {
-  if (ends_request_in_flight(reply)) state.request_in_flight = false;
+  if (ends_request_in_flight(reply)) state.requests.in_flight = false;
 }
 
 }  // namespace vl::ui

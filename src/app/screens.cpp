@@ -111,9 +111,9 @@ std::vector<ControlPlacement> screen_layout(Screen screen, const LayoutGroups& g
 }
 
 void show_screen(AppState& state, Screen screen) {
-  state.screen = screen;
-  ScreenPlan plan = plan_screen(screen, state.groups);
-  set_control_text(state, state.title_label, screen_heading(state));
+  state.lists.screen = screen;
+  ScreenPlan plan = plan_screen(screen, state.controls.groups);
+  set_control_text(state, state.controls.title_label, screen_heading(state));
   UiWindow& window = *state.window;
   for (const PlanStep& step : plan.steps) {
     window.set_visible(step.control, step.visible);

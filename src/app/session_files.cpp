@@ -94,13 +94,13 @@ void restore_session(AppState& state) {
                  unreadable_name(kSessionFile) + " when the session is next saved.");
   }
   state.area = std::move(restored.area);
-  state.lat = restored.point.lat;
-  state.lon = restored.point.lon;
-  state.heading = restored.heading;
-  state.step_index = restored.step_index;
-  state.turn_increment = restored.turn_increment;
+  state.walk.lat = restored.point.lat;
+  state.walk.lon = restored.point.lon;
+  state.walk.heading = restored.heading;
+  state.walk.step_index = restored.step_index;
+  state.walk.turn_increment = restored.turn_increment;
   // Followed from its start; start-up projects the position onto it.
-  if (restored.route) state.route = new_active_route(std::move(*restored.route));
+  if (restored.route) state.routes.active = new_active_route(std::move(*restored.route));
 }
 
 bool restore_driving_settings(AppState& state) {
@@ -115,22 +115,22 @@ bool restore_driving_settings(AppState& state) {
 void start_google_mode(AppState& state) {
   // Google neighbourhoods are never stored: an empty one stands in until the
   // first arrives. A saved route belongs to the map it was planned on.
-  state.area = google_placeholder_area({state.lat, state.lon});
-  state.route.reset();
+  state.area = google_placeholder_area({state.walk.lat, state.walk.lon});
+  state.routes.active.reset();
   request_source_neighborhood(state, true);
 }
 
 void request_source_neighborhood(AppState& state, bool google_mode) {
-  if (state.request_tx) (void)state.request_tx->send(request::SetGoogleMode{google_mode});
-  const bool busy = state.request_in_flight;
-  submit_request(state,
-                 request::LoadNeighborhood{NeighborhoodTarget{"Current position", {state.lat, state.lon}}});
-  if (!busy) state.source_load_in_flight = state.request_in_flight;
+  if (state.requests.tx) (void)state.requests.tx->send(request::SetGoogleMode{google_mode});
+  const bool busy = state.requests.in_flight;
+  submit_request(state, request::LoadNeighborhood{
+                            NeighborhoodTarget{"Current position", {state.walk.lat, state.walk.lon}}});
+  if (!busy) state.requests.source_load_in_flight = state.requests.in_flight;
 }
 
 void settle_area_for_source(AppState& state) {
   if (!state.driving.google_mode && state.area.version == 10) {
-    state.area = osm_placeholder_area({state.lat, state.lon});
+    state.area = osm_placeholder_area({state.walk.lat, state.walk.lon});
   }
 }
 
@@ -154,9 +154,10 @@ bool save_start_location_preference(AppState& state, bool start_at_pc_location) 
 }
 
 void save_session(AppState& state) {
-  const Session session = session_to_save(state.area, {state.lat, state.lon}, state.heading, state.step_index,
-                                          state.turn_increment, state.route ? &state.route->route : nullptr,
-                                          state.driving.google_mode);
+  const Session session =
+      session_to_save(state.area, {state.walk.lat, state.walk.lon}, state.walk.heading, state.walk.step_index,
+                      state.walk.turn_increment, state.routes.active ? &state.routes.active->route : nullptr,
+                      state.driving.google_mode);
   // Nothing in the state changes when the write fails. The session holds a
   // copy of the map, so the save needs nothing of the state.
   // Under the folder's save lock: a session another program wrote meanwhile

@@ -16,32 +16,32 @@ constexpr std::size_t kEntrySeparatorLength = 4;
 void append_transcript(AppState& state, std::string_view text) {
   UiWindow& window = *state.window;
   // The reader's place, in the text as shown.
-  const std::size_t old_length = window.text(state.transcript_edit).size();
-  const TextSelection reader = window.edit_selection(state.transcript_edit);
-  const std::optional<std::string> dropped = state.transcript.push(text);
-  const std::string shown = with_crlf_line_ends(state.transcript.display_text());
+  const std::size_t old_length = window.text(state.controls.transcript_edit).size();
+  const TextSelection reader = window.edit_selection(state.controls.transcript_edit);
+  const std::optional<std::string> dropped = state.speech.transcript.push(text);
+  const std::string shown = with_crlf_line_ends(state.speech.transcript.display_text());
   // Already in the control's line ends: converting them again would cost
   // every announcement a second pass over the whole transcript.
-  window.set_text(state.transcript_edit, shown);
+  window.set_text(state.controls.transcript_edit, shown);
   const std::size_t dropped_length =
       dropped ? with_crlf_line_ends(*dropped).size() + kEntrySeparatorLength : 0;
-  window.set_edit_selection(state.transcript_edit,
+  window.set_edit_selection(state.controls.transcript_edit,
                             kept_selection(reader, old_length, dropped_length, shown.size()));
 }
 
 void transcript_focused_by_tab(AppState& state) {
-  const std::size_t length = state.window->text(state.transcript_edit).size();
-  const auto& entries = state.transcript.entries();
+  const std::size_t length = state.window->text(state.controls.transcript_edit).size();
+  const auto& entries = state.speech.transcript.entries();
   const std::size_t newest = entries.empty() ? 0 : with_crlf_line_ends(entries.back()).size();
   const std::size_t at = length >= newest ? length - newest : 0;
-  state.window->set_edit_selection(state.transcript_edit, {at, at});
+  state.window->set_edit_selection(state.controls.transcript_edit, {at, at});
 }
 
 namespace {
 
 void speak_when_shown(AppState& state, std::string_view text) {
-  if (!state.window_shown) {
-    state.deferred_speech.emplace_back(text);
+  if (!state.speech.window_shown) {
+    state.speech.deferred.emplace_back(text);
     return;
   }
   if (!state.window->is_foreground()) return;
@@ -52,7 +52,7 @@ void speak_when_shown(AppState& state, std::string_view text) {
 
 void announce(AppState& state, std::string_view text) {
   append_transcript(state, text);
-  if (!state.muted) speak_when_shown(state, text);
+  if (!state.speech.muted) speak_when_shown(state, text);
 }
 
 void announce_through_mute(AppState& state, std::string_view text) {
@@ -74,10 +74,10 @@ void nvda_cancel(SpeechOutput* nvda) {
 }
 
 void speak_deferred(AppState& state) {
-  state.window_shown = true;
+  state.speech.window_shown = true;
   std::vector<std::string> waiting;
-  waiting.swap(state.deferred_speech);
-  if (state.muted || !state.window->is_foreground()) return;
+  waiting.swap(state.speech.deferred);
+  if (state.speech.muted || !state.window->is_foreground()) return;
   for (const std::string& text : waiting) nvda_speak(state.nvda, text);
 }
 

@@ -82,11 +82,12 @@ std::optional<Place> place_of_row(const Area& area, const AreaIndex& index, cons
 
 std::optional<Place> notable_place_nearby(const AppState& state) {
   // The first notable place counts only within the radius.
-  for (std::size_t index :
-       ui::map_index(state).places_within(state.area, Point{state.lat, state.lon}, kNotableRadiusM)) {
+  for (std::size_t index : ui::map_index(state).places_within(
+           state.area, Point{state.walk.lat, state.walk.lon}, kNotableRadiusM)) {
     const Place& place = state.area.places[index];
     if (!is_notable_place(place)) continue;
-    if (haversine_m(state.lat, state.lon, place.point.lat, place.point.lon) <= kNotableRadiusM) return place;
+    if (haversine_m(state.walk.lat, state.walk.lon, place.point.lat, place.point.lon) <= kNotableRadiusM)
+      return place;
     return std::nullopt;
   }
   return std::nullopt;
@@ -95,13 +96,14 @@ std::optional<Place> notable_place_nearby(const AppState& state) {
 }  // namespace
 
 void request_full_address(AppState& state) {
-  if (!is_demo(state.area) && state.request_tx &&
-      !state.request_tx->send(request::LookUpAddress{{state.lat, state.lon}, state.heading})) {
+  if (!is_demo(state.area) && state.requests.tx &&
+      !state.requests.tx->send(
+          request::LookUpAddress{{state.walk.lat, state.walk.lon}, state.walk.heading})) {
     ui::announce(state, "Looking up your full address.");
     return;
   }
-  ui::announce(state, location_summary(state.area, state.lat, state.lon, state.heading, AddressContext{},
-                                       &ui::map_index(state)));
+  ui::announce(state, location_summary(state.area, state.walk.lat, state.walk.lon, state.walk.heading,
+                                       AddressContext{}, &ui::map_index(state)));
 }
 
 std::optional<double> read_degrees(AppState& state, ui::Control edit, double min, double max) {
@@ -143,11 +145,12 @@ std::string arrival_name(const AppState& state, const ListRow& row) {
 }
 
 void describe_location(AppState& state, std::string_view arrived_at) {
-  const std::string compass(compass_name(state.heading));
+  const std::string compass(compass_name(state.walk.heading));
   std::string text;
   if (!arrived_at.empty()) text = "At " + std::string(arrived_at) + ". ";
-  if (area_covers(state.area, state.lat, state.lon)) {
-    const std::string street = current_street_text(state.area, state.lat, state.lon, &map_index(state));
+  if (area_covers(state.area, state.walk.lat, state.walk.lon)) {
+    const std::string street =
+        current_street_text(state.area, state.walk.lat, state.walk.lon, &map_index(state));
     const std::string_view streets = streets_named(street);
     if (!arrived_at.empty() &&
         ((!streets.empty() && name_says_street(arrived_at, streets)) || arrived_at == street)) {
@@ -160,10 +163,10 @@ void describe_location(AppState& state, std::string_view arrived_at) {
     }
   } else {
     text += "Map data not yet available here. Heading " + compass + " at " +
-            counted(format_fixed(state.heading, 0), "degree", "degrees") + ".";
+            counted(format_fixed(state.walk.heading, 0), "degree", "degrees") + ".";
   }
-  if (state.drive) {
-    const explore::DriveState& drive = *state.drive;
+  if (state.drive.car) {
+    const explore::DriveState& drive = *state.drive.car;
     std::string speed;
     if (drive.traffic_speed_cap && *drive.traffic_speed_cap < drive.target_speed_kmh) {
       speed = "held by live traffic to about " + format_fixed(*drive.traffic_speed_cap, 0);
@@ -176,12 +179,12 @@ void describe_location(AppState& state, std::string_view arrived_at) {
   }
   announce(state, text);
   append_transcript(
-      state, std::string(state.muted ? "Speech off" : "Speech on") + " | Step: " +
-                 counted(format_int(explore::step_length_m(state.step_index)), "metre", "metres") + " | " +
-                 state.area.name + " | Heading " +
-                 counted(format_fixed(state.heading, 0), "degree", "degrees") + "; turn " +
-                 counted(format_fixed(state.turn_increment, 0), "degree", "degrees") + ". " +
-                 (state.route ? next_instruction(*state.route) : std::string()));
+      state, std::string(state.speech.muted ? "Speech off" : "Speech on") + " | Step: " +
+                 counted(format_int(explore::step_length_m(state.walk.step_index)), "metre", "metres") +
+                 " | " + state.area.name + " | Heading " +
+                 counted(format_fixed(state.walk.heading, 0), "degree", "degrees") + "; turn " +
+                 counted(format_fixed(state.walk.turn_increment, 0), "degree", "degrees") + ". " +
+                 (state.routes.active ? next_instruction(*state.routes.active) : std::string()));
 }
 
 void request_place_info(AppState& state, bool walk_view) {
@@ -192,13 +195,13 @@ void request_place_info(AppState& state, bool walk_view) {
     if (const std::optional<ListRow> row = selected_destination_row(state)) {
       place = explore::place_of_row(state.area, map_index(state), *row);
     }
-    if (!place && state.screen == Screen::Explore) place = explore::notable_place_nearby(state);
+    if (!place && state.lists.screen == Screen::Explore) place = explore::notable_place_nearby(state);
   }
   if (!place) {
     announce(state, "No described place is selected or nearby.");
     return;
   }
-  if (state.request_in_flight) {
+  if (state.requests.in_flight) {
     announce(state, kRequestRunningTryAgain);
     return;
   }
@@ -207,27 +210,28 @@ void request_place_info(AppState& state, bool walk_view) {
 
 void face_heading(AppState& state) {
   // The next drive step would turn the car back to its road without a word.
-  if (state.drive) {
+  if (state.drive.car) {
     explore::show_heading(state);
     announce(state, explore::kDriveHeadingFollowsRoad);
     return;
   }
-  const std::optional<double> value = explore::read_degrees(state, state.heading_edit, 0.0, 360.0);
+  const std::optional<double> value = explore::read_degrees(state, state.controls.heading_edit, 0.0, 360.0);
   if (!value) return;
-  state.heading = explore::normalized_heading(*value);
-  state.audio->update_listener(state.lat, state.lon, state.heading,
+  state.walk.heading = explore::normalized_heading(*value);
+  state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading,
                                explore::main_window_in_foreground(state));
-  announce(state, "Facing " + std::string(compass_name(state.heading)) + " at " +
-                      counted(format_fixed(state.heading, 0), "degree", "degrees"));
-  state.window->set_focus(state.walk_button);
+  announce(state, "Facing " + std::string(compass_name(state.walk.heading)) + " at " +
+                      counted(format_fixed(state.walk.heading, 0), "degree", "degrees"));
+  state.window->set_focus(state.controls.walk_button);
 }
 
 void apply_turn_increment(AppState& state) {
-  const std::optional<double> value = explore::read_degrees(state, state.turn_edit, 1.0, 180.0);
+  const std::optional<double> value = explore::read_degrees(state, state.controls.turn_edit, 1.0, 180.0);
   if (!value) return;
-  state.turn_increment = *value;
-  announce(state, "Turn increment " + counted(format_fixed(state.turn_increment, 0), "degree", "degrees"));
-  state.window->set_focus(state.walk_button);
+  state.walk.turn_increment = *value;
+  announce(state,
+           "Turn increment " + counted(format_fixed(state.walk.turn_increment, 0), "degree", "degrees"));
+  state.window->set_focus(state.controls.walk_button);
 }
 
 }  // namespace vl::ui

@@ -66,7 +66,7 @@ double seconds_between(Instant from, Instant to) {
 bool at_least_back(Instant then, Instant now, std::chrono::seconds span) { return now - then >= span; }
 
 bool send(AppState& state, WorkerRequest request) {
-  return state.request_tx && !state.request_tx->send(std::move(request));
+  return state.requests.tx && !state.requests.tx->send(std::move(request));
 }
 
 // The speed of the last cruise pair that starts at or before `along_m`, or
@@ -86,21 +86,23 @@ bool recheck_due(const ui::CheckStamp& last, double lat, double lon, Instant now
 }
 
 void send_flow_request(AppState& state, Instant now) {
-  state.last_flow_request = {state.lat, state.lon, now};
-  state.flow_pending = send(
-      state, request::FetchTrafficFlow{Point{state.lat, state.lon}, state.heading, state.drive_generation});
+  state.drive.last_flow_request = {state.walk.lat, state.walk.lon, now};
+  state.drive.flow_pending =
+      send(state, request::FetchTrafficFlow{Point{state.walk.lat, state.walk.lon}, state.walk.heading,
+                                            state.requests.drive_generation});
 }
 
 void send_incidents_request(AppState& state, Instant now) {
-  state.last_incidents_request = {state.lat, state.lon, now};
-  state.incidents_pending =
-      send(state, request::FetchTrafficIncidents{Point{state.lat, state.lon}, state.drive_generation});
+  state.drive.last_incidents_request = {state.walk.lat, state.walk.lon, now};
+  state.drive.incidents_pending = send(
+      state,
+      request::FetchTrafficIncidents{Point{state.walk.lat, state.walk.lon}, state.requests.drive_generation});
 }
 
 void send_drive_address_request(AppState& state, Instant now) {
-  state.last_drive_address_request = {state.lat, state.lon, now};
-  state.drive_address_pending =
-      send(state, request::LookUpDriveAddress{Point{state.lat, state.lon}, state.drive_generation});
+  state.drive.last_address_request = {state.walk.lat, state.walk.lon, now};
+  state.drive.address_pending = send(state, request::LookUpDriveAddress{Point{state.walk.lat, state.walk.lon},
+                                                                        state.requests.drive_generation});
 }
 
 // What a corner allows where the car is: its corner speed 12 m before the
@@ -209,14 +211,14 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
   const AreaIndex& index = drive_area_index(state);
   drive.road_texture = road_class_factor(state.area, pose.lat, pose.lon, &index);
 
-  if (state.traffic_flow &&
-      !flow_segment_matches(state.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
+  if (state.drive.traffic_flow &&
+      !flow_segment_matches(state.drive.traffic_flow->points, pose.lat, pose.lon, pose.bearing)) {
     if (drive.traffic_speed_cap) traffic_text = kTrafficClearedText;
     drive.traffic_speed_cap.reset();
-    state.traffic_flow.reset();
+    state.drive.traffic_flow.reset();
     // So that the periodic request asks for the new road at once.
-    if (state.last_flow_request.at && now - *state.last_flow_request.at >= kStaleFlowRequest) {
-      state.last_flow_request = {};
+    if (state.drive.last_flow_request.at && now - *state.drive.last_flow_request.at >= kStaleFlowRequest) {
+      state.drive.last_flow_request = {};
     }
   }
 
@@ -264,9 +266,11 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
 // The earliest kept map, oldest first, that covers the position takes over
 // when the car leaves the current one.
 void follow_into_earlier_map(AppState& state) {
-  if (!is_valid(Point{state.lat, state.lon}) || area_covers(state.area, state.lat, state.lon)) return;
+  if (!is_valid(Point{state.walk.lat, state.walk.lon}) ||
+      area_covers(state.area, state.walk.lat, state.walk.lon))
+    return;
   auto found = std::find_if(state.previous_areas.begin(), state.previous_areas.end(),
-                            [&](const Area& a) { return area_covers(a, state.lat, state.lon); });
+                            [&](const Area& a) { return area_covers(a, state.walk.lat, state.walk.lon); });
   if (found == state.previous_areas.end()) return;
   Area earlier = std::move(*found);
   state.previous_areas.erase(found);
@@ -274,16 +278,17 @@ void follow_into_earlier_map(AppState& state) {
 }
 
 void send_periodic_requests(AppState& state, Instant now) {
-  if (state.driving.live_traffic && !state.flow_pending &&
-      recheck_due(state.last_flow_request, state.lat, state.lon, now, kFlowRecheck)) {
+  if (state.driving.live_traffic && !state.drive.flow_pending &&
+      recheck_due(state.drive.last_flow_request, state.walk.lat, state.walk.lon, now, kFlowRecheck)) {
     send_flow_request(state, now);
   }
-  if (state.driving.live_traffic && !state.incidents_pending &&
-      recheck_due(state.last_incidents_request, state.lat, state.lon, now, kIncidentsRecheck)) {
+  if (state.driving.live_traffic && !state.drive.incidents_pending &&
+      recheck_due(state.drive.last_incidents_request, state.walk.lat, state.walk.lon, now,
+                  kIncidentsRecheck)) {
     send_incidents_request(state, now);
   }
-  if (!state.drive_address_pending &&
-      recheck_due(state.last_drive_address_request, state.lat, state.lon, now, kDriveAddressRecheck)) {
+  if (!state.drive.address_pending && recheck_due(state.drive.last_address_request, state.walk.lat,
+                                                  state.walk.lon, now, kDriveAddressRecheck)) {
     send_drive_address_request(state, now);
   }
 }
@@ -291,9 +296,9 @@ void send_periodic_requests(AppState& state, Instant now) {
 // While a drive tour is asked for, where the car goes, a point every few
 // metres: its reply is checked against them.
 void note_drive_request_track(AppState& state) {
-  if (!state.drive_request_pending) return;
-  std::vector<Point>& track = state.drive_request_track;
-  const Point here{state.lat, state.lon};
+  if (!state.drive_request.pending) return;
+  std::vector<Point>& track = state.drive_request.track;
+  const Point here{state.walk.lat, state.walk.lon};
   if (!track.empty() && (haversine_m(track.back(), here) < kTrackSpacingM || track.size() >= kLongestTrack))
     return;
   track.push_back(here);
@@ -302,8 +307,9 @@ void note_drive_request_track(AppState& state) {
 // The Heading edit follows the car, rewritten only when its shown degree changes.
 void show_drive_heading(AppState& state) {
   if (!state.window) return;
-  const std::string text = format_fixed(state.heading, 0);
-  if (state.window->text(state.heading_edit) != text) ui::set_control_text(state, state.heading_edit, text);
+  const std::string text = format_fixed(state.walk.heading, 0);
+  if (state.window->text(state.controls.heading_edit) != text)
+    ui::set_control_text(state, state.controls.heading_edit, text);
 }
 
 }  // namespace
@@ -381,7 +387,7 @@ std::optional<SignalAhead> next_signal_ahead(std::span<const Point> crossings, c
 }
 
 const AreaIndex& drive_area_index(AppState& state) {
-  DriveState& drive = *state.drive;
+  DriveState& drive = *state.drive.car;
   if (!drive.area_index || !drive.area_index->indexes(state.area))
     drive.area_index = ui::shared_map_index(state);
   return *drive.area_index;
@@ -400,13 +406,13 @@ double motor_acceleration(double speed_kmh) {
 void begin_drive(AppState& state, Route route, Instant now) {
   // A drive asked for during a drive goes on from where the car is now on
   // the new route, at the car's speed.
-  std::optional<DriveState> running = std::move(state.drive);
-  state.drive.reset();
+  std::optional<DriveState> running = std::move(state.drive.car);
+  state.drive.car.reset();
   double start_m = 0.0;
   if (running) {
-    const RouteProjection p = project_onto_route(route, state.lat, state.lon, 0.0);
+    const RouteProjection p = project_onto_route(route, state.walk.lat, state.walk.lon, 0.0);
     if (!(p.off_route_m <= kDriveJoinLimitM)) {
-      state.drive = std::move(running);
+      state.drive.car = std::move(running);
       ui::announce(state, "The car has left the new route since it was asked for. Request it again.");
       return;
     }
@@ -414,7 +420,7 @@ void begin_drive(AppState& state, Route route, Instant now) {
   } else {
     const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
     const Point& first = route.points.front();
-    if (!(haversine_m(first.lat, first.lon, state.lat, state.lon) <= limit_m)) {
+    if (!(haversine_m(first.lat, first.lon, state.walk.lat, state.walk.lon) <= limit_m)) {
       ui::announce(state, "No drivable road begins near this position.");
       return;
     }
@@ -484,39 +490,39 @@ void begin_drive(AppState& state, Route route, Instant now) {
     drive.paused = running->paused;
   }
   const std::string name = drive.route.name;
-  state.drive = std::move(drive);
+  state.drive.car = std::move(drive);
 
   ui::show_screen(state, ui::Screen::Explore);
-  if (state.window) state.window->set_focus(state.walk_button);
+  if (state.window) state.window->set_focus(state.controls.walk_button);
   ui::announce(state, "Virtual drive to " + name + ", " + format_fixed((length_m - start_m) / 1000.0, 1) +
                           " kilometres. " + opening + " D pauses or resumes; U ends the drive.");
 
-  state.drive_address_pending = false;
-  state.last_drive_address_request = {};
-  state.pending_speech.reset();
+  state.drive.address_pending = false;
+  state.drive.last_address_request = {};
+  state.drive.pending_speech.reset();
   send_drive_address_request(state, now);
 
   // A drive that goes on has its weather already.
   if (!running) ui::request_weather(state, true, true);
 
-  state.last_flow_request = {};
-  state.traffic_flow.reset();
-  state.flow_pending = false;
-  state.flow_failure_announced = false;
+  state.drive.last_flow_request = {};
+  state.drive.traffic_flow.reset();
+  state.drive.flow_pending = false;
+  state.drive.flow_failure_announced = false;
   if (state.driving.live_traffic) send_flow_request(state, now);
 
-  state.incidents_pending = false;
-  state.last_incidents_request = {};
-  state.traffic_incidents.clear();
-  state.incidents_failure_announced = false;
+  state.drive.incidents_pending = false;
+  state.drive.last_incidents_request = {};
+  state.drive.traffic_incidents.clear();
+  state.drive.incidents_failure_announced = false;
   if (state.driving.live_traffic) send_incidents_request(state, now);
 }
 
 void run_drive_step(AppState& state, Instant now) {
   // Every drive begins with a built route; a record without one has nothing
   // to drive along.
-  if (!state.drive || state.drive->route.points.size() < 2) return;
-  DriveState& drive = *state.drive;
+  if (!state.drive.car || state.drive.car->route.points.size() < 2) return;
+  DriveState& drive = *state.drive.car;
 
   const double dt = std::min(seconds_between(drive.tick_clock, now), kLongestStepS);
   drive.tick_clock = now;
@@ -589,27 +595,28 @@ void run_drive_step(AppState& state, Instant now) {
   if (traffic_text) ui::announce(state, *traffic_text);
   if (speed_limit_text) ui::announce(state, *speed_limit_text);
   if (signal_text) ui::announce(state, *signal_text);
-  state.lat = pose.lat;
-  state.lon = pose.lon;
-  state.heading = pose.bearing;
+  state.walk.lat = pose.lat;
+  state.walk.lon = pose.lon;
+  state.walk.heading = pose.bearing;
   show_drive_heading(state);
 
   follow_into_earlier_map(state);
   note_drive_request_track(state);
 
-  state.audio->update_listener(state.lat, state.lon, state.heading, true);
+  state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading, true);
   ui::request_weather(state, false, true);
 
   send_periodic_requests(state, now);
 
   run_drive_speech_stages(state, now);
 
-  if (state.drive && state.drive->travelled_m >= route_length_m(state.drive->route)) finish_drive(state);
+  if (state.drive.car && state.drive.car->travelled_m >= route_length_m(state.drive.car->route))
+    finish_drive(state);
 }
 
 void apply_driving_settings_to_drive(AppState& state) {
-  if (!state.drive) return;
-  DriveState& drive = *state.drive;
+  if (!state.drive.car) return;
+  DriveState& drive = *state.drive.car;
   const double wait_s = state.driving.signal_wait_seconds;
   if (drive.signal_stop && wait_s == 0.0) {
     // A car waiting moves off as after any wait.
@@ -621,8 +628,8 @@ void apply_driving_settings_to_drive(AppState& state) {
   if (!state.driving.live_traffic) {
     const bool capped = drive.traffic_speed_cap.has_value();
     drive.traffic_speed_cap.reset();
-    state.traffic_flow.reset();
-    state.traffic_incidents.clear();
+    state.drive.traffic_flow.reset();
+    state.drive.traffic_incidents.clear();
     if (capped) ui::announce(state, kLiveTrafficOffText);
   }
   // The fallback speeds count from the next step.
@@ -630,10 +637,10 @@ void apply_driving_settings_to_drive(AppState& state) {
 }
 
 void finish_drive(AppState& state) {
-  if (!state.drive) return;
-  const Route& route = state.drive->route;
+  if (!state.drive.car) return;
+  const Route& route = state.drive.car->route;
   const double gap_m = haversine_m(route.points.back(), route.destination);
-  state.drive.reset();
+  state.drive.car.reset();
   ui::save_session(state);
   if (gap_m > kDestinationGapM) {
     ui::announce(state, "Virtual drive complete. The road ends " +
@@ -658,16 +665,18 @@ void start_drive_tour(AppState& state) {
     announce(state, "Virtual drives need a real mapped place. Search for a town first.");
     return;
   }
-  if (state.request_in_flight) {
+  if (state.requests.in_flight) {
     announce(state, kRequestRunningTryAgain);
     return;
   }
-  ++state.drive_generation;
-  submit_request(state, request::PlanDrivingRoute{destination, Point{state.lat, state.lon},
-                                                  state.drive_generation, state.driving.route_preference});
-  state.drive_request_pending = state.request_in_flight;
-  state.drive_request_track.clear();
-  if (state.drive_request_pending && state.drive) state.drive_request_track.push_back({state.lat, state.lon});
+  ++state.requests.drive_generation;
+  submit_request(state,
+                 request::PlanDrivingRoute{destination, Point{state.walk.lat, state.walk.lon},
+                                           state.requests.drive_generation, state.driving.route_preference});
+  state.drive_request.pending = state.requests.in_flight;
+  state.drive_request.track.clear();
+  if (state.drive_request.pending && state.drive.car)
+    state.drive_request.track.push_back({state.walk.lat, state.walk.lon});
 }
 
 }  // namespace vl::ui

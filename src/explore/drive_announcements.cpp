@@ -37,12 +37,12 @@ bool at_least_back(Instant then, Instant now, std::chrono::milliseconds span) { 
 
 // The car is still near where the address was looked up, on the same street.
 bool still_near_address(const AppState& state) {
-  const Point& at = state.pending_speech_at;
-  if (!(haversine_m(at.lat, at.lon, state.lat, state.lon) <= kQueuedAddressNearM)) return false;
+  const Point& at = state.drive.pending_speech_at;
+  if (!(haversine_m(at.lat, at.lon, state.walk.lat, state.walk.lon) <= kQueuedAddressNearM)) return false;
   const AreaIndex& index = ui::map_index(state);
   const std::optional<NearestRoadPoint> then = index.nearest_road_point(state.area, at);
   const std::optional<NearestRoadPoint> now =
-      index.nearest_road_point(state.area, Point{state.lat, state.lon});
+      index.nearest_road_point(state.area, Point{state.walk.lat, state.walk.lon});
   if (!then || !now) return !then && !now;
   return then->road->name == now->road->name;
 }
@@ -93,7 +93,7 @@ bool speak_continuation(AppState& state, DriveState& drive, Instant now) {
   }
   std::string lead = continue_along_route_text();
   if (std::optional<StreetAnnouncement> corner =
-          corner_description(state.area, state.lat, state.lon, &drive_area_index(state))) {
+          corner_description(state.area, state.walk.lat, state.walk.lon, &drive_area_index(state))) {
     if (std::optional<std::string_view> street = strip_on_prefix(corner->text))
       lead = continue_on_text(*street);
   }
@@ -106,8 +106,8 @@ bool speak_continuation(AppState& state, DriveState& drive, Instant now) {
 // even when it cannot be spoken now, so it is never spoken late.
 bool speak_street(AppState& state, DriveState& drive, Instant now, bool spoken) {
   std::optional<StreetAnnouncement> corner;
-  if (area_covers(state.area, state.lat, state.lon))
-    corner = corner_description(state.area, state.lat, state.lon, &drive_area_index(state));
+  if (area_covers(state.area, state.walk.lat, state.walk.lon))
+    corner = corner_description(state.area, state.walk.lat, state.walk.lon, &drive_area_index(state));
   if (!corner) {
     drive.last_street_key.reset();
     return false;
@@ -124,10 +124,10 @@ bool speak_street(AppState& state, DriveState& drive, Instant now, bool spoken) 
 
 // Stage 5: the address of the last drive-address check.
 bool speak_queued_address(AppState& state, DriveState& drive, Instant now) {
-  if (!at_least_back(drive.last_route_speech_at, now, kQueuedAddressQuiet) || !state.pending_speech)
+  if (!at_least_back(drive.last_route_speech_at, now, kQueuedAddressQuiet) || !state.drive.pending_speech)
     return false;
-  std::string text = std::move(*state.pending_speech);
-  state.pending_speech.reset();
+  std::string text = std::move(*state.drive.pending_speech);
+  state.drive.pending_speech.reset();
   if (!still_near_address(state)) return false;
   mark_route_speech(drive, now);
   if (text.starts_with("On ")) drive.last_on_street_at = now;
@@ -139,9 +139,9 @@ bool speak_queued_address(AppState& state, DriveState& drive, Instant now) {
 bool speak_incident(AppState& state, DriveState& drive, Instant now) {
   if (!at_least_back(drive.last_incident_at, now, kIncidentSpacing)) return false;
   const std::optional<IncidentAhead> ahead = nearest_incident_ahead(
-      state.traffic_incidents, drive.route, drive.travelled_m, drive.announced_incidents);
+      state.drive.traffic_incidents, drive.route, drive.travelled_m, drive.announced_incidents);
   if (!ahead) return false;
-  const TrafficIncident& incident = state.traffic_incidents[ahead->index];
+  const TrafficIncident& incident = state.drive.traffic_incidents[ahead->index];
   drive.announced_incidents.insert(incident.id);
   drive.last_incident_at = now;
   ui::announce(state, incident_report_text(incident, ahead->along_m - drive.travelled_m));
@@ -166,21 +166,23 @@ bool speak_place(AppState& state, DriveState& drive, Instant now) {
   const bool describe = !state.driving.google_mode && is_notable_place(place) &&
                         at_least_back(drive.last_description_at, now, kDescriptionSpacing);
   if (describe) drive.last_description_at = now;
-  if (!state.muted && state.audio) {
-    audio::play_poi_cue_toward(*state.audio, place.point.lat, place.point.lon, state.lat, state.lon,
-                               state.heading);
+  if (!state.speech.muted && state.audio) {
+    audio::play_poi_cue_toward(*state.audio, place.point.lat, place.point.lon, state.walk.lat, state.walk.lon,
+                               state.walk.heading);
   }
-  ui::announce(state,
-               "Near " + clock_phrase(state.area.places, *index, state.lat, state.lon, state.heading) + ".");
-  if (describe && state.request_tx) (void)state.request_tx->send(request::DescribePlace{place, true});
+  ui::announce(
+      state, "Near " +
+                 clock_phrase(state.area.places, *index, state.walk.lat, state.walk.lon, state.walk.heading) +
+                 ".");
+  if (describe && state.requests.tx) (void)state.requests.tx->send(request::DescribePlace{place, true});
   return true;
 }
 
 }  // namespace
 
 void run_drive_speech_stages(AppState& state, Instant now) {
-  if (!state.drive) return;
-  DriveState& drive = *state.drive;
+  if (!state.drive.car) return;
+  DriveState& drive = *state.drive.car;
   bool spoken = speak_instruction(state, drive, now);
   if (!spoken) spoken = speak_continuation(state, drive, now);
   if (speak_street(state, drive, now, spoken)) spoken = true;
@@ -192,48 +194,48 @@ void run_drive_speech_stages(AppState& state, Instant now) {
 
 void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant) {
   // Live traffic switched off while the request was out.
-  if (!state.drive || !state.driving.live_traffic) return;
+  if (!state.drive.car || !state.driving.live_traffic) return;
   if (!reply.flow) {
-    if (!state.flow_failure_announced) {
-      state.flow_failure_announced = true;
+    if (!state.drive.flow_failure_announced) {
+      state.drive.flow_failure_announced = true;
       ui::announce(state, flow_failure_text(reply.flow.error()));
     }
     return;
   }
-  DriveState& drive = *state.drive;
+  DriveState& drive = *state.drive.car;
   TrafficFlowSegment segment = std::move(reply.flow).value();
   if (!flow_segment_matches(segment.points, reply.point.lat, reply.point.lon, reply.heading)) {
     if (drive.traffic_speed_cap) ui::announce(state, kTrafficClearedText);
     drive.traffic_speed_cap.reset();
-    state.traffic_flow.reset();
+    state.drive.traffic_flow.reset();
     return;
   }
-  const FlowOutcome outcome = flow_outcome(state.traffic_flow, segment);
+  const FlowOutcome outcome = flow_outcome(state.drive.traffic_flow, segment);
   if (outcome.closure) drive.paused = true;
   drive.traffic_speed_cap = outcome.speed_cap;
   if (outcome.speech) ui::announce(state, *outcome.speech);
-  state.traffic_flow = std::move(segment);
+  state.drive.traffic_flow = std::move(segment);
   ui::append_transcript(state, kFlowSourceLine);
 }
 
 void apply_drive_traffic_incidents(AppState& state, reply::TrafficIncidents reply, Instant) {
   if (!state.driving.live_traffic) return;
   if (!reply.incidents) {
-    if (!state.incidents_failure_announced) {
-      state.incidents_failure_announced = true;
+    if (!state.drive.incidents_failure_announced) {
+      state.drive.incidents_failure_announced = true;
       ui::announce(state, incidents_failure_text(reply.incidents.error()));
     }
     return;
   }
-  state.traffic_incidents = std::move(reply.incidents).value();
+  state.drive.traffic_incidents = std::move(reply.incidents).value();
 }
 
 void apply_drive_address(AppState& state, reply::DriveAddress reply, Instant) {
   // A failed lookup is not spoken: the street line stands in for the address.
   const AddressContext address = reply.address ? std::move(reply.address).value() : AddressContext{};
   if (state.driving.google_mode && !address.street.empty()) state.area.google_street = address.street;
-  state.pending_speech = drive_address_text(state.area, reply.point, address, &ui::map_index(state));
-  state.pending_speech_at = reply.point;
+  state.drive.pending_speech = drive_address_text(state.area, reply.point, address, &ui::map_index(state));
+  state.drive.pending_speech_at = reply.point;
 }
 
 }  // namespace vl::explore

@@ -82,26 +82,27 @@ std::int8_t cabin_indicator(const Route& route, double travelled_m, double speed
 }
 
 void publish_drive_cabin_sound(AppState& state) {
-  if (!state.driving.ev_audio || state.muted) {
+  if (!state.driving.ev_audio || state.speech.muted) {
     if (state.audio->cabin_playing()) state.audio->stop_cabin();
     return;
   }
-  const DriveState& drive = *state.drive;
+  const DriveState& drive = *state.drive.car;
   audio::CabinAudioParams p;
   p.speed_kmh = static_cast<float>(drive.speed_kmh);
   p.acceleration = static_cast<float>(drive.acceleration);
   p.texture_level = static_cast<float>(drive.road_texture);
   const AreaIndex& index = drive_area_index(state);
-  p.road_roughness = static_cast<float>(cabin_road_roughness(state.area, state.lat, state.lon, &index));
+  p.road_roughness =
+      static_cast<float>(cabin_road_roughness(state.area, state.walk.lat, state.walk.lon, &index));
   p.volume = static_cast<float>(state.driving.ev_volume / 100.0);
-  if (state.last_weather) {
-    p.wind_speed = static_cast<float>(state.last_weather->wind_speed_kmh);
-    p.wind_direction = static_cast<float>(state.last_weather->wind_direction_deg -
+  if (state.weather.report) {
+    p.wind_speed = static_cast<float>(state.weather.report->wind_speed_kmh);
+    p.wind_direction = static_cast<float>(state.weather.report->wind_direction_deg -
                                           point_at_distance(drive.route, drive.travelled_m).bearing);
-    p.precipitation_mm = static_cast<float>(state.last_weather->precipitation_mm);
+    p.precipitation_mm = static_cast<float>(state.weather.report->precipitation_mm);
   }
-  p.traffic_density =
-      static_cast<float>(cabin_traffic_density(state.area, state.traffic_flow, state.lat, state.lon, &index));
+  p.traffic_density = static_cast<float>(
+      cabin_traffic_density(state.area, state.drive.traffic_flow, state.walk.lat, state.walk.lon, &index));
   p.indicator = cabin_indicator(drive.route, drive.travelled_m, drive.speed_kmh);
   p.audible = 1;
   state.audio->update_cabin_audio(p);

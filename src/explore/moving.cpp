@@ -55,12 +55,13 @@ std::string place_key(const Place& place) {
 // any; a phrase is made only for a place whose name begins the part.
 std::optional<std::size_t> place_of_phrase(const AppState& state, const std::string& part) {
   const Area& area = state.area;
-  const LocalFrame frame(Point{state.lat, state.lon});
+  const LocalFrame frame(Point{state.walk.lat, state.walk.lon});
   std::optional<std::pair<double, std::size_t>> best;
   for (std::size_t index = 0; index < area.places.size(); ++index) {
     const Place& place = area.places[index];
     if (!part.starts_with(place.name) || part.compare(place.name.size(), 2, ", ") != 0) continue;
-    if (clock_phrase(area.places, index, state.lat, state.lon, state.heading) != part) continue;
+    if (clock_phrase(area.places, index, state.walk.lat, state.walk.lon, state.walk.heading) != part)
+      continue;
     const std::pair<double, std::size_t> keyed{frame.distance_m(place.point.lat, place.point.lon), index};
     if (!best || nearer_in_order(keyed, *best)) best = keyed;
   }
@@ -77,11 +78,11 @@ void play_cue_for_parts(AppState& state, const std::vector<std::string>& parts) 
         return p.kind == "crossing" && p.point.lat == place.point.lat && p.point.lon == place.point.lon;
       });
       if (crossing_here) {
-        audio::play_crossing_cue_toward(*state.audio, place.point.lat, place.point.lon, state.lat, state.lon,
-                                        state.heading);
+        audio::play_crossing_cue_toward(*state.audio, place.point.lat, place.point.lon, state.walk.lat,
+                                        state.walk.lon, state.walk.heading);
       } else {
-        audio::play_poi_cue_toward(*state.audio, place.point.lat, place.point.lon, state.lat, state.lon,
-                                   state.heading);
+        audio::play_poi_cue_toward(*state.audio, place.point.lat, place.point.lon, state.walk.lat,
+                                   state.walk.lon, state.walk.heading);
       }
       return;
     }
@@ -89,18 +90,19 @@ void play_cue_for_parts(AppState& state, const std::vector<std::string>& parts) 
 }
 
 void google_street_refresh(AppState& state, Instant now) {
-  if (!state.driving.google_mode || state.drive || state.google_refresh_pending) return;
-  ui::CheckStamp& stamp = state.last_street_check;
+  if (!state.driving.google_mode || state.drive.car || state.requests.google_refresh_pending) return;
+  ui::CheckStamp& stamp = state.requests.last_street_check;
   if (stamp.at) {
-    if (haversine_m(stamp.lat, stamp.lon, state.lat, state.lon) < 100.0) return;
+    if (haversine_m(stamp.lat, stamp.lon, state.walk.lat, state.walk.lon) < 100.0) return;
     if (now - *stamp.at < 20s) return;
   }
-  stamp = {state.lat, state.lon, now};
+  stamp = {state.walk.lat, state.walk.lon, now};
   bool sent = false;
-  if (state.request_tx) {
-    sent = !state.request_tx->send(request::LookUpStreet{{state.lat, state.lon}, state.area_generation});
+  if (state.requests.tx) {
+    sent = !state.requests.tx->send(
+        request::LookUpStreet{{state.walk.lat, state.walk.lon}, state.requests.area_generation});
   }
-  state.google_refresh_pending = sent;
+  state.requests.google_refresh_pending = sent;
 }
 
 }  // namespace
@@ -130,11 +132,12 @@ bool move_and_answer(AppState& state, double lat, double lon, double heading, In
   bool spoke = false;
   if (!move_position(state, lat, lon, heading, now, true, &spoke)) return false;
   if (spoke) return true;
-  if (area_covers(state.area, state.lat, state.lon)) {
-    ui::announce(state, current_street_text(state.area, state.lat, state.lon, &ui::map_index(state)) + ".");
+  if (area_covers(state.area, state.walk.lat, state.walk.lon)) {
+    ui::announce(
+        state, current_street_text(state.area, state.walk.lat, state.walk.lon, &ui::map_index(state)) + ".");
   } else {
     ui::announce(state, kOutsideMap);
-    state.walk_announcer.outside_map_said = true;
+    state.walk.announcer.outside_map_said = true;
   }
   return true;
 }
@@ -144,8 +147,8 @@ bool jump_to(AppState& state, double lat, double lon, double heading) {
 }
 
 void restart_walk_speech(AppState& state, Instant now) {
-  WalkAnnouncer& announcer = state.walk_announcer;
-  reset_walk_announcer(announcer, state.area, state.lat, state.lon, now, &ui::map_index(state));
+  WalkAnnouncer& announcer = state.walk.announcer;
+  reset_walk_announcer(announcer, state.area, state.walk.lat, state.walk.lon, now, &ui::map_index(state));
   // What a jump or a load has not said is still to be heard.
   announcer.announced_keys.clear();
 }
@@ -156,13 +159,13 @@ void say_arrival(AppState& state, std::string_view arrived_at) {
   const std::optional<std::string> notice = route_progress_text(state, true);
   ui::describe_location(state, arrived_at);
   // The description says so off the map; a step there need not repeat it.
-  if (!area_covers(state.area, state.lat, state.lon)) state.walk_announcer.outside_map_said = true;
+  if (!area_covers(state.area, state.walk.lat, state.walk.lon)) state.walk.announcer.outside_map_said = true;
   if (!arrived_at.empty()) {
     const Area& area = state.area;
     for (std::size_t i :
-         ui::map_index(state).places_within(area, Point{state.lat, state.lon}, kArrivalNameM)) {
+         ui::map_index(state).places_within(area, Point{state.walk.lat, state.walk.lon}, kArrivalNameM)) {
       const Place& place = area.places[i];
-      if (place.name == arrived_at) state.walk_announcer.announced_keys[place_key(place)] = place.point;
+      if (place.name == arrived_at) state.walk.announcer.announced_keys[place_key(place)] = place.point;
     }
   }
   if (notice) ui::announce(state, *notice);
@@ -170,7 +173,8 @@ void say_arrival(AppState& state, std::string_view arrived_at) {
 
 std::string place_name_here(const AppState& state) {
   const Area& area = state.area;
-  for (std::size_t i : ui::map_index(state).places_within(area, Point{state.lat, state.lon}, kPlaceHereM)) {
+  for (std::size_t i :
+       ui::map_index(state).places_within(area, Point{state.walk.lat, state.walk.lon}, kPlaceHereM)) {
     const Place& place = area.places[i];
     if (place.kind != "address" && place.kind != "crossing" && !place.name.empty()) return place.name;
   }
@@ -190,17 +194,19 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
                  "Edge of the fictional demo. Ctrl+F loads a real place with automatic map downloads.");
     return false;
   }
-  if (state.drive) {
-    state.drive.reset();
+  if (state.drive.car) {
+    state.drive.car.reset();
     ui::announce(state, "Virtual drive ended. Exploring from this position.");
   }
-  state.undo_history.push_back({state.lat, state.lon, state.heading});
-  if (state.undo_history.size() > kMaxUndoEntries) state.undo_history.erase(state.undo_history.begin());
+  state.walk.undo_history.push_back({state.walk.lat, state.walk.lon, state.walk.heading});
+  if (state.walk.undo_history.size() > kMaxUndoEntries)
+    state.walk.undo_history.erase(state.walk.undo_history.begin());
 
-  state.lat = lat;
-  state.lon = lon;
-  state.heading = normalized_heading(heading);
-  state.audio->update_listener(state.lat, state.lon, state.heading, main_window_in_foreground(state));
+  state.walk.lat = lat;
+  state.walk.lon = lon;
+  state.walk.heading = normalized_heading(heading);
+  state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading,
+                               main_window_in_foreground(state));
 
   if (!area_covers(state.area, lat, lon)) {
     auto found = std::find_if(state.previous_areas.begin(), state.previous_areas.end(),
@@ -227,11 +233,11 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
 }  // namespace
 
 bool update_after_move(AppState& state, Instant now) {
-  WalkAnnouncer& memory = state.walk_announcer;
+  WalkAnnouncer& memory = state.walk.announcer;
   const Area& area = state.area;
   const AreaIndex& index = ui::map_index(state);
-  const double lat = state.lat;
-  const double lon = state.lon;
+  const double lat = state.walk.lat;
+  const double lon = state.walk.lon;
   std::vector<std::string> parts;
   // A route notice is the move's whole speech: what it leaves unsaid stays
   // unheard, for a later move to say.
@@ -274,7 +280,7 @@ bool update_after_move(AppState& state, Instant now) {
       if (memory.announced_keys.contains(key)) continue;
       const bool crossing = place.kind == "crossing";
       if (!crossing && !places_allowed) continue;
-      parts.push_back(clock_phrase(area.places, candidates[i], lat, lon, state.heading));
+      parts.push_back(clock_phrase(area.places, candidates[i], lat, lon, state.walk.heading));
       memory.announced_keys[key] = place.point;
       if (!crossing) {
         memory.last_place_time = now;
@@ -304,7 +310,7 @@ bool update_after_move(AppState& state, Instant now) {
     return true;
   }
   if (parts.empty()) return false;
-  if (!state.muted && main_window_in_foreground(state)) play_cue_for_parts(state, parts);
+  if (!state.speech.muted && main_window_in_foreground(state)) play_cue_for_parts(state, parts);
   std::string text;
   for (const std::string& part : parts) {
     if (!text.empty()) text += ". ";
@@ -341,11 +347,11 @@ void reset_walk_announcer(WalkAnnouncer& announcer, const Area& area, double lat
 }
 
 void play_movement_cue(AppState& state, Instant now) {
-  if (!state.muted && at_least_ago(state.last_movement_cue, now, kResumeQuiet) &&
+  if (!state.speech.muted && at_least_ago(state.walk.last_movement_cue, now, kResumeQuiet) &&
       main_window_in_foreground(state)) {
     state.audio->play_cue_at_angle(audio::Clip::ResumeCue, 0.0);
   }
-  state.last_movement_cue = now;
+  state.walk.last_movement_cue = now;
 }
 
 void keep_previous_area(AppState& state, Area area) {
@@ -375,7 +381,7 @@ double normalized_heading(double degrees) {
 }
 
 void show_heading(AppState& state) {
-  ui::set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
+  ui::set_control_text(state, state.controls.heading_edit, format_fixed(state.walk.heading, 0));
 }
 
 Point point_ahead_350m(double lat, double lon, double heading) {
@@ -388,12 +394,12 @@ namespace {
 
 double map_check_trigger_m(const AppState& state) {
   const Area& area = state.area;
-  if (state.driving.google_mode) return state.drive ? area.radius - 500.0 : 550.0;
+  if (state.driving.google_mode) return state.drive.car ? area.radius - 500.0 : 550.0;
   return area.radius - 450.0;
 }
 
 bool short_of_map_check(const AppState& state) {
-  return haversine_m(state.area.center.lat, state.area.center.lon, state.lat, state.lon) <
+  return haversine_m(state.area.center.lat, state.area.center.lon, state.walk.lat, state.walk.lon) <
          map_check_trigger_m(state);
 }
 
@@ -404,26 +410,28 @@ namespace {
 enum class MapCheck { NotSent, Sent, BeyondRange, WorkerStopped };
 
 MapCheck send_map_check(AppState& state, bool forced, Instant now) {
-  if (is_demo(state.area) || state.map_request_pending) return MapCheck::NotSent;
+  if (is_demo(state.area) || state.requests.map_request_pending) return MapCheck::NotSent;
   const Area& area = state.area;
   const bool no_map = ui::holds_no_map(area, state.driving.google_mode);
   if (!forced) {
     // Without a map the edge is everywhere, but Google is asked only near
     // the edge, and the neighbourhood load of a source change comes first.
     const bool at_once = no_map && !state.driving.google_mode;
-    if (at_once ? state.request_in_flight : short_of_map_check(state)) return MapCheck::NotSent;
-    const auto spacing = state.map_download_failed ? 60s : 10s;
-    if (state.last_map_request && now - *state.last_map_request < spacing) return MapCheck::NotSent;
+    if (at_once ? state.requests.in_flight : short_of_map_check(state)) return MapCheck::NotSent;
+    const auto spacing = state.requests.map_download_failed ? 60s : 10s;
+    if (state.requests.last_map_request && now - *state.requests.last_map_request < spacing)
+      return MapCheck::NotSent;
   }
-  Point point{state.lat, state.lon};
-  if (!no_map && area_covers(area, state.lat, state.lon)) {
-    point = point_ahead_350m(state.lat, state.lon, state.heading);
+  Point point{state.walk.lat, state.walk.lon};
+  if (!no_map && area_covers(area, state.walk.lat, state.walk.lon)) {
+    point = point_ahead_350m(state.walk.lat, state.walk.lon, state.walk.heading);
   }
   if (!valid_position(point.lat, point.lon)) return MapCheck::BeyondRange;
-  if (!state.request_tx || state.request_tx->send(request::LoadCoverage{point, state.area_generation}))
+  if (!state.requests.tx ||
+      state.requests.tx->send(request::LoadCoverage{point, state.requests.area_generation}))
     return MapCheck::WorkerStopped;
-  state.map_request_pending = true;
-  state.last_map_request = now;
+  state.requests.map_request_pending = true;
+  state.requests.last_map_request = now;
   return MapCheck::Sent;
 }
 
@@ -436,13 +444,13 @@ void check_map_now(AppState& state, Instant now) {
     ui::announce(state, "The fictional demo has no map downloads. Ctrl+F loads a real place.");
     return;
   }
-  if (state.map_request_pending) {
+  if (state.requests.map_request_pending) {
     ui::announce(state, "A map check is already under way.");
     return;
   }
   // Well inside a map of the current version there is nothing to fetch.
   if (state.area.version >= 9 && !ui::holds_no_map(state.area, state.driving.google_mode) &&
-      area_covers(state.area, state.lat, state.lon) && short_of_map_check(state)) {
+      area_covers(state.area, state.walk.lat, state.walk.lon) && short_of_map_check(state)) {
     ui::announce(state, "The map here is current.");
     return;
   }
@@ -450,7 +458,7 @@ void check_map_now(AppState& state, Instant now) {
     case MapCheck::Sent:
       // Its reply is said whatever it brings, even after an automatic
       // check that failed.
-      state.map_check_asked = true;
+      state.requests.map_check_asked = true;
       ui::announce(state, "Checking the map for your position.");
       return;
     case MapCheck::BeyondRange:
@@ -471,8 +479,8 @@ void check_map_now(AppState& state, Instant now) {
 namespace vl::ui {
 
 void reset_walk_announcer(AppState& state) {
-  explore::reset_walk_announcer(state.walk_announcer, state.area, state.lat, state.lon, state.clock->now(),
-                                &map_index(state));
+  explore::reset_walk_announcer(state.walk.announcer, state.area, state.walk.lat, state.walk.lon,
+                                state.clock->now(), &map_index(state));
 }
 
 bool map_needs_check(const AppState& state) {

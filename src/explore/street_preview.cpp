@@ -241,13 +241,13 @@ std::string road_choice_label(const RoadChoice& choice) {
 
 void take_road_choice(AppState& state) {
   const std::optional<std::size_t> i = ui::selected_row_index(state);
-  if (!i || *i >= state.road_choices.size()) {
+  if (!i || *i >= state.lists.road_choices.size()) {
     ui::announce(state, ui::kChooseRoadFirst);
     return;
   }
-  const RoadChoice choice = state.road_choices[*i];
+  const RoadChoice choice = state.lists.road_choices[*i];
   // The landing is said whole below, so the move leaves out its street.
-  WalkAnnouncer& memory = state.walk_announcer;
+  WalkAnnouncer& memory = state.walk.announcer;
   const std::optional<std::string> street_said = memory.announced_street_key;
   const std::optional<StreetAnnouncement> street =
       corner_description(state.area, choice.target_lat, choice.target_lon, &ui::map_index(state));
@@ -269,32 +269,35 @@ void open_street_preview(AppState& state) {
     announce(state, explore::kStreetPreviewGoogle);
     return;
   }
-  state.road_choices = explore::road_choices_at(state.area, state.lat, state.lon, &map_index(state));
-  if (state.road_choices.empty()) {
+  state.lists.road_choices =
+      explore::road_choices_at(state.area, state.walk.lat, state.walk.lon, &map_index(state));
+  if (state.lists.road_choices.empty()) {
     show_screen(state, Screen::Explore);
-    state.window->set_focus(state.walk_button);
+    state.window->set_focus(state.controls.walk_button);
     announce(state, explore::kNoDecisionPoint);
     return;
   }
   std::vector<ListRow> rows;
-  for (const explore::RoadChoice& choice : state.road_choices) {
+  for (const explore::RoadChoice& choice : state.lists.road_choices) {
     rows.push_back({explore::road_choice_label(choice), choice.target_lat, choice.target_lon,
                     explore::road_end_name(choice)});
   }
-  state.list_rows = std::move(rows);
-  state.list_page = 0;
-  state.list_kind = ListKind::RoadChoices;
+  state.lists.rows = std::move(rows);
+  state.lists.page = 0;
+  state.lists.kind = ListKind::RoadChoices;
   show_screen(state, Screen::StreetPreview);
   fill_list(state);
-  state.window->set_focus(state.places_list);
-  const explore::RoadChoice& first = state.road_choices.front();
-  announce(state,
-           "Street preview: " + counted(state.road_choices.size(), "road choice", "road choices") +
-               " at the nearest decision point, " +
-               counted(format_fixed(haversine_m(state.lat, state.lon, first.origin_lat, first.origin_lon), 0),
-                       "metre", "metres") +
-               " away. Up and Down browse; Page Up and Down change pages; Enter moves to the next "
-               "decision point; Escape returns to free walking.");
+  state.window->set_focus(state.controls.places_list);
+  const explore::RoadChoice& first = state.lists.road_choices.front();
+  announce(
+      state,
+      "Street preview: " + counted(state.lists.road_choices.size(), "road choice", "road choices") +
+          " at the nearest decision point, " +
+          counted(format_fixed(
+                      haversine_m(state.walk.lat, state.walk.lon, first.origin_lat, first.origin_lon), 0),
+                  "metre", "metres") +
+          " away. Up and Down browse; Page Up and Down change pages; Enter moves to the next "
+          "decision point; Escape returns to free walking.");
 }
 
 }  // namespace vl::ui

@@ -51,7 +51,7 @@ std::string lower_first(std::string text) {
 }
 
 std::string step_text(const AppState& state) {
-  return "Step " + counted(format_int(step_length_m(state.step_index)), "metre", "metres");
+  return "Step " + counted(format_int(step_length_m(state.walk.step_index)), "metre", "metres");
 }
 
 struct BeaconTarget {
@@ -65,15 +65,16 @@ std::optional<BeaconTarget> beacon_target_of(const AppState& state) {
   if (const std::optional<ui::ListRow> row = ui::selected_destination_row(state)) {
     return BeaconTarget{row->destination_name(), {row->lat, row->lon}};
   }
-  if (state.drive) return BeaconTarget{state.drive->route.name, state.drive->route.destination};
-  if (state.route) return BeaconTarget{state.route->route.name, state.route->route.destination};
+  if (state.drive.car) return BeaconTarget{state.drive.car->route.name, state.drive.car->route.destination};
+  if (state.routes.active)
+    return BeaconTarget{state.routes.active->route.name, state.routes.active->route.destination};
   return std::nullopt;
 }
 
 // The target as seen from here and now: a list row's own distance is the
 // one from where the list was made.
 std::string beacon_target_text(const AppState& state, const BeaconTarget& target) {
-  return target.name + ", " + seen_from(state.lat, state.lon, state.heading, target.position);
+  return target.name + ", " + seen_from(state.walk.lat, state.walk.lon, state.walk.heading, target.position);
 }
 
 }  // namespace
@@ -89,28 +90,30 @@ Point step_destination(double lat, double lon, double direction_deg, double leng
 
 void change_step_length(AppState& state, int delta) {
   if (delta > 0) {
-    state.step_index = std::min<std::uint64_t>(state.step_index + 1, kStepLengthsM.size() - 1);
+    state.walk.step_index = std::min<std::uint64_t>(state.walk.step_index + 1, kStepLengthsM.size() - 1);
   } else {
-    state.step_index = state.step_index == 0 ? 0 : std::min<std::uint64_t>(state.step_index - 1, 5);
+    state.walk.step_index =
+        state.walk.step_index == 0 ? 0 : std::min<std::uint64_t>(state.walk.step_index - 1, 5);
   }
   ui::announce(state, step_text(state));
 }
 
 void step(AppState& state, double direction_deg, double new_heading, Instant now) {
   play_movement_cue(state, now);
-  const Point to = step_destination(state.lat, state.lon, direction_deg, step_length_m(state.step_index));
+  const Point to =
+      step_destination(state.walk.lat, state.walk.lon, direction_deg, step_length_m(state.walk.step_index));
   move_to(state, to.lat, to.lon, new_heading, now);
 }
 
 void turn(AppState& state, double degrees) {
   // The next drive step would turn the car back to its road without a word.
-  if (state.drive) {
+  if (state.drive.car) {
     ui::announce(state, kDriveHeadingFollowsRoad);
     return;
   }
-  const double heading = normalized_heading(state.heading + degrees);
-  state.heading = heading;
-  state.audio->update_listener(state.lat, state.lon, heading, main_window_in_foreground(state));
+  const double heading = normalized_heading(state.walk.heading + degrees);
+  state.walk.heading = heading;
+  state.audio->update_listener(state.walk.lat, state.walk.lon, heading, main_window_in_foreground(state));
   show_heading(state);
   ui::announce(state, std::string(degrees < 0.0 ? "Left " : "Right ") +
                           counted(format_fixed(std::fabs(degrees), 0), "degree", "degrees") + ". Facing " +
@@ -121,7 +124,7 @@ void turn(AppState& state, double degrees) {
 void snap_to_street(AppState& state, Instant now) {
   // Strictly within the next number up is at most the limit.
   const std::optional<NearestRoadPoint> nearest = ui::map_index(state).nearest_road_point_within(
-      state.area, Point{state.lat, state.lon}, std::nextafter(kSnapLimitM, kSnapLimitM * 2.0));
+      state.area, Point{state.walk.lat, state.walk.lon}, std::nextafter(kSnapLimitM, kSnapLimitM * 2.0));
   if (!nearest) {
     const bool any_street = std::any_of(state.area.roads.begin(), state.area.roads.end(),
                                         [](const Road& road) { return road.points.size() >= 2; });
@@ -140,12 +143,12 @@ void snap_to_street(AppState& state, Instant now) {
     return;
   }
   // The snap's own sentence says the street; the move's would repeat it.
-  std::optional<std::string> said = state.walk_announcer.announced_street_key;
+  std::optional<std::string> said = state.walk.announcer.announced_street_key;
   if (std::optional<StreetAnnouncement> here =
           corner_description(state.area, nearest->lat, nearest->lon, &index))
-    state.walk_announcer.announced_street_key = here->key;
-  if (!move_to(state, nearest->lat, nearest->lon, state.heading, now)) {
-    state.walk_announcer.announced_street_key = std::move(said);
+    state.walk.announcer.announced_street_key = here->key;
+  if (!move_to(state, nearest->lat, nearest->lon, state.walk.heading, now)) {
+    state.walk.announcer.announced_street_key = std::move(said);
     return;
   }
   ui::announce(state, street + ", " + counted(format_fixed(nearest->distance_m, 0), "metre", "metres") +
@@ -216,7 +219,7 @@ bool add_bookmark(AppState& state, const Bookmark& place, bool map_kept, bool in
 }  // namespace
 
 void save_bookmark(AppState& state, bool in_saved_places, std::function<void(AppState&)> saved) {
-  const Point here{state.lat, state.lon};
+  const Point here{state.walk.lat, state.walk.lon};
   std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
   const std::string area_file = area_cache_name("v9", here);
   // `file` is the area file that holds the map; the one named by the
@@ -308,8 +311,8 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
 }
 
 void toggle_mute(AppState& state) {
-  state.muted = !state.muted;
-  if (state.muted) {
+  state.speech.muted = !state.speech.muted;
+  if (state.speech.muted) {
     ui::nvda_cancel(state.nvda);
     state.audio->stop_cues();
     // The last words before the silence, or the user never learns of it.
@@ -320,22 +323,22 @@ void toggle_mute(AppState& state) {
 }
 
 void undo_move(AppState& state, Instant now) {
-  if (state.undo_history.empty()) {
+  if (state.walk.undo_history.empty()) {
     ui::announce(state, "No earlier position.");
     return;
   }
   // The next drive step would otherwise carry the restored position away.
-  if (state.drive) {
-    state.drive.reset();
+  if (state.drive.car) {
+    state.drive.car.reset();
     ui::announce(state, "Virtual drive ended. Exploring from this position.");
   }
-  const UndoEntry entry = state.undo_history.back();
-  state.undo_history.pop_back();
-  state.lat = entry.lat;
-  state.lon = entry.lon;
-  state.heading = entry.heading;
+  const UndoEntry entry = state.walk.undo_history.back();
+  state.walk.undo_history.pop_back();
+  state.walk.lat = entry.lat;
+  state.walk.lon = entry.lon;
+  state.walk.heading = entry.heading;
   // Progress and notices start again from the restored position.
-  if (state.route) state.route = new_active_route(state.route->route);
+  if (state.routes.active) state.routes.active = new_active_route(state.routes.active->route);
   // Face would otherwise turn back to the heading that was undone.
   show_heading(state);
   restart_walk_speech(state, now);
@@ -345,14 +348,14 @@ void undo_move(AppState& state, Instant now) {
 
 void end_or_cancel(AppState& state) {
   // The reply of a drive tour still loading is dropped when it comes.
-  const bool drive_request = state.drive_request_pending;
+  const bool drive_request = state.drive_request.pending;
   if (drive_request) {
-    ++state.drive_generation;
-    state.drive_request_pending = false;
-    state.drive_request_track.clear();
+    ++state.requests.drive_generation;
+    state.drive_request.pending = false;
+    state.drive_request.track.clear();
   }
-  if (state.drive) {
-    state.drive.reset();
+  if (state.drive.car) {
+    state.drive.car.reset();
     ui::save_session(state);
     ui::announce(state, std::string(drive_request ? "Drive request cancelled. " : "") +
                             "Virtual drive ended. You can explore from here.");
@@ -362,16 +365,17 @@ void end_or_cancel(AppState& state) {
     ui::announce(state, "Drive request cancelled.");
     return;
   }
-  const bool had_route = state.route.has_value();
+  const bool had_route = state.routes.active.has_value();
   // The reply of a walking route still being calculated is dropped when it
   // comes: the generation below outdates it.
-  const bool route_request = std::exchange(state.walking_route_pending, false);
+  const bool route_request = std::exchange(state.routes.pending, false);
   const std::optional<Point> beacon = state.audio->beacon_position();
-  if (state.route && beacon && *beacon == state.route->route.destination) state.audio->stop_cues();
+  if (state.routes.active && beacon && *beacon == state.routes.active->route.destination)
+    state.audio->stop_cues();
   drop_walking_route(state);
-  ++state.route_generation;
+  ++state.requests.route_generation;
   ui::show_screen(state, ui::Screen::Explore);
-  state.window->set_focus(state.walk_button);
+  state.window->set_focus(state.controls.walk_button);
   if (route_request) {
     ui::announce(state, had_route ? "Walking route request cancelled. Route cancelled."
                                   : "Walking route request cancelled.");
@@ -381,11 +385,11 @@ void end_or_cancel(AppState& state) {
 }
 
 void follow_route(AppState& state, Instant now) {
-  if (state.drive) {
+  if (state.drive.car) {
     ui::announce(state, "F follows walking routes; the virtual drive moves by itself.");
     return;
   }
-  if (!state.route) {
+  if (!state.routes.active) {
     ui::announce(state, "No active route. Ctrl+D finds a destination.");
     return;
   }
@@ -393,29 +397,29 @@ void follow_route(AppState& state, Instant now) {
     ui::announce(state, "This walking route is complete. U cancels it.");
     return;
   }
-  const RoutePose pose =
-      follow_route_step(*state.route, state.lat, state.lon, step_length_m(state.step_index));
+  const RoutePose pose = follow_route_step(*state.routes.active, state.walk.lat, state.walk.lon,
+                                           step_length_m(state.walk.step_index));
   play_movement_cue(state, now);
   // The move's update looks for the walker where F put him: past a U-turn he
   // stands on both passes, nearer the old progress on the pass behind.
-  const double progress = state.route->progress_m;
-  state.route->progress_m = pose.along_m;
-  if (!move_to(state, pose.lat, pose.lon, pose.bearing, now) && state.route)
-    state.route->progress_m = progress;
+  const double progress = state.routes.active->progress_m;
+  state.routes.active->progress_m = pose.along_m;
+  if (!move_to(state, pose.lat, pose.lon, pose.bearing, now) && state.routes.active)
+    state.routes.active->progress_m = progress;
 }
 
 void pause_drive(AppState& state, Instant now) {
-  if (!state.drive && state.drive_request_pending) {
+  if (!state.drive.car && state.drive_request.pending) {
     ui::announce(state, "The drive route is still loading. U cancels it.");
     return;
   }
-  if (!state.drive) {
+  if (!state.drive.car) {
     ui::announce(state, "Select a destination in a place or search list, then choose Drive tour.");
     return;
   }
-  state.drive->paused = !state.drive->paused;
-  state.drive->tick_clock = now;
-  ui::announce(state, state.drive->paused ? "Virtual drive paused." : "Virtual drive resumed.");
+  state.drive.car->paused = !state.drive.car->paused;
+  state.drive.car->tick_clock = now;
+  ui::announce(state, state.drive.car->paused ? "Virtual drive paused." : "Virtual drive resumed.");
 }
 
 // The labels of the ten nearest places, address points left out.
@@ -423,10 +427,10 @@ std::string nearest_places_text(const AppState& state) {
   // Only the ten spoken are labelled: a label asks for the nearest road.
   const AreaIndex& index = ui::map_index(state);
   const std::vector<std::size_t> nearest =
-      index.nearest_places(state.area, Point{state.lat, state.lon}, kNearestPlacesCount,
+      index.nearest_places(state.area, Point{state.walk.lat, state.walk.lon}, kNearestPlacesCount,
                            [&](std::size_t i) { return state.area.places[i].kind != "address"; });
   const std::vector<ui::ListRow> rows =
-      ui::place_rows(nearest, state.area, state.lat, state.lon, state.heading, &index);
+      ui::place_rows(nearest, state.area, state.walk.lat, state.walk.lon, state.walk.heading, &index);
   if (rows.empty()) return "No nearby places.";
   std::string text;
   for (std::size_t i = 0; i < rows.size() && i < kNearestPlacesCount; ++i) {
@@ -437,7 +441,7 @@ std::string nearest_places_text(const AppState& state) {
 }
 
 void toggle_beacon(AppState& state) {
-  if (state.muted) {
+  if (state.speech.muted) {
     ui::announce_through_mute(state, kSoundMuted);
     return;
   }
@@ -457,7 +461,7 @@ void toggle_beacon(AppState& state) {
                  beacon_target_text(state, *target) + ". No audio output device available for a beacon.");
     return;
   }
-  if (state.audio->toggle_beacon(target->position, {state.lat, state.lon}, state.heading)) {
+  if (state.audio->toggle_beacon(target->position, {state.walk.lat, state.walk.lon}, state.walk.heading)) {
     ui::announce(state,
                  "Audio beacon on: " + beacon_target_text(state, *target) + ". Press K again to stop.");
   } else {

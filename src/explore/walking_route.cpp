@@ -43,19 +43,20 @@ constexpr std::string_view kNoDemoStreet = "No demo street";
 constexpr std::string_view kAlreadyThere = "You are already at the destination's street access point.";
 
 std::string clock_words(const AppState& state, const Point& target) {
-  return counted(format_fixed(haversine_m(state.lat, state.lon, target.lat, target.lon), 0), "metre",
-                 "metres") +
-         " away at " + format_uint(clock_hour(state.lat, state.lon, state.heading, target)) + " o'clock";
+  return counted(format_fixed(haversine_m(state.walk.lat, state.walk.lon, target.lat, target.lon), 0),
+                 "metre", "metres") +
+         " away at " + format_uint(clock_hour(state.walk.lat, state.walk.lon, state.walk.heading, target)) +
+         " o'clock";
 }
 
 // Before the walker first reaches the route: where it begins.
 std::string route_start_text(const AppState& state) {
-  return "The route starts " + clock_words(state, state.route->route.points.front()) + ".";
+  return "The route starts " + clock_words(state, state.routes.active->route.points.front()) + ".";
 }
 
 // After the arrival, away from the route's end: the destination itself.
 std::string destination_text(const AppState& state) {
-  const Route& route = state.route->route;
+  const Route& route = state.routes.active->route;
   return route.name + ": " + clock_words(state, route.destination) + ".";
 }
 
@@ -64,8 +65,8 @@ std::string destination_text(const AppState& state) {
 // has changed; every other move speaks as without a route.
 std::optional<std::string> guidance_notice(const AppState& state, ActiveRoute& active, const Point& target,
                                            std::string text) {
-  const unsigned hour = clock_hour(state.lat, state.lon, state.heading, target);
-  const bool near = haversine_m(state.lat, state.lon, target.lat, target.lon) <= kGuidanceNearM;
+  const unsigned hour = clock_hour(state.walk.lat, state.walk.lon, state.walk.heading, target);
+  const bool near = haversine_m(state.walk.lat, state.walk.lon, target.lat, target.lon) <= kGuidanceNearM;
   if (active.guidance_said && active.guidance_said->first == hour && (active.guidance_said->second || !near))
     return std::nullopt;
   active.guidance_said = std::pair{hour, near};
@@ -73,8 +74,8 @@ std::optional<std::string> guidance_notice(const AppState& state, ActiveRoute& a
 }
 
 bool away_from_route_end(const AppState& state) {
-  const Point& last = state.route->route.points.back();
-  return haversine_m(state.lat, state.lon, last.lat, last.lon) > kArrivalEndM;
+  const Point& last = state.routes.active->route.points.back();
+  return haversine_m(state.walk.lat, state.walk.lon, last.lat, last.lon) > kArrivalEndM;
 }
 
 // The walk view has the keys: the Virtual walk button has the focus.
@@ -135,7 +136,8 @@ Result<Route> demo_walking_route(const AppState& state, const RouteDestination& 
   if (!area_covers(area, target.lat, target.lon)) {
     return make_error(std::string(kOutsideDemo));
   }
-  const std::optional<NearestRoadPoint> start = nearest_road_point(area.roads, state.lat, state.lon);
+  const std::optional<NearestRoadPoint> start =
+      nearest_road_point(area.roads, state.walk.lat, state.walk.lon);
   const std::optional<NearestRoadPoint> end = nearest_road_point(area.roads, target.lat, target.lon);
   if (!start || !end) return make_error(std::string(kNoDemoStreet));
 
@@ -174,16 +176,17 @@ Result<Route> demo_walking_route(const AppState& state, const RouteDestination& 
 }
 
 void plan_walking_route(AppState& state, RouteDestination destination) {
-  if (state.request_in_flight) {
+  if (state.requests.in_flight) {
     ui::announce(state, ui::kRequestRunningTryAgain);
     return;
   }
-  ++state.route_generation;
-  state.route_asked_from_walk = asked_from_walk_view(state);
+  ++state.requests.route_generation;
+  state.routes.asked_from_walk = asked_from_walk_view(state);
   if (!is_demo(state.area)) {
-    ui::submit_request(state, request::PlanWalkingRoute{std::move(destination), Point{state.lat, state.lon},
-                                                        state.route_generation});
-    state.walking_route_pending = state.request_in_flight;
+    ui::submit_request(
+        state, request::PlanWalkingRoute{std::move(destination), Point{state.walk.lat, state.walk.lon},
+                                         state.requests.route_generation});
+    state.routes.pending = state.requests.in_flight;
     return;
   }
   Result<Route> route = demo_walking_route(state, destination);
@@ -195,30 +198,30 @@ void plan_walking_route(AppState& state, RouteDestination destination) {
 }
 
 void accept_walking_route(AppState& state, Route route) {
-  state.drive.reset();
+  state.drive.car.reset();
   state.audio->stop_cues();
   const std::string first = route.maneuvers.empty() ? std::string() : route.maneuvers.front().text;
   const std::string summary =
       "Walking route to " + route.name + ": " +
       counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ". Route starts " +
-      counted(format_fixed(route.points.empty()
-                               ? 0.0
-                               : haversine_m(state.lat, state.lon, route.points[0].lat, route.points[0].lon),
+      counted(format_fixed(route.points.empty() ? 0.0
+                                                : haversine_m(state.walk.lat, state.walk.lon,
+                                                              route.points[0].lat, route.points[0].lon),
                            0),
               "metre", "metres") +
       " away. " + first +
       ". F advances along it; W walks in your chosen heading; T reads the next instruction." +
-      (state.route_asked_from_walk ? "" : " Escape returns to walking.");
+      (state.routes.asked_from_walk ? "" : " Escape returns to walking.");
   ActiveRoute active = new_active_route(std::move(route));
-  const RouteProjection start = project_onto_route(active.route, state.lat, state.lon, 0.0);
+  const RouteProjection start = project_onto_route(active.route, state.walk.lat, state.walk.lon, 0.0);
   active.progress_m = start.along_m;
   active.joined = start.off_route_m <= kOffRouteM;
-  state.route = std::move(active);
+  state.routes.active = std::move(active);
   // Asked for from the walk view, the keys stay with the walk; the Route
   // button shows the directions.
-  if (state.route_asked_from_walk) {
+  if (state.routes.asked_from_walk) {
     ui::show_screen(state, ui::Screen::Explore);
-    state.window->set_focus(state.walk_button);
+    state.window->set_focus(state.controls.walk_button);
   } else {
     show_route_directions(state);
   }
@@ -226,25 +229,26 @@ void accept_walking_route(AppState& state, Route route) {
   ui::save_session(state);
 }
 
-void drop_walking_route(AppState& state) { state.route.reset(); }
+void drop_walking_route(AppState& state) { state.routes.active.reset(); }
 
 void show_route_directions(AppState& state) {
-  state.directions_page = 0;
+  state.lists.directions_page = 0;
   ui::show_screen(state, ui::Screen::RouteDirections);
   fill_directions(state);
-  state.window->set_focus(state.directions_list);
+  state.window->set_focus(state.controls.directions_list);
 }
 
 std::optional<std::string> route_progress_text(AppState& state, bool jump) {
   // A route read back from a reply's JSON form is taken as written, and
   // may lack the points every built route has.
-  if (!state.route || state.route->route.points.empty()) return std::nullopt;
-  ActiveRoute& active = *state.route;
+  if (!state.routes.active || state.routes.active->route.points.empty()) return std::nullopt;
+  ActiveRoute& active = *state.routes.active;
   const Route& route = active.route;
   // A jump lands on the destination itself, where steps would have passed
   // the route's end first.
   if (jump && !active.arrived &&
-      haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon) <= kArrivalGapM) {
+      haversine_m(state.walk.lat, state.walk.lon, route.destination.lat, route.destination.lon) <=
+          kArrivalGapM) {
     active.joined = true;
     active.off_route = false;
     active.progress_m = route_length_m(route);
@@ -253,7 +257,7 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
     active.guidance_said.reset();
     return "Arrived at " + route.name + ".";
   }
-  const RouteProjection p = project_onto_route(route, state.lat, state.lon, active.progress_m);
+  const RouteProjection p = project_onto_route(route, state.walk.lat, state.walk.lon, active.progress_m);
   const bool on_route = p.off_route_m <= kOffRouteM;
   if (!active.joined) {
     if (!on_route) return guidance_notice(state, active, route.points.front(), route_start_text(state));
@@ -265,7 +269,8 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
     // walks back along the route.
     const bool back_along = on_route && route_length_m(route) - p.along_m > kArrivalEndM;
     if (!back_along) {
-      const double gap = haversine_m(state.lat, state.lon, route.destination.lat, route.destination.lon);
+      const double gap =
+          haversine_m(state.walk.lat, state.walk.lon, route.destination.lat, route.destination.lon);
       // Once arrived, the destination is said again only after the walker
       // has left it.
       if (active.at_destination) {
@@ -294,7 +299,7 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
   active.progress_m = p.along_m;
   const Point& last = route.points.back();
   if (route_length_m(route) - p.along_m <= kArrivalAlongM &&
-      haversine_m(state.lat, state.lon, last.lat, last.lon) <= kArrivalEndM) {
+      haversine_m(state.walk.lat, state.walk.lon, last.lat, last.lon) <= kArrivalEndM) {
     active.arrived = true;
     active.at_destination = true;
     active.guidance_said.reset();
@@ -305,47 +310,48 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
 }
 
 std::string route_instruction_text(AppState& state) {
-  const ActiveRoute& active = *state.route;
+  const ActiveRoute& active = *state.routes.active;
   if (active.route.points.empty()) return next_instruction(active);
   if (!active.joined &&
-      project_onto_route(active.route, state.lat, state.lon, active.progress_m).off_route_m > kOffRouteM)
+      project_onto_route(active.route, state.walk.lat, state.walk.lon, active.progress_m).off_route_m >
+          kOffRouteM)
     return route_start_text(state);
   if (active.arrived && away_from_route_end(state)) {
     const Point& place = active.route.destination;
-    if (haversine_m(state.lat, state.lon, place.lat, place.lon) <= kArrivalGapM)
+    if (haversine_m(state.walk.lat, state.walk.lon, place.lat, place.lon) <= kArrivalGapM)
       return "Arrived at " + active.route.name + ".";
     return destination_text(state);
   }
   return next_instruction(active);
 }
 
-bool walking_route_done(const AppState& state) { return state.route && state.route->arrived; }
+bool walking_route_done(const AppState& state) { return state.routes.active && state.routes.active->arrived; }
 
 std::size_t directions_count(const AppState& state) {
-  return state.route ? state.route->route.maneuvers.size() : 0;
+  return state.routes.active ? state.routes.active->route.maneuvers.size() : 0;
 }
 
 void fill_directions(AppState& state) {
-  if (!state.route) return;
-  const Route& route = state.route->route;
+  if (!state.routes.active) return;
+  const Route& route = state.routes.active->route;
   const std::size_t n = route.maneuvers.size();
   const std::size_t pages = ui::page_count(n);
-  state.directions_page = std::min<std::uint64_t>(state.directions_page, pages - 1);
-  const std::size_t first = static_cast<std::size_t>(state.directions_page) * ui::kRowsPerPage;
+  state.lists.directions_page = std::min<std::uint64_t>(state.lists.directions_page, pages - 1);
+  const std::size_t first = static_cast<std::size_t>(state.lists.directions_page) * ui::kRowsPerPage;
   const std::size_t end = std::min(n, first + ui::kRowsPerPage);
-  ui::set_control_text(state, state.route_label,
+  ui::set_control_text(state, state.controls.route_label,
                        "Route to " + route.name + ": " +
                            counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ", " +
                            counted(format_uint(n), "instruction", "instructions") + "; page " +
-                           format_uint(state.directions_page + 1) + " of " + format_uint(pages));
+                           format_uint(state.lists.directions_page + 1) + " of " + format_uint(pages));
   ui::UiWindow& window = *state.window;
-  window.list_reset(state.directions_list);
+  window.list_reset(state.controls.directions_list);
   for (std::size_t i = first; i < end; ++i) {
-    window.list_add(state.directions_list, format_uint(i + 1) + ". " + route.maneuvers[i].text);
+    window.list_add(state.controls.directions_list, format_uint(i + 1) + ". " + route.maneuvers[i].text);
   }
-  if (end > first) window.set_list_selection(state.directions_list, 0);
-  window.set_enabled(state.previous_page_button, state.directions_page > 0);
-  window.set_enabled(state.next_page_button, state.directions_page + 1 < pages);
+  if (end > first) window.set_list_selection(state.controls.directions_list, 0);
+  window.set_enabled(state.controls.previous_page_button, state.lists.directions_page > 0);
+  window.set_enabled(state.controls.next_page_button, state.lists.directions_page + 1 < pages);
 }
 
 }  // namespace vl::explore

@@ -120,25 +120,25 @@ void switch_map_source(AppState& state) {
   // The position stays; the route, the drive, the earlier maps and the undo
   // history belonged to the old source.
   std::optional<Point> destination;
-  if (state.drive) {
-    destination = state.drive->route.destination;
-  } else if (state.route) {
-    destination = state.route->route.destination;
+  if (state.drive.car) {
+    destination = state.drive.car->route.destination;
+  } else if (state.routes.active) {
+    destination = state.routes.active->route.destination;
   }
-  const char* ended = state.drive   ? "Virtual drive ended for the new map source."
-                      : state.route ? "Route ended for the new map source."
-                                    : nullptr;
+  const char* ended = state.drive.car       ? "Virtual drive ended for the new map source."
+                      : state.routes.active ? "Route ended for the new map source."
+                                            : nullptr;
   if (destination && state.audio->beacon_position() == destination) state.audio->stop_cues();
-  state.route.reset();
-  state.drive.reset();
+  state.routes.active.reset();
+  state.drive.car.reset();
   state.previous_areas.clear();
-  state.undo_history.clear();
-  const Point here{state.lat, state.lon};
+  state.walk.undo_history.clear();
+  const Point here{state.walk.lat, state.walk.lon};
   state.area = state.driving.google_mode ? google_placeholder_area(here) : osm_placeholder_area(here);
   reset_walk_announcer(state);
-  set_control_text(state, state.map_credits_label,
+  set_control_text(state, state.controls.map_credits_label,
                    state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
-  set_control_text(state, state.service_credits_label,
+  set_control_text(state, state.controls.service_credits_label,
                    state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
   if (ended) announce(state, ended);
   request_source_neighborhood(state, state.driving.google_mode);
@@ -148,7 +148,7 @@ void change_option(AppState& state, int step) {
   const std::optional<std::size_t> row = selected_row_index(state);
   if (!row) return;
   if (*row == kMapSourceRow) {
-    if (state.request_in_flight) {
+    if (state.requests.in_flight) {
       announce(state, kWaitBeforeMapSource);
       return;
     }
@@ -165,8 +165,8 @@ void change_option(AppState& state, int step) {
   }
 
   fill_list(state);
-  state.window->set_list_selection(state.places_list, static_cast<int>(*row % kRowsPerPage));
-  state.window->set_focus(state.places_list);
+  state.window->set_list_selection(state.controls.places_list, static_cast<int>(*row % kRowsPerPage));
+  state.window->set_focus(state.controls.places_list);
 
   if (Status saved = save_driving_settings(state.driving); !saved) {
     announce(state, not_saved_sentence("The options change", kDrivingSettingsFile, saved.error()));

@@ -63,7 +63,7 @@ void fetch_pc_location(ReplySender replies, std::unique_ptr<PendingPcLocation> p
 }
 
 void request_pc_location(AppState& state) {
-  if (!state.pc_location || !state.reply_tx) {
+  if (!state.pc_location || !state.requests.reply_tx) {
     announce(state, pc_location_failure(kPcLocationUnreachable, ""));
     return;
   }
@@ -74,7 +74,8 @@ void request_pc_location(AppState& state) {
   }
   announce(state, kPcLocationStarted);
   // Nothing waits for the thread: it ends once its one reply is sent.
-  std::thread(fetch_pc_location, *state.reply_tx, std::move(pending).value(), Point{state.lat, state.lon})
+  std::thread(fetch_pc_location, *state.requests.reply_tx, std::move(pending).value(),
+              Point{state.walk.lat, state.walk.lon})
       .detach();
 }
 

@@ -36,9 +36,9 @@ bool crossing_at(const Area& area, double lat, double lon) {
 }
 
 void show_rows(AppState& state, ListKind kind, std::vector<ListRow> rows) {
-  state.list_kind = kind;
-  state.list_rows = std::move(rows);
-  state.list_page = 0;
+  state.lists.kind = kind;
+  state.lists.rows = std::move(rows);
+  state.lists.page = 0;
   fill_list(state);
 }
 
@@ -121,9 +121,10 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
 
 void preview_selected_place(AppState& state, double lat, double lon) {
   if (crossing_at(state.area, lat, lon)) {
-    audio::play_crossing_cue_toward(*state.audio, lat, lon, state.lat, state.lon, state.heading);
+    audio::play_crossing_cue_toward(*state.audio, lat, lon, state.walk.lat, state.walk.lon,
+                                    state.walk.heading);
   } else {
-    audio::play_poi_cue_toward(*state.audio, lat, lon, state.lat, state.lon, state.heading);
+    audio::play_poi_cue_toward(*state.audio, lat, lon, state.walk.lat, state.walk.lon, state.walk.heading);
   }
 }
 
@@ -139,7 +140,7 @@ std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unread
     for (Bookmark& place : *file.places)
       rows.push_back(
           {std::move(place.name), place.point.lat, place.point.lon, {}, std::move(place.area_file)});
-    rows = rows_told_apart(std::move(rows), Point{state.lat, state.lon});
+    rows = rows_told_apart(std::move(rows), Point{state.walk.lat, state.walk.lon});
   } else if (!file.missing && unreadable != nullptr) {
     *unreadable = failure_sentence(
         "Your saved places could not be read: ", file.places.error(),
@@ -153,112 +154,114 @@ std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unread
 }  // namespace
 
 void show_saved_places(AppState& state) {
-  state.destination_search = false;
-  state.list_kind = ListKind::SearchResults;
+  state.search.destination = false;
+  state.lists.kind = ListKind::SearchResults;
   std::string unreadable;
-  state.list_rows = saved_place_rows(state, &unreadable);
-  state.list_page = 0;
+  state.lists.rows = saved_place_rows(state, &unreadable);
+  state.lists.page = 0;
   show_screen(state, Screen::SavedPlaces);
   fill_list(state);
-  state.window->set_focus(state.places_list);
+  state.window->set_focus(state.controls.places_list);
   if (!unreadable.empty()) {
     announce(state, unreadable);
     return;
   }
-  announce(state, counted(state.list_rows.size(), "saved place", "saved places") +
+  announce(state, counted(state.lists.rows.size(), "saved place", "saved places") +
                       ". Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves "
                       "your current position.");
 }
 
 void refresh_saved_places(AppState& state) {
-  state.list_rows = saved_place_rows(state);
-  if (state.list_rows.empty()) return fill_list(state);
-  const std::size_t last = state.list_rows.size() - 1;
-  state.list_page = last / kRowsPerPage;
+  state.lists.rows = saved_place_rows(state);
+  if (state.lists.rows.empty()) return fill_list(state);
+  const std::size_t last = state.lists.rows.size() - 1;
+  state.lists.page = last / kRowsPerPage;
   fill_list(state);
-  state.window->set_list_selection(state.places_list, static_cast<int>(last % kRowsPerPage));
+  state.window->set_list_selection(state.controls.places_list, static_cast<int>(last % kRowsPerPage));
 }
 
 void show_categories(AppState& state) {
   // Back from a category's places, its row is selected again.
   const std::optional<std::string> from =
-      state.list_kind == ListKind::CategoryPlaces ? std::optional(state.category_word) : std::nullopt;
+      state.lists.kind == ListKind::CategoryPlaces ? std::optional(state.lists.category_word) : std::nullopt;
   show_screen(state, Screen::NearbyPlaces);
-  state.categories.clear();
-  for (const CategoryRow& row : map_category_rows(state)) state.categories.emplace_back(row.word);
-  state.list_kind = ListKind::Categories;
-  state.list_rows.clear();
-  const auto found =
-      from ? std::find(state.categories.begin(), state.categories.end(), *from) : state.categories.end();
-  const std::size_t index =
-      found == state.categories.end() ? 0 : static_cast<std::size_t>(found - state.categories.begin());
-  state.list_page = index / kRowsPerPage;
+  state.lists.categories.clear();
+  for (const CategoryRow& row : map_category_rows(state)) state.lists.categories.emplace_back(row.word);
+  state.lists.kind = ListKind::Categories;
+  state.lists.rows.clear();
+  const auto found = from ? std::find(state.lists.categories.begin(), state.lists.categories.end(), *from)
+                          : state.lists.categories.end();
+  const std::size_t index = found == state.lists.categories.end()
+                                ? 0
+                                : static_cast<std::size_t>(found - state.lists.categories.begin());
+  state.lists.page = index / kRowsPerPage;
   fill_list(state);
-  if (index > 0) state.window->set_list_selection(state.places_list, static_cast<int>(index % kRowsPerPage));
-  state.window->set_focus(state.places_list);
+  if (index > 0)
+    state.window->set_list_selection(state.controls.places_list, static_cast<int>(index % kRowsPerPage));
+  state.window->set_focus(state.controls.places_list);
   announce(state, "Categories. Use Up and Down across pages, then Enter to open a list of places.");
 }
 
 void show_category_places(AppState& state) {
-  if (state.list_kind != ListKind::Categories) return;
+  if (state.lists.kind != ListKind::Categories) return;
   const std::optional<std::size_t> selected = selected_row_index(state);
   if (!selected) return;
-  const std::string word = state.categories[*selected];
-  state.category_word = word;
+  const std::string word = state.lists.categories[*selected];
+  state.lists.category_word = word;
   show_screen(state, Screen::NearbyPlaces);
 
   show_rows(state, ListKind::CategoryPlaces,
-            category_place_rows(state.area, word, state.lat, state.lon, state.heading, map_index(state),
-                                std::move(state.list_rows)));
-  state.window->set_focus(state.places_list);
-  announce(state, word + ": " + places_text(state.list_rows.size()) +
+            category_place_rows(state.area, word, state.walk.lat, state.walk.lon, state.walk.heading,
+                                map_index(state), std::move(state.lists.rows)));
+  state.window->set_focus(state.controls.places_list);
+  announce(state, word + ": " + places_text(state.lists.rows.size()) +
                       ", nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes.");
-  if (!state.muted && state.window->is_foreground() && !state.list_rows.empty()) {
-    preview_selected_place(state, state.list_rows.front().lat, state.list_rows.front().lon);
+  if (!state.speech.muted && state.window->is_foreground() && !state.lists.rows.empty()) {
+    preview_selected_place(state, state.lists.rows.front().lat, state.lists.rows.front().lon);
   }
 }
 
 void show_all_pois(AppState& state) {
-  state.list_kind = ListKind::AllPois;
-  state.list_rows = all_place_rows(state.area, state.lat, state.lon, state.heading, map_index(state),
-                                   std::move(state.list_rows));
-  state.list_page = 0;
+  state.lists.kind = ListKind::AllPois;
+  state.lists.rows = all_place_rows(state.area, state.walk.lat, state.walk.lon, state.walk.heading,
+                                    map_index(state), std::move(state.lists.rows));
+  state.lists.page = 0;
   show_screen(state, Screen::NearbyPlaces);
   fill_list(state);
-  state.window->set_focus(state.places_list);
-  announce(state, "All POIs: " + places_text(state.list_rows.size()) +
+  state.window->set_focus(state.controls.places_list);
+  announce(state, "All POIs: " + places_text(state.lists.rows.size()) +
                       ", nearest first. Up and Down browse across pages; Enter jumps; Ctrl+Enter or G "
                       "routes. Backspace returns to walking.");
 }
 
 void show_directional_places(AppState& state, bool ahead) {
-  state.directional_ahead = ahead;
+  state.lists.directional_ahead = ahead;
   show_screen(state, Screen::NearbyPlaces);
   const AreaIndex& area_index = map_index(state);
-  const std::vector<std::size_t> kept =
-      directional_place_indices(state.area, state.lat, state.lon, state.heading, ahead, &area_index);
+  const std::vector<std::size_t> kept = directional_place_indices(state.area, state.walk.lat, state.walk.lon,
+                                                                  state.walk.heading, ahead, &area_index);
   show_rows(state, ListKind::DirectionalPlaces,
-            place_rows(kept, state.area, state.lat, state.lon, state.heading, &area_index));
+            place_rows(kept, state.area, state.walk.lat, state.walk.lon, state.walk.heading, &area_index));
   const std::string title = ahead ? "Ahead of me" : "Around me";
   // The empty list has the focus too, so that Backspace goes back to
   // walking rather than undoing a step.
-  state.window->set_focus(state.places_list);
-  if (state.list_rows.empty()) {
+  state.window->set_focus(state.controls.places_list);
+  if (state.lists.rows.empty()) {
     announce(state, title + (ahead ? ": Nothing named ahead. Turn to face another way, or try Around me; "
                                      "Nearby lists every mapped feature. Backspace returns to walking."
                                    : ": Nothing named nearby. Nearby lists every mapped feature. Backspace "
                                      "returns to walking."));
     return;
   }
-  announce(state, title + ": " + places_text(state.list_rows.size()) +
+  announce(state, title + ": " + places_text(state.lists.rows.size()) +
                       ". Use Up and Down to explore across pages; Enter jumps; Ctrl+Enter routes. "
                       "Backspace returns to walking.");
 }
 
 void preview_selected_row(AppState& state) {
-  if (!is_place_list(state.list_kind) || state.muted) return;
+  if (!is_place_list(state.lists.kind) || state.speech.muted) return;
   if (const std::optional<std::size_t> i = selected_row_index(state)) {
-    const ListRow& row = state.list_rows[*i];
+    const ListRow& row = state.lists.rows[*i];
     preview_selected_place(state, row.lat, row.lon);
   }
 }

@@ -16,7 +16,7 @@
 namespace vl::ui {
 
 void open_route_screen(AppState& state) {
-  if (!state.route) {
+  if (!state.routes.active) {
     open_search(state, true);
     announce(state, "Search for a route destination.");
     return;
@@ -25,7 +25,7 @@ void open_route_screen(AppState& state) {
 }
 
 void route_to_selection(AppState& state) {
-  if (state.list_kind == ListKind::Categories) {
+  if (state.lists.kind == ListKind::Categories) {
     show_category_places(state);
     return;
   }
@@ -38,8 +38,9 @@ void route_to_selection(AppState& state) {
 }
 
 void project_route_progress(AppState& state) {
-  if (!state.route) return;
-  state.route->progress_m = project_onto_route(state.route->route, state.lat, state.lon, 0.0).along_m;
+  if (!state.routes.active) return;
+  state.routes.active->progress_m =
+      project_onto_route(state.routes.active->route, state.walk.lat, state.walk.lon, 0.0).along_m;
 }
 
 }  // namespace vl::ui

@@ -99,25 +99,25 @@ std::string search_row_name(const ListRow& row) {
 
 void open_search(AppState& state, bool destination) {
   // An answer of the other purpose goes on waiting until a new search.
-  if (state.waiting_search_results && state.sent_search_destination == destination) {
-    std::vector<SearchResult> waiting = std::move(*state.waiting_search_results);
-    state.waiting_search_results.reset();
-    state.destination_search = destination;
+  if (state.search.waiting_results && state.search.sent_destination == destination) {
+    std::vector<SearchResult> waiting = std::move(*state.search.waiting_results);
+    state.search.waiting_results.reset();
+    state.search.destination = destination;
     show_search_results(state, std::move(waiting));
     return;
   }
-  state.destination_search = destination;
-  state.list_kind = ListKind::SearchResults;
-  state.list_rows.clear();
-  state.list_page = 0;
+  state.search.destination = destination;
+  state.lists.kind = ListKind::SearchResults;
+  state.lists.rows.clear();
+  state.lists.page = 0;
   show_screen(state, Screen::Search);
   fill_list(state);
-  state.window->set_focus(state.search_edit);
-  state.window->select_all(state.search_edit);
+  state.window->set_focus(state.controls.search_edit);
+  state.window->select_all(state.controls.search_edit);
 }
 
 void submit_search(AppState& state) {
-  std::string text = state.window->text(state.search_edit);
+  std::string text = state.window->text(state.controls.search_edit);
   if (is_blank_query(text)) {
     announce(state, kEmptySearchText);
     return;
@@ -127,28 +127,28 @@ void submit_search(AppState& state) {
     show_search_results(state, std::move(mapped));
     return;
   }
-  state.waiting_search_results.reset();
-  state.sent_search_destination = state.destination_search;
-  submit_request(state, request::SearchPlaces{std::move(text), Point{state.lat, state.lon}});
+  state.search.waiting_results.reset();
+  state.search.sent_destination = state.search.destination;
+  submit_request(state, request::SearchPlaces{std::move(text), Point{state.walk.lat, state.walk.lon}});
 }
 
 void search_results_arrived(AppState& state, std::vector<SearchResult> results) {
-  if (state.screen == Screen::Search) {
+  if (state.lists.screen == Screen::Search) {
     show_search_results(state, std::move(results));
     return;
   }
-  announce(state, search_ready_text(results.size(), state.sent_search_destination));
-  if (!results.empty()) state.waiting_search_results = std::move(results);
+  announce(state, search_ready_text(results.size(), state.search.sent_destination));
+  if (!results.empty()) state.search.waiting_results = std::move(results);
 }
 
 void show_search_results(AppState& state, std::vector<SearchResult> results) {
   show_screen(state, Screen::Search);
-  state.list_kind = ListKind::SearchResults;
-  state.list_rows = search_rows(std::move(results), Point{state.lat, state.lon});
-  state.list_page = 0;
+  state.lists.kind = ListKind::SearchResults;
+  state.lists.rows = search_rows(std::move(results), Point{state.walk.lat, state.walk.lon});
+  state.lists.page = 0;
   fill_list(state);
-  if (!state.list_rows.empty()) state.window->set_focus(state.places_list);
-  announce(state, search_results_text(state.list_rows.size(), state.destination_search));
+  if (!state.lists.rows.empty()) state.window->set_focus(state.controls.places_list);
+  announce(state, search_results_text(state.lists.rows.size(), state.search.destination));
 }
 
 }  // namespace vl::ui

@@ -24,7 +24,7 @@ namespace {
 
 void to_explore(AppState& state) {
   show_screen(state, Screen::Explore);
-  state.window->set_focus(state.walk_button);
+  state.window->set_focus(state.controls.walk_button);
 }
 
 void fix_the_map(AppState& state) {
@@ -38,11 +38,11 @@ void fix_the_map(AppState& state) {
 }
 
 void open_options(AppState& state) {
-  state.list_kind = ListKind::Options;
-  state.list_page = 0;
+  state.lists.kind = ListKind::Options;
+  state.lists.page = 0;
   show_screen(state, Screen::Options);
   fill_list(state);
-  state.window->set_focus(state.places_list);
+  state.window->set_focus(state.controls.places_list);
   announce(state, kOptionsIntro);
 }
 
@@ -87,16 +87,17 @@ bool run_action(AppState& state, const Action& a) {
     case ActionKind::MyLocation:
       show_screen(state, Screen::Explore);
       describe_location(state);
-      state.window->set_focus(state.walk_button);
+      state.window->set_focus(state.controls.walk_button);
       break;
     case ActionKind::BackToExplore:
       to_explore(state);
       break;
     case ActionKind::ChangePage: {
-      const std::uint64_t list_before = state.list_page;
-      const std::uint64_t directions_before = state.directions_page;
+      const std::uint64_t list_before = state.lists.page;
+      const std::uint64_t directions_before = state.lists.directions_page;
       change_page(state, a.delta, a.flag);
-      const bool changed = state.list_page != list_before || state.directions_page != directions_before;
+      const bool changed =
+          state.lists.page != list_before || state.lists.directions_page != directions_before;
       if (a.only_if_page_changed && !changed) return false;
       break;
     }
@@ -104,7 +105,7 @@ bool run_action(AppState& state, const Action& a) {
       route_to_selection(state);
       break;
     case ActionKind::NextTabStop:
-      state.window->focus_next_tab_stop(state.transcript_edit, a.flag);
+      state.window->focus_next_tab_stop(state.controls.transcript_edit, a.flag);
       break;
     case ActionKind::SubmitSearch:
       submit_search(state);
@@ -169,10 +170,10 @@ bool run_action(AppState& state, const Action& a) {
 bool handle_key_down(AppState& state, const KeyEvent& key) {
   KeyContext context;
   context.focus = routing_focus(state.window->focus());
-  context.screen = state.screen;
-  context.list_kind = state.list_kind;
-  context.destination_search = state.destination_search;
-  if (context.focus == state.places_list || context.focus == state.directions_list) {
+  context.screen = state.lists.screen;
+  context.list_kind = state.lists.kind;
+  context.destination_search = state.search.destination;
+  if (context.focus == state.controls.places_list || context.focus == state.controls.directions_list) {
     context.list_selection = state.window->list_selection(*context.focus);
     context.list_count = state.window->list_count(*context.focus);
   }
@@ -180,7 +181,7 @@ bool handle_key_down(AppState& state, const KeyEvent& key) {
 }
 
 void handle_command(AppState& state, int control_id, int notification) {
-  run_action(state, command_action(control_id, notification, {state.list_kind, state.muted}));
+  run_action(state, command_action(control_id, notification, {state.lists.kind, state.speech.muted}));
 }
 
 }  // namespace vl::ui

@@ -21,15 +21,15 @@
 namespace vl::ui {
 
 void change_page(AppState& state, int delta, bool select_last) {
-  const bool directions = state.screen == Screen::RouteDirections;
+  const bool directions = state.lists.screen == Screen::RouteDirections;
   const std::size_t n = directions ? explore::directions_count(state) : list_row_count(state);
-  std::uint64_t& page = directions ? state.directions_page : state.list_page;
+  std::uint64_t& page = directions ? state.lists.directions_page : state.lists.page;
   const std::int64_t last = static_cast<std::int64_t>(page_count(n)) - 1;
   const std::int64_t wanted = std::clamp(static_cast<std::int64_t>(page) + delta, std::int64_t{0}, last);
   if (static_cast<std::uint64_t>(wanted) == page) return;
 
   page = static_cast<std::uint64_t>(wanted);
-  const Control list = directions ? state.directions_list : state.places_list;
+  const Control list = directions ? state.controls.directions_list : state.controls.places_list;
   if (directions) {
     explore::fill_directions(state);
   } else {
@@ -61,7 +61,7 @@ bool in_maps_held(const AppState& state, double lat, double lon) {
 }  // namespace
 
 void activate_selection(AppState& state) {
-  switch (state.list_kind) {
+  switch (state.lists.kind) {
     case ListKind::Categories:
       show_category_places(state);
       return;
@@ -83,20 +83,20 @@ void activate_selection(AppState& state) {
     return;
   }
   std::string name =
-      state.list_kind == ListKind::SearchResults ? search_row_name(*row) : arrival_name(state, *row);
-  if (state.list_kind == ListKind::SearchResults &&
-      !(state.screen == Screen::Search && in_maps_held(state, row->lat, row->lon))) {
-    const bool was_free = !state.request_in_flight;
+      state.lists.kind == ListKind::SearchResults ? search_row_name(*row) : arrival_name(state, *row);
+  if (state.lists.kind == ListKind::SearchResults &&
+      !(state.lists.screen == Screen::Search && in_maps_held(state, row->lat, row->lon))) {
+    const bool was_free = !state.requests.in_flight;
     submit_request(state, request::LoadNeighborhood{NeighborhoodTarget{
                               row->destination_name(), Point{row->lat, row->lon}, row->area_file}});
-    if (was_free && state.request_in_flight) state.jump_name = std::move(name);
+    if (was_free && state.requests.in_flight) state.search.jump_name = std::move(name);
     return;
   }
   // A place of the map in use is reached in it, offline and with the
   // earlier maps kept.
-  if (!explore::jump_to(state, row->lat, row->lon, state.heading)) return;
+  if (!explore::jump_to(state, row->lat, row->lon, state.walk.heading)) return;
   show_screen(state, Screen::Explore);
-  state.window->set_focus(state.walk_button);
+  state.window->set_focus(state.controls.walk_button);
   explore::say_arrival(state, name);
 }
 

@@ -19,10 +19,10 @@
 namespace vl::ui {
 
 std::string welcome_location_text(const AppState& state) {
-  if (!area_covers(state.area, state.lat, state.lon)) return std::string(kCoverageLoading);
-  std::string text = current_street_text(state.area, state.lat, state.lon, &map_index(state));
+  if (!area_covers(state.area, state.walk.lat, state.walk.lon)) return std::string(kCoverageLoading);
+  std::string text = current_street_text(state.area, state.walk.lat, state.walk.lon, &map_index(state));
   text += ", facing ";
-  text += compass_name(state.heading);
+  text += compass_name(state.walk.heading);
   text += '.';
   return text;
 }
@@ -63,9 +63,9 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
     state.driving.google_mode = false;
     announce(state, kGoogleKeyMissing);
   }
-  set_control_text(state, state.map_credits_label,
+  set_control_text(state, state.controls.map_credits_label,
                    state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
-  set_control_text(state, state.service_credits_label,
+  set_control_text(state, state.controls.service_credits_label,
                    state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
   if (state.driving.google_mode) start_google_mode(state);
   settle_area_for_source(state);
@@ -73,15 +73,15 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   reset_walk_announcer(state);
   const bool needs_check = map_needs_check(state);
   project_route_progress(state);
-  set_control_text(state, state.heading_edit, format_fixed(state.heading, 0));
-  set_control_text(state, state.turn_edit, format_fixed(state.turn_increment, 0));
+  set_control_text(state, state.controls.heading_edit, format_fixed(state.walk.heading, 0));
+  set_control_text(state, state.controls.turn_edit, format_fixed(state.walk.turn_increment, 0));
 
   state.window->show_main_window();
-  state.window->set_focus(state.walk_button);
+  state.window->set_focus(state.controls.walk_button);
   state.window->start_tick_timer();
   speak_deferred(state);
 
-  announce(state, welcome_text(state.area.name, state.nvda_status, welcome_location_text(state)));
+  announce(state, welcome_text(state.area.name, state.speech.nvda_status, welcome_location_text(state)));
 
   if (std::optional<bool> stored = read_start_location_preference(state)) {
     state.start_at_pc_location = *stored;

@@ -17,9 +17,9 @@ void start_worker(AppState& state) {
   std::thread([requests = std::move(channels.request_rx), replies = channels.reply_tx]() mutable {
     serve_worker_requests(std::move(requests), std::move(replies));
   }).detach();
-  state.request_tx.emplace(std::move(channels.request_tx));
-  state.reply_rx.emplace(std::move(channels.reply_rx));
-  state.reply_tx.emplace(std::move(channels.reply_tx));
+  state.requests.tx.emplace(std::move(channels.request_tx));
+  state.requests.reply_rx.emplace(std::move(channels.reply_rx));
+  state.requests.reply_tx.emplace(std::move(channels.reply_tx));
 }
 
 void open_audio_output(AppState& state) {

@@ -45,14 +45,14 @@ constexpr std::string_view kWikipediaPrefix = "https://en.wikipedia.org/";
 
 // Strictly beyond the limit; a reply exactly at it still applies.
 bool beyond(const AppState& state, const Point& p, double limit_m) {
-  return haversine_m(p.lat, p.lon, state.lat, state.lon) > limit_m;
+  return haversine_m(p.lat, p.lon, state.walk.lat, state.walk.lon) > limit_m;
 }
 
 // A reply of the drive's kinds belongs to the drive that runs now. Whatever
 // it carries, it ends the request in flight: a drive that keeps running
 // after a new drive tour failed would otherwise wait for it for good.
 bool for_running_drive(const AppState& state, std::uint64_t drive_generation) {
-  return state.drive && drive_generation == state.drive_generation;
+  return state.drive.car && drive_generation == state.requests.drive_generation;
 }
 
 double centre_distance(const Area& area, double lat, double lon) {
@@ -95,15 +95,15 @@ std::string no_map_failure(const AppState& state, std::string_view failure) {
 void pc_location(AppState& state, reply::PcLocation r, bool held = false);
 
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
-  const std::optional<std::string> jump_name = std::exchange(state.jump_name, std::nullopt);
-  state.source_load_in_flight = false;
-  std::optional<reply::PcLocation> held = std::exchange(state.held_pc_location, std::nullopt);
+  const std::optional<std::string> jump_name = std::exchange(state.search.jump_name, std::nullopt);
+  state.requests.source_load_in_flight = false;
+  std::optional<reply::PcLocation> held = std::exchange(state.requests.held_pc_location, std::nullopt);
   if (!r.area) {
     if (ui::holds_no_map(state.area, state.driving.google_mode)) {
       ui::announce_failure(state, no_map_failure(state, r.area.error()));
       // R asks again at once; the map check waits as after a failed download.
-      state.map_download_failed = true;
-      state.last_map_request = now;
+      state.requests.map_download_failed = true;
+      state.requests.last_map_request = now;
     } else {
       ui::announce_failure(state, r.area.error());
     }
@@ -113,79 +113,81 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   ui::show_screen(state, ui::Screen::Explore);
   state.audio->stop_cues();
   const Point point = r.point.value_or(r.area->center);
-  state.lat = point.lat;
-  state.lon = point.lon;
+  state.walk.lat = point.lat;
+  state.walk.lon = point.lon;
   state.area = normalize_area_places(std::move(r.area).value());
-  state.heading = 0.0;
+  state.walk.heading = 0.0;
   show_heading(state);
-  state.undo_history.clear();
+  state.walk.undo_history.clear();
   drop_walking_route(state);
-  state.drive.reset();
-  state.last_weather.reset();
-  state.last_weather_check.at.reset();
+  state.drive.car.reset();
+  state.weather.report.reset();
+  state.weather.last_check.at.reset();
   state.previous_areas.clear();
-  state.map_download_failed = false;
-  state.last_map_request.reset();
+  state.requests.map_download_failed = false;
+  state.requests.last_map_request.reset();
   restart_walk_speech(state, now);
   ui::save_session(state);
   if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
-  if (state.window) state.window->set_focus(state.walk_button);
+  if (state.window) state.window->set_focus(state.controls.walk_button);
   say_arrival(state, jump_name.value_or(std::string()));
   if (!r.address_refused.empty()) ui::announce(state, r.address_refused);
-  state.address_refusal_said = !r.address_refused.empty();
+  state.requests.address_refusal_said = !r.address_refused.empty();
   if (held) pc_location(state, std::move(*held), true);
 }
 
 void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
-  state.map_request_pending = false;
-  const bool asked = std::exchange(state.map_check_asked, false);
-  if (r.area_generation != state.area_generation) return;
+  state.requests.map_request_pending = false;
+  const bool asked = std::exchange(state.requests.map_check_asked, false);
+  if (r.area_generation != state.requests.area_generation) return;
   if (!r.area) {
     // R's own check says how it ended, though an earlier check said so.
     if (asked && ui::holds_no_map(state.area, state.driving.google_mode)) {
       ui::announce_failure(state, no_map_failure(state, r.area.error()));
-    } else if (!state.map_download_failed || asked) {
+    } else if (!state.requests.map_download_failed || asked) {
       ui::announce(
           state,
           "Map download unavailable. Cached maps and route following still work; automatic retry in a "
           "minute.");
     }
-    state.map_download_failed = true;
-    state.last_map_request = now;
+    state.requests.map_download_failed = true;
+    state.requests.last_map_request = now;
     return;
   }
-  if (state.map_download_failed) ui::announce(state, "Map download works again.");
-  state.map_download_failed = false;
+  if (state.requests.map_download_failed) ui::announce(state, "Map download works again.");
+  state.requests.map_download_failed = false;
   // Automatic downloads come every few hundred metres: said once a run.
-  if (!r.not_kept.empty() && !state.map_not_kept_said) {
+  if (!r.not_kept.empty() && !state.requests.map_not_kept_said) {
     ui::announce(state, r.not_kept);
-    state.map_not_kept_said = true;
+    state.requests.map_not_kept_said = true;
   }
   // The checks of a walk come every few hundred metres: a refusal is said
   // once until an answer comes without one.
-  if (!r.address_refused.empty() && !state.address_refusal_said) ui::announce(state, r.address_refused);
-  state.address_refusal_said = !r.address_refused.empty();
+  if (!r.address_refused.empty() && !state.requests.address_refusal_said)
+    ui::announce(state, r.address_refused);
+  state.requests.address_refusal_said = !r.address_refused.empty();
   Area area = std::move(r.area).value();
-  if (!area_covers(area, state.lat, state.lon)) {
+  if (!area_covers(area, state.walk.lat, state.walk.lon)) {
     keep_previous_area(state, std::move(area));
     return;
   }
-  const bool becomes_current =
-      ui::holds_no_map(state.area, state.driving.google_mode) ||
-      !area_covers(state.area, state.lat, state.lon) || state.area.version < area.version ||
-      centre_distance(area, state.lat, state.lon) < centre_distance(state.area, state.lat, state.lon);
+  const bool becomes_current = ui::holds_no_map(state.area, state.driving.google_mode) ||
+                               !area_covers(state.area, state.walk.lat, state.walk.lon) ||
+                               state.area.version < area.version ||
+                               centre_distance(area, state.walk.lat, state.walk.lon) <
+                                   centre_distance(state.area, state.walk.lat, state.walk.lon);
   if (!becomes_current) {
     keep_previous_area(state, std::move(area));
     return;
   }
   replace_area(state, std::move(area));
-  if (!state.drive) update_after_move(state, now);
+  if (!state.drive.car) update_after_move(state, now);
 }
 
 void walking_route(AppState& state, reply::WalkingRoute r) {
   // One walking route request is in flight at a time: this reply ends it.
-  state.walking_route_pending = false;
-  if (r.route_generation != state.route_generation) return;
+  state.routes.pending = false;
+  if (r.route_generation != state.requests.route_generation) return;
   if (beyond(state, r.origin, kRouteOriginLimitM)) {
     ui::announce(state,
                  "You moved while the route was calculated. Request the route again from your new position.");
@@ -208,12 +210,12 @@ void pc_location(AppState& state, reply::PcLocation r, bool held) {
   if (beyond(state, r.requested_at, kPcLocationLimitM)) {
     ui::announce(state,
                  "PC location is ready, but you moved in the virtual map. Press Ctrl+L to request it again.");
-  } else if (state.request_in_flight && state.source_load_in_flight) {
+  } else if (state.requests.in_flight && state.requests.source_load_in_flight) {
     // The load that start-up or a source change began ends first.
     if (!held)
       ui::announce(state, "PC location found. Its neighborhood loads when the current download ends.");
-    state.held_pc_location = std::move(r);
-  } else if (state.request_in_flight) {
+    state.requests.held_pc_location = std::move(r);
+  } else if (state.requests.in_flight) {
     ui::announce(state,
                  "PC location is ready. Finish the current download, then press Ctrl+L to jump there.");
   } else {
@@ -238,19 +240,19 @@ void place_description(AppState& state, reply::PlaceDescription r) {
     }
     ui::announce(state, r.place_name + ": " + r.description->text);
   } else {
-    if (!r.description || !state.drive) return;
+    if (!r.description || !state.drive.car) return;
     ui::announce(state, r.description->text);
   }
   append_source_line(state, r.description->source);
 }
 
 void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
-  if (r.drive_generation != state.drive_generation) return;
-  state.drive_request_pending = false;
-  const std::vector<Point> track = std::exchange(state.drive_request_track, {});
+  if (r.drive_generation != state.requests.drive_generation) return;
+  state.drive_request.pending = false;
+  const std::vector<Point> track = std::exchange(state.drive_request.track, {});
   // A drive runs on while its successor is calculated: the reply holds when
   // it was asked for where the car has been since.
-  const bool on_track = state.drive && std::any_of(track.begin(), track.end(), [&](const Point& p) {
+  const bool on_track = state.drive.car && std::any_of(track.begin(), track.end(), [&](const Point& p) {
                           return haversine_m(p.lat, p.lon, r.origin.lat, r.origin.lon) <= kRouteOriginLimitM;
                         });
   if (!on_track && beyond(state, r.origin, kRouteOriginLimitM)) {
@@ -266,29 +268,29 @@ void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
 }
 
 void weather(AppState& state, reply::Weather r) {
-  state.weather_pending = false;
+  state.weather.pending = false;
   if (beyond(state, r.point, kWeatherLimitM)) return;
   if (!r.report) {
     if (r.explicit_) ui::announce_failure(state, r.report.error());
     return;
   }
   const WeatherReport& report = *r.report;
-  const bool changed = weather_changed(state.last_weather, report);
+  const bool changed = weather_changed(state.weather.report, report);
   std::string_view label;
   if (r.explicit_) {
     label = ui::kWeatherLabel;
-  } else if (state.drive && changed) {
+  } else if (state.drive.car && changed) {
     label = "Weather along the route";
   }
   if (!label.empty()) ui::announce_weather(state, label, report);
-  state.last_weather = report;
-  state.last_weather_answers_check = true;
+  state.weather.report = report;
+  state.weather.answers_check = true;
 }
 
 void street(AppState& state, reply::Street r) {
-  state.google_refresh_pending = false;
-  if (r.area_generation != state.area_generation) return;
-  if (!state.driving.google_mode || state.drive || beyond(state, r.point, kStreetLimitM)) return;
+  state.requests.google_refresh_pending = false;
+  if (r.area_generation != state.requests.area_generation) return;
+  if (!state.driving.google_mode || state.drive.car || beyond(state, r.point, kStreetLimitM)) return;
   if (!r.address) return;
   const std::string& name = r.address->street;
   if (name.empty() || name == state.area.google_street) return;
@@ -335,16 +337,16 @@ void apply_reply(AppState& state, WorkerReply reply, Instant now) {
         } else if constexpr (std::is_same_v<R, reply::Weather>) {
           weather(state, std::move(r));
         } else if constexpr (std::is_same_v<R, reply::TrafficFlow>) {
-          state.flow_pending = false;
+          state.drive.flow_pending = false;
           if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kTrafficFlowLimitM))
             return;
           apply_drive_traffic_flow(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::TrafficIncidents>) {
-          state.incidents_pending = false;
+          state.drive.incidents_pending = false;
           if (!for_running_drive(state, r.drive_generation)) return;
           apply_drive_traffic_incidents(state, std::move(r), now);
         } else if constexpr (std::is_same_v<R, reply::DriveAddress>) {
-          state.drive_address_pending = false;
+          state.drive.address_pending = false;
           if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kDriveAddressLimitM))
             return;
           apply_drive_address(state, std::move(r), now);
@@ -362,22 +364,22 @@ namespace vl::ui {
 void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
   ui::deliver_file_writes(state);
   const bool foreground = explore::main_window_in_foreground(state);
-  if (state.drive) {
-    if (state.drive->paused || state.screen != Screen::Explore || !foreground) {
+  if (state.drive.car) {
+    if (state.drive.car->paused || state.lists.screen != Screen::Explore || !foreground) {
       if (state.driving.ev_audio) {
         audio::CabinAudioParams params;
-        params.speed_kmh = static_cast<float>(state.drive->speed_kmh);
+        params.speed_kmh = static_cast<float>(state.drive.car->speed_kmh);
         state.audio->update_cabin_audio(params);
       }
-      state.drive->tick_clock = now;
+      state.drive.car->tick_clock = now;
     } else {
       explore::run_drive_step(state, now);
     }
   }
-  if (!state.drive && state.audio->cabin_playing()) state.audio->stop_cabin();
-  state.audio->update_listener(state.lat, state.lon, state.heading, foreground);
-  if (state.reply_rx) {
-    while (std::optional<WorkerReply> reply = state.reply_rx->try_receive()) {
+  if (!state.drive.car && state.audio->cabin_playing()) state.audio->stop_cabin();
+  state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading, foreground);
+  if (state.requests.reply_rx) {
+    while (std::optional<WorkerReply> reply = state.requests.reply_rx->try_receive()) {
       explore::apply_reply(state, std::move(*reply), now);
     }
   }

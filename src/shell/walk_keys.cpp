@@ -91,13 +91,13 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::StepSouth:
       return step(state, 180.0, 180.0, now);
     case WalkCommand::StepForward:
-      return step(state, state.heading, state.heading, now);
+      return step(state, state.walk.heading, state.walk.heading, now);
     case WalkCommand::StepBack:
-      return step(state, state.heading + 180.0, state.heading, now);
+      return step(state, state.walk.heading + 180.0, state.walk.heading, now);
     case WalkCommand::TurnLeft:
-      return turn(state, -state.turn_increment);
+      return turn(state, -state.walk.turn_increment);
     case WalkCommand::TurnRight:
-      return turn(state, state.turn_increment);
+      return turn(state, state.walk.turn_increment);
     case WalkCommand::TurnLeftOneDegree:
       return turn(state, -1.0);
     case WalkCommand::TurnRightOneDegree:
@@ -129,10 +129,10 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Snap:
       return snap_to_street(state, now);
     case WalkCommand::Bookmark:
-      if (state.screen == ui::Screen::SavedPlaces) {
+      if (state.lists.screen == ui::Screen::SavedPlaces) {
         // The user may have left the list by the time the save is made.
         save_bookmark(state, true, [](AppState& s) {
-          if (s.screen == ui::Screen::SavedPlaces) ui::refresh_saved_places(s);
+          if (s.lists.screen == ui::Screen::SavedPlaces) ui::refresh_saved_places(s);
         });
         return;
       }
@@ -145,29 +145,31 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::Mute:
       return toggle_mute(state);
     case WalkCommand::Coordinates:
-      return ui::announce(state, "Latitude " + format_coordinate(state.lat, 6) + ", longitude " +
-                                     format_coordinate(state.lon, 6));
+      return ui::announce(state, "Latitude " + format_coordinate(state.walk.lat, 6) + ", longitude " +
+                                     format_coordinate(state.walk.lon, 6));
     case WalkCommand::Centre:
-      move_and_answer(state, state.area.center.lat, state.area.center.lon, state.heading, now);
+      move_and_answer(state, state.area.center.lat, state.area.center.lon, state.walk.heading, now);
       return;
     case WalkCommand::Undo:
       return undo_move(state, now);
     case WalkCommand::Follow:
       return follow_route(state, now);
     case WalkCommand::NextInstruction:
-      if (state.drive)
-        return ui::announce(state, next_instruction(state.drive->route, state.drive->travelled_m));
-      return ui::announce(state, state.route ? route_instruction_text(state) : "No active route.");
+      if (state.drive.car)
+        return ui::announce(state, next_instruction(state.drive.car->route, state.drive.car->travelled_m));
+      return ui::announce(state, state.routes.active ? route_instruction_text(state) : "No active route.");
     case WalkCommand::RouteSummary:
-      if (state.drive)
-        return ui::announce(state, route_summary_ahead(state.drive->route, state.drive->travelled_m));
-      return ui::announce(state, state.route ? route_summary(state.route->route) : "No active route.");
+      if (state.drive.car)
+        return ui::announce(state, route_summary_ahead(state.drive.car->route, state.drive.car->travelled_m));
+      return ui::announce(
+          state, state.routes.active ? route_summary(state.routes.active->route) : "No active route.");
     case WalkCommand::RoutePrompt:
       ui::show_all_pois(state);
       return ui::announce(state, "Select a POI, then press G or Ctrl+Enter to route there.");
     case WalkCommand::Recalculate:
-      if (!state.route) return ui::announce(state, "No route to recalculate.");
-      return plan_walking_route(state, {state.route->route.name, state.route->route.destination});
+      if (!state.routes.active) return ui::announce(state, "No route to recalculate.");
+      return plan_walking_route(state,
+                                {state.routes.active->route.name, state.routes.active->route.destination});
     case WalkCommand::EndOrCancel:
       return end_or_cancel(state);
     case WalkCommand::PauseDrive:

@@ -16,12 +16,12 @@ WorkerRequest search() { return request::SearchPlaces{"Main Street", {48.1, 11.5
 
 TEST(SubmitRequest, AnAcceptedNeighbourhoodLoadAdvancesBothGenerationsAndIsSent) {
   StateFixture f;
-  f.state.drive_generation = 7;
+  f.state.requests.drive_generation = 7;
   vl::ui::submit_request(f.state, load_neighborhood());
-  EXPECT_TRUE(f.state.request_in_flight);
-  EXPECT_EQ(f.state.area_generation, 1u);
-  EXPECT_EQ(f.state.route_generation, 1u);
-  EXPECT_EQ(f.state.drive_generation, 7u);
+  EXPECT_TRUE(f.state.requests.in_flight);
+  EXPECT_EQ(f.state.requests.area_generation, 1u);
+  EXPECT_EQ(f.state.requests.route_generation, 1u);
+  EXPECT_EQ(f.state.requests.drive_generation, 7u);
   auto sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<request::LoadNeighborhood>(sent[0]));
@@ -31,9 +31,9 @@ TEST(SubmitRequest, AnAcceptedNeighbourhoodLoadAdvancesBothGenerationsAndIsSent)
 TEST(SubmitRequest, OtherRequestsLeaveTheGenerationsAlone) {
   StateFixture f;
   vl::ui::submit_request(f.state, search());
-  EXPECT_TRUE(f.state.request_in_flight);
-  EXPECT_EQ(f.state.area_generation, 0u);
-  EXPECT_EQ(f.state.route_generation, 0u);
+  EXPECT_TRUE(f.state.requests.in_flight);
+  EXPECT_EQ(f.state.requests.area_generation, 0u);
+  EXPECT_EQ(f.state.requests.route_generation, 0u);
   EXPECT_EQ(f.sent().size(), 1u);
 }
 
@@ -43,9 +43,9 @@ TEST(SubmitRequest, ARefusedRequestIsDroppedAndChangesNothing) {
   f.sent();
   f.speech.spoken.clear();
   vl::ui::submit_request(f.state, load_neighborhood());
-  EXPECT_TRUE(f.state.request_in_flight);
-  EXPECT_EQ(f.state.area_generation, 0u);
-  EXPECT_EQ(f.state.route_generation, 0u);
+  EXPECT_TRUE(f.state.requests.in_flight);
+  EXPECT_EQ(f.state.requests.area_generation, 0u);
+  EXPECT_EQ(f.state.requests.route_generation, 0u);
   EXPECT_TRUE(f.sent().empty());
   EXPECT_EQ(f.speech.spoken, std::vector<std::string>{std::string(vl::ui::kRequestRunning)});
 }
@@ -54,12 +54,12 @@ TEST(SubmitRequest, AStoppedWorkerIsReportedAtEveryTryAndLeavesTheGateOpen) {
   StateFixture f;
   f.stop_worker();
   vl::ui::submit_request(f.state, load_neighborhood());
-  EXPECT_FALSE(f.state.request_in_flight);
+  EXPECT_FALSE(f.state.requests.in_flight);
   // Advanced before the send, and kept.
-  EXPECT_EQ(f.state.area_generation, 1u);
-  EXPECT_EQ(f.state.route_generation, 1u);
+  EXPECT_EQ(f.state.requests.area_generation, 1u);
+  EXPECT_EQ(f.state.requests.route_generation, 1u);
   vl::ui::submit_request(f.state, search());
-  EXPECT_FALSE(f.state.request_in_flight);
+  EXPECT_FALSE(f.state.requests.in_flight);
   const std::string stopped(vl::ui::kWorkerStopped);
   EXPECT_EQ(f.speech.spoken, (std::vector<std::string>{stopped, stopped}));
 }
@@ -90,9 +90,9 @@ TEST(SubmitRequest, OnlyTheRepliesOfGatedRequestsEndTheInFlightState) {
   for (const Case& c : cases) {
     EXPECT_EQ(vl::ui::ends_request_in_flight(c.reply), c.ends) << c.name;
     StateFixture f;
-    f.state.request_in_flight = true;
+    f.state.requests.in_flight = true;
     vl::ui::note_reply(f.state, c.reply);
-    EXPECT_EQ(f.state.request_in_flight, !c.ends) << c.name;
+    EXPECT_EQ(f.state.requests.in_flight, !c.ends) << c.name;
   }
 }
 

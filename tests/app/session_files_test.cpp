@@ -27,22 +27,22 @@ TEST(SessionHandlers, TheSessionSavedOnExitIsRestoredAtTheNextStart) {
   AppState state;
   vl::ui::restore_session(state);
   EXPECT_EQ(state.area.name, vl::kDemoAreaName) << "no file: the demo";
-  EXPECT_EQ(state.lat, state.area.center.lat);
+  EXPECT_EQ(state.walk.lat, state.area.center.lat);
 
-  state.lat += 0.001;
-  state.heading = 725.0;
-  state.step_index = 4;
-  state.turn_increment = 45.0;
+  state.walk.lat += 0.001;
+  state.walk.heading = 725.0;
+  state.walk.step_index = 4;
+  state.walk.turn_increment = 45.0;
   vl::ui::save_session(state);
 
   AppState next;
   vl::ui::restore_session(next);
   EXPECT_EQ(next.area, state.area);
-  EXPECT_EQ(next.lat, state.lat);
-  EXPECT_EQ(next.lon, state.lon);
-  EXPECT_EQ(next.heading, 725.0);
-  EXPECT_EQ(next.step_index, 4u);
-  EXPECT_EQ(next.turn_increment, 45.0);
+  EXPECT_EQ(next.walk.lat, state.walk.lat);
+  EXPECT_EQ(next.walk.lon, state.walk.lon);
+  EXPECT_EQ(next.walk.heading, 725.0);
+  EXPECT_EQ(next.walk.step_index, 4u);
+  EXPECT_EQ(next.walk.turn_increment, 45.0);
 }
 
 // Another program wrote the session after start-up: this run's save keeps
@@ -62,7 +62,7 @@ TEST(SessionHandlers, ASessionAnotherProgramWroteKeepsWhatThisRunDidNotChange) {
   theirs.step = 4;
   data.write("session.json", vl::ui::write_session(theirs));
 
-  state.turn_increment = 30.0;
+  state.walk.turn_increment = 30.0;
   vl::ui::save_session(state);
   vl::ui::Session saved = vl::ui::parse_session(data.read("session.json")).value();
   EXPECT_EQ(saved.point, theirs.point);
@@ -71,11 +71,11 @@ TEST(SessionHandlers, ASessionAnotherProgramWroteKeepsWhatThisRunDidNotChange) {
   EXPECT_EQ(saved.turn, 30.0);
 
   // A move of this run is this run's.
-  state.lat -= 0.001;
+  state.walk.lat -= 0.001;
   vl::ui::save_session(state);
   saved = vl::ui::parse_session(data.read("session.json")).value();
-  EXPECT_EQ(saved.point.lat, state.lat);
-  EXPECT_EQ(saved.heading, state.heading);
+  EXPECT_EQ(saved.point.lat, state.walk.lat);
+  EXPECT_EQ(saved.heading, state.walk.heading);
   EXPECT_EQ(saved.step, 4u);
 }
 
@@ -87,12 +87,12 @@ TEST(SessionHandlers, GoogleModeSavesOnlyThePlaceholder) {
   vl::ui::save_session(state);
   auto saved = vl::ui::parse_session(data.read("session.json"));
   ASSERT_TRUE(saved.ok()) << saved.error();
-  EXPECT_EQ(saved->area, vl::ui::google_placeholder_area({state.lat, state.lon}));
+  EXPECT_EQ(saved->area, vl::ui::google_placeholder_area({state.walk.lat, state.walk.lon}));
   EXPECT_FALSE(saved->route);
 }
 
 std::vector<std::string> said(const AppState& state) {
-  return {state.transcript.entries().begin(), state.transcript.entries().end()};
+  return {state.speech.transcript.entries().begin(), state.speech.transcript.entries().end()};
 }
 
 TEST(SessionHandlers, AFailedSaveChangesNothingAndSaysWhatWasNotSaved) {
@@ -122,7 +122,7 @@ TEST(SessionHandlers, OnTheSaveThreadTheLastSessionIsKeptAndAFailureIsSaidFromTh
     state.file_writes = std::make_shared<vl::ui::FileWrites>();
     vl::ui::restore_session(state);
     for (std::uint64_t step = 1; step <= 5; ++step) {
-      state.step_index = step;
+      state.walk.step_index = step;
       vl::ui::save_session(state);
     }
     vl::ui::finish_file_writes(state);
@@ -210,17 +210,17 @@ namespace {
 
 TEST(SessionHandlers, GoogleModeStartsOnAnEmptyPlaceholderAndAsksForTheNeighbourhoodHere) {
   vl::ui::testing::StateFixture f;
-  f.state.lat = 47.6;
-  f.state.lon = -122.33;
+  f.state.walk.lat = 47.6;
+  f.state.walk.lon = -122.33;
   auto restored = vl::build_route("Market", {47.61, -122.33}, {{47.6, -122.33}, {47.61, -122.33}},
                                   {{0.0, "Head north", 0.0}});
   ASSERT_TRUE(restored.ok());
-  f.state.route = vl::new_active_route(std::move(restored).value());
+  f.state.routes.active = vl::new_active_route(std::move(restored).value());
   vl::ui::start_google_mode(f.state);
-  EXPECT_FALSE(f.state.route) << "the restored route is dropped";
+  EXPECT_FALSE(f.state.routes.active) << "the restored route is dropped";
   EXPECT_EQ(f.state.area, vl::ui::google_placeholder_area({47.6, -122.33}));
   EXPECT_EQ(f.state.area.version, 10);
-  EXPECT_TRUE(f.state.request_in_flight);
+  EXPECT_TRUE(f.state.requests.in_flight);
   auto sent = f.sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(vl::write_worker_request(sent[0]), R"({"SetGoogleMode":{"google_mode":true}})");
@@ -250,8 +250,8 @@ TEST(SessionHandlers, OutsideGoogleModeAGoogleMadeAreaGivesWayToTheEmptyOpenStre
   for (const Case& c : cases) {
     AppState state;
     state.area = c.area;
-    state.lat = 51.001;
-    state.lon = 0.002;
+    state.walk.lat = 51.001;
+    state.walk.lon = 0.002;
     state.driving.google_mode = c.google_mode;
     vl::ui::settle_area_for_source(state);
     EXPECT_EQ(state.area, c.replaced ? vl::ui::osm_placeholder_area({51.001, 0.002}) : c.area) << c.what;

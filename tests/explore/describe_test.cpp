@@ -27,9 +27,9 @@ TEST(DescribeLocation, SpeaksTheCornerAndLogsTheStatusLineUnspoken) {
                                "degrees; turn 15 degrees. "}));
   EXPECT_EQ(f.speech.spoken, Strings{"At corner of Third Avenue and Park Street, facing East."});
 
-  f.state.muted = true;
-  f.state.step_index = 5;
-  f.state.turn_increment = 90.0;
+  f.state.speech.muted = true;
+  f.state.walk.step_index = 5;
+  f.state.walk.turn_increment = 90.0;
   ui::describe_location(f.state);
   EXPECT_EQ(f.said()[1],
             "Speech off | Step: 100 metres | Demo neighborhood (fictional) | Heading 100 degrees; turn 90 "
@@ -52,22 +52,22 @@ TEST(DescribeLocation, OutsideTheMapSpeaksTheHeadingAndADriveAddsItsSentence) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre, 800.0), offset(kCentre, 0, 780), 225.0);
-    f.state.drive = DriveState{};
-    f.state.drive->paused = c.paused;
-    f.state.drive->target_is_mapped = c.mapped;
-    f.state.drive->speed_kmh = 42.6;
-    f.state.drive->target_speed_kmh = 50.0;
+    f.state.drive.car = DriveState{};
+    f.state.drive.car->paused = c.paused;
+    f.state.drive.car->target_is_mapped = c.mapped;
+    f.state.drive.car->speed_kmh = 42.6;
+    f.state.drive.car->target_speed_kmh = 50.0;
     ui::describe_location(f.state);
     EXPECT_EQ(f.said().front(), c.said);
   }
   // A speed that live traffic holds down is never the mapped limit.
   Fixture f;
   f.place(test_area(kCentre, 800.0), offset(kCentre, 0, 780), 225.0);
-  f.state.drive = DriveState{};
-  f.state.drive->target_is_mapped = true;
-  f.state.drive->target_speed_kmh = 50.0;
-  f.state.drive->traffic_speed_cap = 20.0;
-  f.state.drive->speed_kmh = 20.0;
+  f.state.drive.car = DriveState{};
+  f.state.drive.car->target_is_mapped = true;
+  f.state.drive.car->target_speed_kmh = 50.0;
+  f.state.drive.car->traffic_speed_cap = 20.0;
+  f.state.drive.car->speed_kmh = 20.0;
   ui::describe_location(f.state);
   EXPECT_EQ(f.said().front(),
             "Map data not yet available here. Heading South West at 225 degrees. Virtual drive moving at 20 "
@@ -128,8 +128,8 @@ TEST(FaceHeading, TakesWholeNumbersFromZeroToThreeSixtyAndRefusesTheRest) {
     f.window.set_text(ui::Control::HeadingEdit, c.typed);
     ui::face_heading(f.state);
     EXPECT_EQ(f.said(), Strings{c.said}) << c.typed;
-    EXPECT_EQ(f.state.heading, c.heading) << c.typed;
-    EXPECT_FALSE(std::signbit(f.state.heading)) << c.typed;
+    EXPECT_EQ(f.state.walk.heading, c.heading) << c.typed;
+    EXPECT_FALSE(std::signbit(f.state.walk.heading)) << c.typed;
     const bool valid = c.heading != 7;
     EXPECT_EQ(f.window.focus().control, valid ? ui::Control::WalkButton : ui::Control::HeadingEdit);
     if (valid) {
@@ -178,7 +178,7 @@ TEST(TurnIncrement, TakesOneToOneEightyAndRefusesTheRest) {
     f.window.set_text(ui::Control::TurnEdit, c.typed);
     ui::apply_turn_increment(f.state);
     EXPECT_EQ(f.said(), Strings{c.said}) << c.typed;
-    EXPECT_EQ(f.state.turn_increment, c.turn);
+    EXPECT_EQ(f.state.walk.turn_increment, c.turn);
     EXPECT_EQ(f.window.focus().control, c.turn != 15 ? ui::Control::WalkButton : ui::Control::TurnEdit);
   }
 }
@@ -208,8 +208,8 @@ TEST(PlaceInfo, OnExploreAsksForTheNearestNotablePlaceWithinThreeHundredMetres) 
     area.places.push_back(notable("Far museum", offset(kCentre, c.north_m + 50, 0)));
     area.places.push_back(notable("City museum", offset(kCentre, c.north_m, 0)));
     f.place(area, kCentre);
-    f.state.screen = c.screen;
-    f.state.request_in_flight = c.in_flight;
+    f.state.lists.screen = c.screen;
+    f.state.requests.in_flight = c.in_flight;
     ui::request_place_info(f.state);
     EXPECT_EQ(f.said(), Strings{c.said}) << c.north_m;
     const std::vector<WorkerRequest> sent = f.sent();
@@ -264,14 +264,14 @@ TEST(PlaceInfo, ASelectedRowStandsForThePlaceWithinTwelveMetresThatItNames) {
     area.places.push_back(notable("City museum", offset(row_at, 0, 11.9)));
     area.places.push_back(notable("City museum", offset(row_at, 0, 12.1)));
     f.place(area, kCentre);
-    f.state.screen = c.screen;
-    f.state.list_kind = c.kind;
+    f.state.lists.screen = c.screen;
+    f.state.lists.kind = c.kind;
     if (c.row.lat == 0) {
       c.row.lat = row_at.lat;
       c.row.lon = row_at.lon;
     }
-    f.state.list_rows = {c.row};
-    f.state.categories = {"All places"};
+    f.state.lists.rows = {c.row};
+    f.state.lists.categories = {"All places"};
     f.window.at(ui::Control::PlacesList).list_selection = 0;
     ui::request_place_info(f.state, c.walk_view);
     const std::vector<WorkerRequest> sent = f.sent();

@@ -48,15 +48,15 @@ struct Drive : DriveFixture {
     place(town(), kStart);
     start_rolling(std::move(route));
   }
-  DriveState& drive() { return *state.drive; }
+  DriveState& drive() { return *state.drive.car; }
   // The car `travelled_m` along, at `speed_kmh`, where the route puts it.
   void at(double travelled_m, double speed_kmh = 50.0) {
     drive().travelled_m = travelled_m;
     drive().speed_kmh = speed_kmh;
     const RoutePose pose = point_at_distance(drive().route, travelled_m);
-    state.lat = pose.lat;
-    state.lon = pose.lon;
-    state.heading = pose.bearing;
+    state.walk.lat = pose.lat;
+    state.walk.lon = pose.lon;
+    state.walk.heading = pose.bearing;
   }
   Strings speak() {
     run_drive_speech_stages(state, now());
@@ -192,34 +192,34 @@ TEST(DriveQueuedAddress, SpokenFiveSecondsAfterRouteSpeechInAQuietTick) {
   Drive f;
   f.clock.advance(1s);
   f.at(100);
-  f.state.pending_speech = "Near 12 Long Road, Utrecht.";
-  f.state.pending_speech_at = {f.state.lat, f.state.lon};
+  f.state.drive.pending_speech = "Near 12 Long Road, Utrecht.";
+  f.state.drive.pending_speech_at = {f.state.walk.lat, f.state.walk.lon};
   f.drive().last_route_speech_at = f.now() - 4'900ms;
   EXPECT_EQ(f.speak(), Strings{});
   f.drive().last_route_speech_at = f.now() - 5s;
   EXPECT_EQ(f.speak(), Strings{"Near 12 Long Road, Utrecht."});
-  EXPECT_FALSE(f.state.pending_speech);
+  EXPECT_FALSE(f.state.drive.pending_speech);
   EXPECT_EQ(f.drive().last_route_speech_at, f.now());
   EXPECT_NE(f.drive().last_on_street_at, f.now());
 
   // A street text also counts as a street announcement for the places.
   f.clock.advance(5s);
-  f.state.pending_speech = "On Long Road, Utrecht.";
+  f.state.drive.pending_speech = "On Long Road, Utrecht.";
   EXPECT_EQ(f.speak(), Strings{"On Long Road, Utrecht."});
   EXPECT_EQ(f.drive().last_on_street_at, f.now());
 
   // Never in a tick that spoke already.
   f.clock.advance(5s);
-  f.state.pending_speech = "Near 14 Long Road.";
+  f.state.drive.pending_speech = "Near 14 Long Road.";
   f.at(1500 - 300, 90);
   EXPECT_EQ(f.speak(), Strings{"In 300 metres, turn right onto Mill Lane."});
-  EXPECT_EQ(f.state.pending_speech, "Near 14 Long Road.");
+  EXPECT_EQ(f.state.drive.pending_speech, "Near 14 Long Road.");
 }
 
 TEST(DriveIncidents, EachReportedOnceAtLeast15SecondsApartWithItsSource) {
   Drive f(north_route(kStart, 4000));
   f.at(500);
-  f.state.traffic_incidents = {
+  f.state.drive.traffic_incidents = {
       TrafficIncident{std::nullopt, "far", "Road works.", {offset(kStart, 2400, 10)}},
       TrafficIncident{
           125, "near", "Stationary traffic", {offset(kStart, 1500, -30), offset(kStart, 1200, 60)}},
@@ -262,7 +262,7 @@ TEST(DrivePlaces, AtLeast8SecondsApartAnd2Point5SecondsAfterAStreet) {
   f.clock.advance(7'900ms);
   EXPECT_EQ(f.speak(), Strings{});
   f.clock.advance(100ms);
-  f.state.muted = true;
+  f.state.speech.muted = true;
   EXPECT_EQ(f.speak(), Strings{"Near Corner Cafe, 11 o'clock."});
   EXPECT_EQ(f.audio->cues.size(), 1u);  // muted: no cue
   EXPECT_TRUE(f.sent().empty());
@@ -294,7 +294,7 @@ TrafficFlowSegment long_road_flow(double current, double free_flow, double confi
 TEST(DriveFlowReply, ASlowSegmentCapsTheSpeedUntilItClears) {
   Drive f(north_route(kStart, 4000));
   f.at(500);
-  const Point here{f.state.lat, f.state.lon};
+  const Point here{f.state.walk.lat, f.state.walk.lon};
   auto apply = [&](Result<TrafficFlowSegment> flow) {
     apply_drive_traffic_flow(f.state, reply::TrafficFlow{here, 0.0, 0, std::move(flow)}, f.now());
     return f.said();
@@ -308,7 +308,7 @@ TEST(DriveFlowReply, ASlowSegmentCapsTheSpeedUntilItClears) {
   EXPECT_EQ(f.drive().traffic_speed_cap, 20.0);
   EXPECT_EQ(apply(long_road_flow(45, 50, 0.9)), (Strings{std::string(kTrafficClearedText), source}));
   EXPECT_FALSE(f.drive().traffic_speed_cap);
-  ASSERT_TRUE(f.state.traffic_flow);
+  ASSERT_TRUE(f.state.drive.traffic_flow);
 
   // The opposite carriageway: the cap goes, and the user hears that it cleared.
   f.drive().traffic_speed_cap = 30.0;
@@ -316,7 +316,7 @@ TEST(DriveFlowReply, ASlowSegmentCapsTheSpeedUntilItClears) {
   std::swap(southward.points[0], southward.points[1]);
   EXPECT_EQ(apply(southward), Strings{std::string(kTrafficClearedText)});
   EXPECT_FALSE(f.drive().traffic_speed_cap);
-  EXPECT_FALSE(f.state.traffic_flow);
+  EXPECT_FALSE(f.state.drive.traffic_flow);
 
   EXPECT_EQ(apply(long_road_flow(0, 50, 1, true)), (Strings{std::string(kRoadClosureText), source}));
   EXPECT_TRUE(f.drive().paused);
@@ -325,7 +325,7 @@ TEST(DriveFlowReply, ASlowSegmentCapsTheSpeedUntilItClears) {
 
 TEST(DriveTrafficFailures, SpokenOncePerDriveInTheirOwnSentences) {
   Drive f(north_route(kStart, 4000));
-  const Point here{f.state.lat, f.state.lon};
+  const Point here{f.state.walk.lat, f.state.walk.lon};
   for (int drive = 0; drive < 2; ++drive) {
     for (int i = 0; i < 2; ++i) {
       apply_drive_traffic_flow(
@@ -343,11 +343,11 @@ TEST(DriveTrafficFailures, SpokenOncePerDriveInTheirOwnSentences) {
     f.start_rolling(north_route(kStart, 4000));
   }
   // A failure keeps the incidents of the last good reply.
-  f.state.traffic_incidents = {TrafficIncident{std::nullopt, "a", "Jam", {kStart}}};
+  f.state.drive.traffic_incidents = {TrafficIncident{std::nullopt, "a", "Jam", {kStart}}};
   apply_drive_traffic_incidents(f.state, reply::TrafficIncidents{0, Error{"x"}}, f.now());
-  EXPECT_EQ(f.state.traffic_incidents.size(), 1u);
+  EXPECT_EQ(f.state.drive.traffic_incidents.size(), 1u);
   apply_drive_traffic_incidents(f.state, reply::TrafficIncidents{0, std::vector<TrafficIncident>{}}, f.now());
-  EXPECT_TRUE(f.state.traffic_incidents.empty());
+  EXPECT_TRUE(f.state.drive.traffic_incidents.empty());
 }
 
 TEST(DriveReplies, TheFlowAndAddressLimitsOfTheTick) {
@@ -359,30 +359,30 @@ TEST(DriveReplies, TheFlowAndAddressLimitsOfTheTick) {
   for (const Case& c : cases) {
     Drive f(north_route(kStart, 4000));
     f.drive().paused = true;
-    f.state.flow_pending = true;
+    f.state.drive.flow_pending = true;
     // Along the meridian the offset measures what the tick measures.
-    const Point there = offset(Point{f.state.lat, f.state.lon}, c.away_m, 0);
+    const Point there = offset(Point{f.state.walk.lat, f.state.walk.lon}, c.away_m, 0);
     ASSERT_FALSE(f.replies->send(reply::TrafficFlow{there, 0.0, 0, Error{"x"}}));
     f.tick();
-    EXPECT_FALSE(f.state.flow_pending) << c.what;
-    EXPECT_EQ(f.state.flow_failure_announced, c.used) << c.what;
+    EXPECT_FALSE(f.state.drive.flow_pending) << c.what;
+    EXPECT_EQ(f.state.drive.flow_failure_announced, c.used) << c.what;
   }
   for (double away : {599.9, 600.1}) {
     Drive f(north_route(kStart, 4000));
     f.drive().paused = true;
-    const Point there = offset(Point{f.state.lat, f.state.lon}, away, 0);
+    const Point there = offset(Point{f.state.walk.lat, f.state.walk.lon}, away, 0);
     ASSERT_FALSE(f.replies->send(reply::DriveAddress{there, 0, Error{"x"}}));
     f.tick();
-    EXPECT_EQ(f.state.pending_speech.has_value(), away < 600.0) << away;
+    EXPECT_EQ(f.state.drive.pending_speech.has_value(), away < 600.0) << away;
   }
 }
 
 TEST(DriveAddressReply, QueuesTheAddressAndTakesGooglesStreet) {
   Drive f(north_route(kStart, 4000));
-  const Point here{f.state.lat, f.state.lon};
+  const Point here{f.state.walk.lat, f.state.walk.lon};
   // A failed lookup: the street line alone.
   apply_drive_address(f.state, reply::DriveAddress{here, 0, Error{"Address lookup failed"}}, f.now());
-  EXPECT_EQ(f.state.pending_speech, "On Long Road.");
+  EXPECT_EQ(f.state.drive.pending_speech, "On Long Road.");
   EXPECT_TRUE(f.said().empty());
 
   AddressContext lookup;
@@ -391,7 +391,7 @@ TEST(DriveAddressReply, QueuesTheAddressAndTakesGooglesStreet) {
   lookup.city = "Utrecht";
   lookup.address_point = offset(here, 10, 10);
   apply_drive_address(f.state, reply::DriveAddress{here, 0, lookup}, f.now());
-  EXPECT_EQ(f.state.pending_speech, "Near 7 High Street, Utrecht.");
+  EXPECT_EQ(f.state.drive.pending_speech, "Near 7 High Street, Utrecht.");
   EXPECT_TRUE(f.state.area.google_street.empty());
 
   f.state.driving.google_mode = true;
@@ -401,7 +401,7 @@ TEST(DriveAddressReply, QueuesTheAddressAndTakesGooglesStreet) {
   // Outside the covered area without an address: nothing is queued.
   const Point outside = offset(kCentre, 2990, 0);
   apply_drive_address(f.state, reply::DriveAddress{outside, 0, AddressContext{}}, f.now());
-  EXPECT_FALSE(f.state.pending_speech);
+  EXPECT_FALSE(f.state.drive.pending_speech);
 }
 
 }  // namespace

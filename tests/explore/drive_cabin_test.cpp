@@ -187,9 +187,9 @@ TEST(DriveCabinSound, EveryStepPublishesTheCarAndItsSurroundings) {
   ASSERT_EQ(f.audio->cabin.size(), 100u);
   EXPECT_TRUE(f.audio->cabin_playing());
   const audio::CabinAudioParams& p = f.last();
-  EXPECT_EQ(p.speed_kmh, static_cast<float>(f.state.drive->speed_kmh));
-  EXPECT_EQ(p.acceleration, static_cast<float>(f.state.drive->acceleration));
-  EXPECT_EQ(p.texture_level, static_cast<float>(f.state.drive->road_texture));
+  EXPECT_EQ(p.speed_kmh, static_cast<float>(f.state.drive.car->speed_kmh));
+  EXPECT_EQ(p.acceleration, static_cast<float>(f.state.drive.car->acceleration));
+  EXPECT_EQ(p.texture_level, static_cast<float>(f.state.drive.car->road_texture));
   EXPECT_EQ(p.road_roughness, 0.84f * 1.0f);
   EXPECT_EQ(p.volume, 0.7f);
   EXPECT_EQ(p.traffic_density, static_cast<float>(0.08 + 0.58 * 0.55));
@@ -203,14 +203,14 @@ TEST(DriveCabinSound, EveryStepPublishesTheCarAndItsSurroundings) {
   weather.wind_speed_kmh = 30.0;
   weather.wind_direction_deg = 45.0;
   weather.precipitation_mm = 2.5;
-  f.state.last_weather = weather;
+  f.state.weather.report = weather;
   f.state.driving.ev_volume = 35;
   // The wind direction is taken against the route's bearing where the car
   // stood before the step moved it, and not brought into any range.
   auto step = [&f] {
-    const double before = f.state.drive->travelled_m;
+    const double before = f.state.drive.car->travelled_m;
     f.tick();
-    return point_at_distance(f.state.drive->route, before).bearing;
+    return point_at_distance(f.state.drive.car->route, before).bearing;
   };
   const double north = step();
   EXPECT_EQ(f.last().wind_speed, 30.0f);
@@ -221,7 +221,7 @@ TEST(DriveCabinSound, EveryStepPublishesTheCarAndItsSurroundings) {
   // Toward the left turn onto Side Street, the indicator; past it, heading
   // west, the wind is 45 - 270.
   double bearing = north;
-  while (f.state.drive && f.state.drive->travelled_m < 320.0) bearing = step();
+  while (f.state.drive.car && f.state.drive.car->travelled_m < 320.0) bearing = step();
   bool indicated = false;
   for (const audio::CabinAudioParams& q : f.audio->cabin) indicated = indicated || q.indicator == -1;
   EXPECT_TRUE(indicated);
@@ -233,7 +233,7 @@ TEST(DriveCabinSound, EveryStepPublishesTheCarAndItsSurroundings) {
 TEST(DriveCabinSound, APausedOrHiddenDrivePublishesOnlyItsSpeedAndNotAudible) {
   CabinDrive f;
   f.run(5s);
-  const float speed = static_cast<float>(f.state.drive->speed_kmh);
+  const float speed = static_cast<float>(f.state.drive.car->speed_kmh);
   auto only_speed = [&] {
     const audio::CabinAudioParams& p = f.last();
     EXPECT_EQ(p.speed_kmh, speed);
@@ -249,10 +249,10 @@ TEST(DriveCabinSound, APausedOrHiddenDrivePublishesOnlyItsSpeedAndNotAudible) {
   f.tick();
   only_speed();
   handle_walk_key(f.state, 'D', false, f.now());
-  f.state.screen = ui::Screen::Search;
+  f.state.lists.screen = ui::Screen::Search;
   f.tick();
   only_speed();
-  f.state.screen = ui::Screen::Explore;
+  f.state.lists.screen = ui::Screen::Explore;
   f.window.foreground = false;
   f.tick();
   only_speed();
@@ -274,7 +274,7 @@ TEST(DriveCabinSound, StopsWithTheOptionOffOrMutedAndWhenTheDriveEnds) {
   };
   const Case cases[] = {
       {"option off", [](ui::AppState& s) { s.driving.ev_audio = false; }},
-      {"muted", [](ui::AppState& s) { s.muted = true; }},
+      {"muted", [](ui::AppState& s) { s.speech.muted = true; }},
   };
   for (const Case& c : cases) {
     CabinDrive f;
@@ -287,14 +287,14 @@ TEST(DriveCabinSound, StopsWithTheOptionOffOrMutedAndWhenTheDriveEnds) {
     EXPECT_EQ(f.audio->cabin.size(), published) << c.what;
     // Allowed again, the next step starts a new one.
     f.state.driving.ev_audio = true;
-    f.state.muted = false;
+    f.state.speech.muted = false;
     f.tick();
     EXPECT_TRUE(f.audio->cabin_playing()) << c.what;
   }
 
   // The tick that completes the drive stops it at once.
   CabinDrive f;
-  while (f.state.drive) f.tick();
+  while (f.state.drive.car) f.tick();
   EXPECT_FALSE(f.audio->cabin_playing());
   // U ends a drive; the next tick stops the sound.
   CabinDrive g;

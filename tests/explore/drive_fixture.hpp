@@ -73,20 +73,20 @@ inline Route north_route(Point start, double length_m, std::optional<Point> dest
 struct DriveFixture : Fixture {
   DriveFixture() {
     state.wall_clock = &wall_clock;
-    state.window_shown = true;
+    state.speech.window_shown = true;
   }
 
   // Starts the drive from the route's first point.
   void start(Route route) {
-    state.lat = route.points.front().lat;
-    state.lon = route.points.front().lon;
+    state.walk.lat = route.points.front().lat;
+    state.walk.lon = route.points.front().lon;
     begin_drive(state, std::move(route), now());
   }
   // As start, with the style replaced and the moving-off delay spent.
   void start_rolling(Route route, DrivingStyle style = plain_style()) {
     start(std::move(route));
-    state.drive->style = style;
-    state.drive->start_delay_remaining = 0.0;
+    state.drive.car->style = style;
+    state.drive.car->start_delay_remaining = 0.0;
     sent();
     said();
   }

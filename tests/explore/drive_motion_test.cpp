@@ -27,31 +27,31 @@ using Strings = std::vector<std::string>;
 TEST(DriveMotion, ALateTickAdvancesHalfASecondOnly) {
   Drive f;
   f.start_rolling(north_route(kStart, 3000.0));
-  f.state.drive->speed_kmh = 45.0;
+  f.state.drive.car->speed_kmh = 45.0;
   f.tick(2000ms);
-  EXPECT_DOUBLE_EQ(f.state.drive->travelled_m, 0.5 * 45.0 / 3.6);
-  EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.lat, f.state.lon), 6.25, 1e-6);
-  EXPECT_EQ(f.state.heading, 0.0);
+  EXPECT_DOUBLE_EQ(f.state.drive.car->travelled_m, 0.5 * 45.0 / 3.6);
+  EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.walk.lat, f.state.walk.lon), 6.25, 1e-6);
+  EXPECT_EQ(f.state.walk.heading, 0.0);
 }
 
 TEST(DriveMotion, TheCarSettlesAtThePaceShareOfTheRoadSpeedOrTheTrafficCap) {
   for (std::optional<double> cap : {std::optional<double>{}, std::optional<double>{20.0}}) {
     Drive f;
     f.start_rolling(north_route(kStart, 3000.0));
-    f.state.drive->traffic_speed_cap = cap;
-    const DrivingStyle style = f.state.drive->style;
+    f.state.drive.car->traffic_speed_cap = cap;
+    const DrivingStyle style = f.state.drive.car->style;
     double previous = 0.0;
     for (int i = 0; i < 600; ++i) {
-      const double a = f.state.drive->acceleration;
+      const double a = f.state.drive.car->acceleration;
       f.tick();
-      const DriveState& d = *f.state.drive;
+      const DriveState& d = *f.state.drive.car;
       EXPECT_LE(d.acceleration, style.accel + 1e-9);
       // Reaching the goal may end an acceleration at once; starting one is gradual.
       EXPECT_LE(d.acceleration - a, style.jerk * 0.1 + 1e-9);
       EXPECT_GE(d.speed_kmh, previous);
       previous = d.speed_kmh;
     }
-    EXPECT_DOUBLE_EQ(f.state.drive->speed_kmh, cap.value_or(50.0 * 0.9));
+    EXPECT_DOUBLE_EQ(f.state.drive.car->speed_kmh, cap.value_or(50.0 * 0.9));
   }
 }
 
@@ -59,12 +59,12 @@ TEST(DriveMotion, ARoadSpeedReplacesTheTargetOnlyFiveKilometresPerHourAway) {
   for (double old_target : {54.0, 55.0, 46.0, 45.0}) {
     Drive f;
     f.start_rolling(north_route(kStart, 3000.0));
-    f.state.drive->target_speed_kmh = old_target;
-    f.state.drive->target_is_mapped = true;
+    f.state.drive.car->target_speed_kmh = old_target;
+    f.state.drive.car->target_is_mapped = true;
     f.run(1000ms);
     const bool replaced = std::fabs(old_target - 50.0) >= 5.0;
-    EXPECT_EQ(f.state.drive->target_speed_kmh, replaced ? 50.0 : old_target) << old_target;
-    EXPECT_EQ(f.state.drive->target_is_mapped, !replaced);
+    EXPECT_EQ(f.state.drive.car->target_speed_kmh, replaced ? 50.0 : old_target) << old_target;
+    EXPECT_EQ(f.state.drive.car->target_is_mapped, !replaced);
   }
 }
 
@@ -77,21 +77,21 @@ TEST(DriveMotion, AMappedLimitIsSpokenWhenItBecomesTheTargetAtMost12SecondsApart
   limited.points = {offset(kStart, 100.0, 0.0), offset(kStart, 300.0, 0.0)};
   f.state.area.roads.insert(f.state.area.roads.begin(), limited);
   f.start_rolling(north_route(kStart, 3000.0));
-  f.state.drive->speed_kmh = 45.0;
+  f.state.drive.car->speed_kmh = 45.0;
   Strings said;
-  for (int i = 0; i < 100 && f.state.drive->travelled_m < 150.0; ++i) {
+  for (int i = 0; i < 100 && f.state.drive.car->travelled_m < 150.0; ++i) {
     f.tick();
     for (const std::string& s : f.said()) said.push_back(s);
   }
   EXPECT_EQ(said, Strings{"Mapped speed limit: 30 kilometres per hour."});
-  EXPECT_EQ(f.state.drive->target_speed_kmh, 30.0);
-  EXPECT_TRUE(f.state.drive->target_is_mapped);
+  EXPECT_EQ(f.state.drive.car->target_speed_kmh, 30.0);
+  EXPECT_TRUE(f.state.drive.car->target_is_mapped);
   // Back on the unclassed road, then on a 60 limit within 12 s: not spoken.
   limited.maxspeed_kmh = 60.0;
   limited.points = {offset(kStart, 150.0, 0.0), offset(kStart, 3000.0, 0.0)};
   f.state.area.roads[0] = limited;
   f.run(1000ms);
-  EXPECT_EQ(f.state.drive->target_speed_kmh, 60.0);
+  EXPECT_EQ(f.state.drive.car->target_speed_kmh, 60.0);
   EXPECT_TRUE(f.said().empty());
 }
 
@@ -118,11 +118,11 @@ TEST(DriveMotion, TheMotorCoastingAndBrakingShapeTheAcceleration) {
     DrivingStyle brisk = plain_style();
     brisk.accel = 5.0;
     brisk.jerk = 1000.0;
-    f.state.drive->style = brisk;
-    f.state.drive->speed_kmh = c.speed_kmh;
-    if (c.speed_kmh == 100.0) f.state.drive->target_speed_kmh = 130.0;
+    f.state.drive.car->style = brisk;
+    f.state.drive.car->speed_kmh = c.speed_kmh;
+    if (c.speed_kmh == 100.0) f.state.drive.car->target_speed_kmh = 130.0;
     f.tick();
-    EXPECT_NEAR(f.state.drive->acceleration, c.wanted, 1e-3) << c.speed_kmh;
+    EXPECT_NEAR(f.state.drive.car->acceleration, c.wanted, 1e-3) << c.speed_kmh;
   }
 }
 
@@ -196,7 +196,7 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
     }
     f.start_rolling(built_route(route_points(kStart, {{400.0, 180.0}}),
                                 {{0.0, "Head south", 180.0}, {400.0, "Arrive at Park", 180.0}}));
-    f.state.drive->travelled_m = 100.0;  // 600 m from the centre, beyond 600 - 30
+    f.state.drive.car->travelled_m = 100.0;  // 600 m from the centre, beyond 600 - 30
     f.tick();
     EXPECT_EQ(f.state.area.name, earlier ? "Big town" : "Small town");
     if (earlier) {
@@ -205,7 +205,7 @@ TEST(DriveMotion, LeavingTheMapSwitchesToAnEarlierOneThatCoversThePosition) {
       EXPECT_EQ(f.state.previous_areas[1].name, "Bigger town");
       EXPECT_EQ(f.state.previous_areas[2].name, "Small town");
     }
-    EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.lat, f.state.lon), 100.0, 0.5);
+    EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.walk.lat, f.state.walk.lon), 100.0, 0.5);
     // The cabin sound hears the map the car is in now.
     f.tick();
     EXPECT_FLOAT_EQ(f.audio->cabin.back().traffic_density, earlier ? 0.66f : 0.08f);

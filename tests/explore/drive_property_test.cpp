@@ -189,15 +189,15 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
     f.state.driving = c.driving;
     f.wall_clock.ns = c.style_seed;
     f.start(c.route);
-    ASSERT_TRUE(f.state.drive) << "seed " << seed;
-    const DrivingStyle style = f.state.drive->style;
+    ASSERT_TRUE(f.state.drive.car) << "seed " << seed;
+    const DrivingStyle style = f.state.drive.car->style;
     const int max_ticks = static_cast<int>(c.bound_s * 10.0);
     int ticks = 0;
     Random late(seed);
-    while (f.state.drive && ticks < max_ticks) {
-      const double v = f.state.drive->speed_kmh;
-      const double from_m = f.state.drive->travelled_m;
-      const bool approaching = f.state.drive->signal_stop && !f.state.drive->signal_stop->waiting;
+    while (f.state.drive.car && ticks < max_ticks) {
+      const double v = f.state.drive.car->speed_kmh;
+      const double from_m = f.state.drive.car->travelled_m;
+      const bool approaching = f.state.drive.car->signal_stop && !f.state.drive.car->signal_stop->waiting;
       // Now and then a tick comes late.
       const auto step = late.chance(0.01) ? 1700ms : 100ms;
       f.tick(step);
@@ -206,17 +206,17 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
       // The speed the step reached, before a stop or the arrival took the car.
       ASSERT_FALSE(f.audio->cabin.empty()) << "seed " << seed;
       const double reached = f.audio->cabin.back().speed_kmh;
-      if (!f.state.drive) {
+      if (!f.state.drive.car) {
         ASSERT_LE(reached, 5.0) << "seed " << seed << ": the arrival";
         worst.arrival_kmh = std::max(worst.arrival_kmh, reached);
         break;
       }
-      const DriveState& d = *f.state.drive;
+      const DriveState& d = *f.state.drive.car;
       ASSERT_TRUE(std::isfinite(d.speed_kmh) && std::isfinite(d.travelled_m) && std::isfinite(d.acceleration))
           << "seed " << seed;
       ASSERT_GE(d.speed_kmh, 0.0) << "seed " << seed;
       ASSERT_LE(d.acceleration, std::min(kLargestAcceleration, style.accel) + 1e-9) << "seed " << seed;
-      ASSERT_TRUE(std::isfinite(f.state.lat) && std::isfinite(f.state.lon)) << "seed " << seed;
+      ASSERT_TRUE(std::isfinite(f.state.walk.lat) && std::isfinite(f.state.walk.lon)) << "seed " << seed;
 
       const double deceleration = (v - d.speed_kmh) / (3.6 * dt);
       ASSERT_LE(deceleration, style.brake + 1e-9) << "seed " << seed << " at " << d.travelled_m << " m";
@@ -238,9 +238,9 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
       f.sent();
       f.said();
     }
-    ASSERT_FALSE(f.state.drive) << "seed " << seed << ": not completed after " << ticks << " ticks, "
-                                << f.state.drive->travelled_m << " of " << route_length_m(c.route) << " m at "
-                                << f.state.drive->speed_kmh << " km/h";
+    ASSERT_FALSE(f.state.drive.car) << "seed " << seed << ": not completed after " << ticks << " ticks, "
+                                    << f.state.drive.car->travelled_m << " of " << route_length_m(c.route)
+                                    << " m at " << f.state.drive.car->speed_kmh << " km/h";
     worst_share = std::max(worst_share, ticks / (c.bound_s * 10.0));
   }
   RecordProperty("worst_share_of_bound", std::to_string(worst_share));

@@ -344,7 +344,7 @@ std::optional<Place> notable_place_among_all(const Area& area, const Point& p) {
 }
 
 std::optional<Place> described_place(testing::Fixture& f) {
-  f.state.request_in_flight = false;
+  f.state.requests.in_flight = false;
   for (WorkerRequest& r : f.sent()) {
     if (auto* describe = std::get_if<request::DescribePlace>(&r)) return describe->place;
   }
@@ -399,9 +399,9 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
                 location_summary(area, p.lat, p.lon, heading, {}));
 
       // S: the nearest point of all roads when within 100 m.
-      f.state.lat = p.lat;
-      f.state.lon = p.lon;
-      f.state.heading = heading;
+      f.state.walk.lat = p.lat;
+      f.state.walk.lon = p.lon;
+      f.state.walk.heading = heading;
       f.said();
       snap_to_street(f.state, f.now());
       const std::vector<std::string> said = f.said();
@@ -417,8 +417,8 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
         street[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(street[0])));
         EXPECT_EQ(said.back(), "Already " + street + ".");
       } else {
-        EXPECT_EQ(f.state.lat, road->lat);
-        EXPECT_EQ(f.state.lon, road->lon);
+        EXPECT_EQ(f.state.walk.lat, road->lat);
+        EXPECT_EQ(f.state.walk.lon, road->lon);
         EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
                                    counted(format_fixed(road->distance_m, 0), "metre", "metres") +
                                    " from where you were.");
@@ -426,8 +426,8 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
       }
 
       // I on the walk view: the nearest notable place.
-      f.state.lat = p.lat;
-      f.state.lon = p.lon;
+      f.state.walk.lat = p.lat;
+      f.state.walk.lon = p.lon;
       f.sent();
       ui::request_place_info(f.state, true);
       const std::optional<Place> expected_place = notable_place_among_all(area, p);
@@ -436,12 +436,12 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
 
       // I on a row of the list of all places.
       if (n % 2 == 0 && std::isfinite(p.lat) && std::fabs(p.lat) <= 85.0) {
-        f.state.heading = heading;
+        f.state.walk.heading = heading;
         ui::show_all_pois(f.state);
-        EXPECT_EQ(text_of(f.state.list_rows), text_of(ui::place_rows(places_by_distance(area, p.lat, p.lon),
-                                                                     area, p.lat, p.lon, heading)));
-        const int count = static_cast<int>(f.state.list_rows.size());
-        f.window.set_list_selection(f.state.places_list, rnd.below(std::min(count, 60)));
+        EXPECT_EQ(text_of(f.state.lists.rows), text_of(ui::place_rows(places_by_distance(area, p.lat, p.lon),
+                                                                      area, p.lat, p.lon, heading)));
+        const int count = static_cast<int>(f.state.lists.rows.size());
+        f.window.set_list_selection(f.state.controls.places_list, rnd.below(std::min(count, 60)));
         if (const std::optional<ui::ListRow> row = ui::selected_destination_row(f.state)) {
           ui::request_place_info(f.state);
           EXPECT_EQ(text_of(described_place(f)), text_of(place_of_row_among_all(area, *row)));
@@ -450,16 +450,16 @@ TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
 
         // Enter on a category: its places nearest first, addresses too.
         ui::show_categories(f.state);
-        const int picked = rnd.below(std::min(static_cast<int>(f.state.categories.size()), 10));
-        const std::string word = f.state.categories[static_cast<std::size_t>(picked)];
-        f.window.set_list_selection(f.state.places_list, picked);
+        const int picked = rnd.below(std::min(static_cast<int>(f.state.lists.categories.size()), 10));
+        const std::string word = f.state.lists.categories[static_cast<std::size_t>(picked)];
+        f.window.set_list_selection(f.state.controls.places_list, picked);
         ui::show_category_places(f.state);
         std::vector<ui::ListRow> in_category;
         for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
           if (place_in_category(area.places[i], word))
             in_category.push_back(ui::place_row(area, i, p.lat, p.lon, heading));
         }
-        EXPECT_EQ(text_of(f.state.list_rows), text_of(in_category)) << word;
+        EXPECT_EQ(text_of(f.state.lists.rows), text_of(in_category)) << word;
       }
     }
     // Every kind of answer occurs, or the comparison shows little.

@@ -44,7 +44,7 @@ TEST(DriveSignals, TheCarStopsFiveMetresBeforeWaitsAndMovesOffAfterItsDelay) {
     said = f.said();
   }
   ASSERT_EQ(said, Strings{std::string(kSignalWaiting)});
-  const DriveState& d = *f.state.drive;
+  const DriveState& d = *f.state.drive.car;
   EXPECT_NEAR(d.travelled_m, 95.0, 0.01);
   EXPECT_EQ(d.speed_kmh, 0.0);
   ASSERT_TRUE(d.signal_stop && d.signal_stop->waiting);
@@ -56,19 +56,19 @@ TEST(DriveSignals, TheCarStopsFiveMetresBeforeWaitsAndMovesOffAfterItsDelay) {
     f.tick(wait_steps % 2 ? 100ms : 900ms);
     ++wait_steps;
     said = f.said();
-    EXPECT_EQ(f.state.drive->speed_kmh, 0.0);
+    EXPECT_EQ(f.state.drive.car->speed_kmh, 0.0);
     ASSERT_LT(wait_steps, 200);
   }
   EXPECT_EQ(said, Strings{std::string(kSignalClear)});
   EXPECT_GE(wait_steps, 20);
-  EXPECT_FALSE(f.state.drive->signal_stop);
+  EXPECT_FALSE(f.state.drive.car->signal_stop);
   // The decision delay of 1 s, then away; the crossing is not used again.
   f.run(900ms);
-  EXPECT_EQ(f.state.drive->speed_kmh, 0.0);
+  EXPECT_EQ(f.state.drive.car->speed_kmh, 0.0);
   f.run(300ms);
-  EXPECT_GT(f.state.drive->speed_kmh, 0.0);
+  EXPECT_GT(f.state.drive.car->speed_kmh, 0.0);
   f.run(10s);
-  EXPECT_FALSE(f.state.drive->signal_stop);
+  EXPECT_FALSE(f.state.drive.car->signal_stop);
 }
 
 TEST(DriveSignals, AWaitChangedInTheOptionsReachesTheCarWaitingAtOnce) {
@@ -84,7 +84,8 @@ TEST(DriveSignals, AWaitChangedInTheOptionsReachesTheCarWaitingAtOnce) {
   for (const Case& c : cases) {
     SignalDrive f(100.0, 3.0);
     f.start_rolling(north_route(kStart, 1000.0));
-    for (int ticks = 0; !(f.state.drive->signal_stop && f.state.drive->signal_stop->waiting); ++ticks) {
+    for (int ticks = 0; !(f.state.drive.car->signal_stop && f.state.drive.car->signal_stop->waiting);
+         ++ticks) {
       f.tick();
       ASSERT_LT(ticks, 600);
     }
@@ -92,14 +93,14 @@ TEST(DriveSignals, AWaitChangedInTheOptionsReachesTheCarWaitingAtOnce) {
     (void)f.said();
     f.state.driving.signal_wait_seconds = c.wait_s;
     apply_driving_settings_to_drive(f.state);
-    const DriveState& d = *f.state.drive;
+    const DriveState& d = *f.state.drive.car;
     EXPECT_TRUE(f.said().empty()) << int{c.wait_s};
     if (!c.remaining_s) {
       EXPECT_FALSE(d.signal_stop);
       // Away after the driver's decision delay, as after any wait.
       EXPECT_EQ(d.start_delay_remaining, d.style.decision_delay);
       f.run(1200ms);
-      EXPECT_GT(f.state.drive->speed_kmh, 0.0);
+      EXPECT_GT(f.state.drive.car->speed_kmh, 0.0);
     } else {
       ASSERT_TRUE(d.signal_stop && d.signal_stop->waiting) << int{c.wait_s};
       EXPECT_NEAR(d.signal_stop->wait_remaining_s, *c.remaining_s, 0.11) << int{c.wait_s};
@@ -116,11 +117,11 @@ TEST(DriveSignals, OnlyCrossingsNearTheRouteAndMoreThan8MetresAheadAreUsed) {
   for (const Case& c : cases) {
     SignalDrive f(c.along_m, c.east_m);
     f.start(north_route(kStart, 1000.0));
-    f.state.drive->start_delay_remaining = f.state.drive->style.decision_delay = 5.0;
+    f.state.drive.car->start_delay_remaining = f.state.drive.car->style.decision_delay = 5.0;
     f.run(1000ms);  // the first road sample, the car still standing at 0 m
-    EXPECT_EQ(f.state.drive->signal_stop.has_value(), c.used) << c.along_m << " " << c.east_m;
+    EXPECT_EQ(f.state.drive.car->signal_stop.has_value(), c.used) << c.along_m << " " << c.east_m;
     if (c.used) {
-      EXPECT_NEAR(f.state.drive->signal_stop->stop_at_m, std::max(c.along_m - 5.0, 0.0), 0.05);
+      EXPECT_NEAR(f.state.drive.car->signal_stop->stop_at_m, std::max(c.along_m - 5.0, 0.0), 0.05);
     }
   }
   // Without a signal wait no stop is made.
@@ -128,7 +129,7 @@ TEST(DriveSignals, OnlyCrossingsNearTheRouteAndMoreThan8MetresAheadAreUsed) {
   f.state.driving.signal_wait_seconds = 0;
   f.start(north_route(kStart, 1000.0));
   f.run(2s);
-  EXPECT_FALSE(f.state.drive->signal_stop);
+  EXPECT_FALSE(f.state.drive.car->signal_stop);
 }
 
 TEST(DriveMends, AStandingCarCloseBeforeASignalStopMovesOntoItAndWaits) {
@@ -142,24 +143,24 @@ TEST(DriveMends, AStandingCarCloseBeforeASignalStopMovesOntoItAndWaits) {
     const double gap = c.gap;
     SignalDrive f(500.0, 0.0);
     f.start_rolling(north_route(kStart, 1000.0));
-    DriveState& d = *f.state.drive;
+    DriveState& d = *f.state.drive.car;
     d.travelled_m = 200.0;
     d.speed_kmh = c.speed_kmh;
     d.signal_stop = SignalStop{200.0 + gap, 10.0, false};
     f.tick();
-    ASSERT_TRUE(f.state.drive->signal_stop);
-    EXPECT_TRUE(f.state.drive->signal_stop->waiting) << gap;
-    EXPECT_EQ(f.state.drive->travelled_m, 200.0 + gap);
+    ASSERT_TRUE(f.state.drive.car->signal_stop);
+    EXPECT_TRUE(f.state.drive.car->signal_stop->waiting) << gap;
+    EXPECT_EQ(f.state.drive.car->travelled_m, 200.0 + gap);
     EXPECT_EQ(f.said(), Strings{std::string(kSignalWaiting)});
   }
   // Farther back the approach moves it on.
   SignalDrive f(500.0, 0.0);
   f.start_rolling(north_route(kStart, 1000.0));
-  f.state.drive->travelled_m = 200.0;
-  f.state.drive->signal_stop = SignalStop{208.0, 10.0, false};
+  f.state.drive.car->travelled_m = 200.0;
+  f.state.drive.car->signal_stop = SignalStop{208.0, 10.0, false};
   f.tick();
-  EXPECT_FALSE(f.state.drive->signal_stop->waiting);
-  EXPECT_GT(f.state.drive->speed_kmh, 0.0);
+  EXPECT_FALSE(f.state.drive.car->signal_stop->waiting);
+  EXPECT_GT(f.state.drive.car->speed_kmh, 0.0);
 }
 
 TEST(DriveMends, AStandingCarInsideTheArrivalZoneCompletesTheDrive) {
@@ -169,37 +170,37 @@ TEST(DriveMends, AStandingCarInsideTheArrivalZoneCompletesTheDrive) {
   f.start(north_route(kStart, 10.0));
   f.said();
   f.tick();
-  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.drive.car);
   EXPECT_EQ(f.said(), Strings{"Virtual drive complete."});
-  EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.lat, f.state.lon), 10.0, 1e-6);
+  EXPECT_NEAR(haversine_m(kStart.lat, kStart.lon, f.state.walk.lat, f.state.walk.lon), 10.0, 1e-6);
 
   // So does a car that came to a stop 11 m before the arrival, but not one
   // that still waits at a signal there.
   Drive g;
   g.start_rolling(north_route(kStart, 400.0));
-  g.state.drive->travelled_m = 389.0;
-  g.state.drive->signal_stop = SignalStop{389.0, 2.0, true};
+  g.state.drive.car->travelled_m = 389.0;
+  g.state.drive.car->signal_stop = SignalStop{389.0, 2.0, true};
   g.tick();
-  ASSERT_TRUE(g.state.drive);
+  ASSERT_TRUE(g.state.drive.car);
   g.run(5s);
-  EXPECT_FALSE(g.state.drive);
+  EXPECT_FALSE(g.state.drive.car);
 
   // And one standing there before a signal stop it cannot reach, beyond
   // the 6 m in which it would move onto the stop.
   Drive j;
   j.start_rolling(north_route(kStart, 400.0));
-  j.state.drive->travelled_m = 388.5;
-  j.state.drive->signal_stop = SignalStop{395.0, 10.0, false};
+  j.state.drive.car->travelled_m = 388.5;
+  j.state.drive.car->signal_stop = SignalStop{395.0, 10.0, false};
   j.run(5s);
-  EXPECT_FALSE(j.state.drive);
+  EXPECT_FALSE(j.state.drive.car);
 
   // A car creeping there within the hysteresis band completes too.
   Drive h;
   h.start_rolling(north_route(kStart, 400.0));
-  h.state.drive->travelled_m = 389.0;
-  h.state.drive->speed_kmh = 0.25;
+  h.state.drive.car->travelled_m = 389.0;
+  h.state.drive.car->speed_kmh = 0.25;
   h.tick();
-  EXPECT_FALSE(h.state.drive);
+  EXPECT_FALSE(h.state.drive.car);
 }
 
 TEST(DriveMends, ACarAboveACornerTheArrivalOrASignalStopBrakesAtItsRateNotCoasting) {
@@ -224,13 +225,13 @@ TEST(DriveMends, ACarAboveACornerTheArrivalOrASignalStopBrakesAtItsRateNotCoasti
     if (c.corner_at_m > 0) maneuvers.push_back({1000.0 + c.corner_at_m, "Turn right onto Mill Lane", 90.0});
     maneuvers.push_back({c.end_m, "Arrive at Park", 90.0});
     f.start_rolling(built_route(route_points(kStart, {{c.end_m, 0.0}}), maneuvers));
-    DriveState& d = *f.state.drive;
+    DriveState& d = *f.state.drive.car;
     d.style.jerk = 1000.0;
     d.travelled_m = 1000.0;
     d.speed_kmh = c.speed_kmh;
     if (c.stop_gap_m) d.signal_stop = SignalStop{1000.0 + *c.stop_gap_m, 10.0, false};
     f.tick();
-    EXPECT_NEAR(f.state.drive->acceleration, c.wanted, 1e-9) << c.what;
+    EXPECT_NEAR(f.state.drive.car->acceleration, c.wanted, 1e-9) << c.what;
   }
 }
 
@@ -246,7 +247,7 @@ TEST(DriveMends, ATurnAtASignalIsSpokenAsTheCarMovesOffAfterTheWait) {
     f.tick();
     for (const std::string& s : f.said()) {
       heard.push_back(s);
-      if (s == "Turning right onto Mill Lane.") speed_at_turn = f.state.drive->speed_kmh;
+      if (s == "Turning right onto Mill Lane.") speed_at_turn = f.state.drive.car->speed_kmh;
     }
   }
   EXPECT_EQ(heard, (Strings{"In 150 metres, turn right onto Mill Lane.", std::string(kSignalWaiting),
@@ -260,10 +261,10 @@ TEST(DriveMends, ASignalMetTooLateToStopBeforeAtTheStylesRateIsDrivenThrough) {
   for (double speed_kmh : {50.0, 25.0}) {
     SignalDrive f(60.0, 0.0);
     f.start_rolling(north_route(kStart, 1000.0));
-    f.state.drive->speed_kmh = speed_kmh;
+    f.state.drive.car->speed_kmh = speed_kmh;
     f.state.driving.fallback.suburban = speed_kmh / 0.9;
     f.run(1000ms);
-    const DriveState& d = *f.state.drive;
+    const DriveState& d = *f.state.drive.car;
     EXPECT_EQ(d.used_signals.size(), 1u) << speed_kmh;
     EXPECT_EQ(d.signal_stop.has_value(), speed_kmh < 30.0) << speed_kmh;
   }

@@ -48,18 +48,18 @@ TEST(DriveTour, AsksForTheSelectedRowUnlessItCannot) {
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"Select a destination, then choose Drive tour."});
 
-  f.state.screen = ui::Screen::Search;
-  f.state.list_kind = ui::ListKind::SearchResults;
-  f.state.list_rows = {ui::ListRow{"Harbour", 47.61, -122.32}};
+  f.state.lists.screen = ui::Screen::Search;
+  f.state.lists.kind = ui::ListKind::SearchResults;
+  f.state.lists.rows = {ui::ListRow{"Harbour", 47.61, -122.32}};
   f.window.list_add(ui::Control::PlacesList, "Harbour");
   f.window.set_list_selection(ui::Control::PlacesList, 0);
   f.state.driving.route_preference = RoutePreference::AvoidMotorways;
-  f.state.request_in_flight = true;
+  f.state.requests.in_flight = true;
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"A request is already running. Try again when it finishes."});
-  EXPECT_EQ(f.state.drive_generation, 0u);
+  EXPECT_EQ(f.state.requests.drive_generation, 0u);
 
-  f.state.request_in_flight = false;
+  f.state.requests.in_flight = false;
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{std::string(ui::kRequestSent)});
   const std::vector<WorkerRequest> sent = f.sent();
@@ -68,17 +68,17 @@ TEST(DriveTour, AsksForTheSelectedRowUnlessItCannot) {
   ASSERT_NE(plan, nullptr);
   EXPECT_EQ(plan->destination.name, "Harbour");
   EXPECT_EQ(plan->destination.point, (Point{47.61, -122.32}));
-  EXPECT_EQ(plan->origin, (Point{f.state.lat, f.state.lon}));
+  EXPECT_EQ(plan->origin, (Point{f.state.walk.lat, f.state.walk.lon}));
   EXPECT_EQ(plan->drive_generation, 1u);
   EXPECT_EQ(plan->route_preference, RoutePreference::AvoidMotorways);
-  EXPECT_TRUE(f.state.request_in_flight);
+  EXPECT_TRUE(f.state.requests.in_flight);
 
   // The demo has no real roads to drive; the options list holds no places.
-  f.state.request_in_flight = false;
+  f.state.requests.in_flight = false;
   f.place(demo_area(), demo_area().center);
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"Virtual drives need a real mapped place. Search for a town first."});
-  f.state.list_kind = ui::ListKind::Options;
+  f.state.lists.kind = ui::ListKind::Options;
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"Select a destination, then choose Drive tour."});
   EXPECT_TRUE(f.sent().empty());
@@ -94,9 +94,9 @@ TEST(DriveStart, TheRoutesFirstPointMustLieNearThePosition) {
     Drive f;
     f.state.driving.google_mode = c.google;
     Route route = north_route(kStart, 400.0);
-    f.state.lat = offset(kStart, -c.away_m, 0.0).lat;
+    f.state.walk.lat = offset(kStart, -c.away_m, 0.0).lat;
     begin_drive(f.state, route, f.now());
-    EXPECT_EQ(f.state.drive.has_value(), c.starts) << c.away_m;
+    EXPECT_EQ(f.state.drive.car.has_value(), c.starts) << c.away_m;
     if (!c.starts) {
       EXPECT_EQ(f.said(), Strings{"No drivable road begins near this position."});
     }
@@ -104,28 +104,28 @@ TEST(DriveStart, TheRoutesFirstPointMustLieNearThePosition) {
   // A refused route leaves a running drive alone.
   Drive f;
   f.start(north_route(kStart, 400.0));
-  f.state.lat = offset(kStart, -150.0, 0.0).lat;
+  f.state.walk.lat = offset(kStart, -150.0, 0.0).lat;
   begin_drive(f.state, north_route(kStart, 800.0), f.now());
-  ASSERT_TRUE(f.state.drive);
-  EXPECT_EQ(route_length_m(f.state.drive->route), route_length_m(north_route(kStart, 400.0)));
+  ASSERT_TRUE(f.state.drive.car);
+  EXPECT_EQ(route_length_m(f.state.drive.car->route), route_length_m(north_route(kStart, 400.0)));
 }
 
 TEST(DriveStart, SetsUpTheDriveAndSendsItsFirstRequests) {
   Drive f;
   f.state.area.roads[0].name = "Long Road";
-  f.state.pending_speech = "On Old Street.";
-  f.state.traffic_flow = TrafficFlowSegment{};
-  f.state.traffic_incidents = {TrafficIncident{}};
-  f.state.flow_failure_announced = f.state.incidents_failure_announced = true;
-  f.state.drive_generation = 4;
-  f.state.screen = ui::Screen::Search;
+  f.state.drive.pending_speech = "On Old Street.";
+  f.state.drive.traffic_flow = TrafficFlowSegment{};
+  f.state.drive.traffic_incidents = {TrafficIncident{}};
+  f.state.drive.flow_failure_announced = f.state.drive.incidents_failure_announced = true;
+  f.state.requests.drive_generation = 4;
+  f.state.lists.screen = ui::Screen::Search;
   Route route = built_route(route_points(kStart, {{1234.0, 0.0}}), {{0.0, "Head north on Long Road", 0.0},
                                                                     {8.0, "Keep left", 0.0},
                                                                     {50.0, "Turn right onto Mill Lane", 90.0},
                                                                     {1234.0, "Arrive at Park", 90.0}});
   f.start(route);
-  ASSERT_TRUE(f.state.drive);
-  const DriveState& d = *f.state.drive;
+  ASSERT_TRUE(f.state.drive.car);
+  const DriveState& d = *f.state.drive.car;
   EXPECT_EQ(f.said(), Strings{"Virtual drive to Park, 1.2 kilometres. Head north on Long Road. Accelerating "
                               "toward 50 kilometres per hour. D pauses or resumes; U ends the drive."});
   EXPECT_EQ(d.next_instruction_index, 2u);
@@ -144,10 +144,10 @@ TEST(DriveStart, SetsUpTheDriveAndSendsItsFirstRequests) {
   EXPECT_EQ(d.last_route_speech_at, f.now() - 5s);
   EXPECT_EQ(d.last_road_sample_at, f.now());
   EXPECT_EQ(d.road_texture, 1.0);
-  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore);
   EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
   // The position waits for the first step.
-  EXPECT_EQ(f.state.lat, kStart.lat);
+  EXPECT_EQ(f.state.walk.lat, kStart.lat);
 
   const std::vector<WorkerRequest> sent = f.sent();
   EXPECT_EQ(request_names(sent),
@@ -155,12 +155,12 @@ TEST(DriveStart, SetsUpTheDriveAndSendsItsFirstRequests) {
                                            "FetchTrafficIncidents"}));
   EXPECT_TRUE(requests_of<request::FetchWeather>(sent).at(0)->explicit_);
   EXPECT_EQ(requests_of<request::FetchTrafficFlow>(sent).at(0)->drive_generation, 4u);
-  EXPECT_TRUE(f.state.flow_pending && f.state.incidents_pending && f.state.drive_address_pending);
-  EXPECT_EQ(f.state.last_flow_request.at, f.now());
-  EXPECT_FALSE(f.state.pending_speech);
-  EXPECT_FALSE(f.state.traffic_flow);
-  EXPECT_TRUE(f.state.traffic_incidents.empty());
-  EXPECT_FALSE(f.state.flow_failure_announced || f.state.incidents_failure_announced);
+  EXPECT_TRUE(f.state.drive.flow_pending && f.state.drive.incidents_pending && f.state.drive.address_pending);
+  EXPECT_EQ(f.state.drive.last_flow_request.at, f.now());
+  EXPECT_FALSE(f.state.drive.pending_speech);
+  EXPECT_FALSE(f.state.drive.traffic_flow);
+  EXPECT_TRUE(f.state.drive.traffic_incidents.empty());
+  EXPECT_FALSE(f.state.drive.flow_failure_announced || f.state.drive.incidents_failure_announced);
 
   // Without live traffic only the address and the weather are asked for; a
   // stopped worker leaves the pending flags clear.
@@ -171,8 +171,9 @@ TEST(DriveStart, SetsUpTheDriveAndSendsItsFirstRequests) {
   Drive h;
   h.requests.reset();
   h.start(north_route(kStart, 400.0));
-  EXPECT_FALSE(h.state.drive_address_pending || h.state.flow_pending || h.state.incidents_pending);
-  EXPECT_TRUE(h.state.last_drive_address_request.at);
+  EXPECT_FALSE(h.state.drive.address_pending || h.state.drive.flow_pending ||
+               h.state.drive.incidents_pending);
+  EXPECT_TRUE(h.state.drive.last_address_request.at);
 }
 
 TEST(DriveEnd, CompletionSpeaksTheGapToThePlaceBeyond50Metres) {
@@ -187,13 +188,13 @@ TEST(DriveEnd, CompletionSpeaksTheGapToThePlaceBeyond50Metres) {
     const Point end = offset(kStart, 200.0, 0.0);
     f.start_rolling(north_route(kStart, 200.0, offset(end, 0.0, c.east_m)));
     Strings said;
-    for (int i = 0; i < 1200 && f.state.drive; ++i) {
+    for (int i = 0; i < 1200 && f.state.drive.car; ++i) {
       f.tick();
       for (const std::string& s : f.said()) said.push_back(s);
     }
-    EXPECT_FALSE(f.state.drive);
+    EXPECT_FALSE(f.state.drive.car);
     EXPECT_EQ(said, Strings{c.said});
-    EXPECT_NEAR(haversine_m(end.lat, end.lon, f.state.lat, f.state.lon), 0.0, 1e-6);
+    EXPECT_NEAR(haversine_m(end.lat, end.lon, f.state.walk.lat, f.state.walk.lon), 0.0, 1e-6);
     EXPECT_TRUE(std::filesystem::exists(data / ui::kSessionFile));
   }
 }
@@ -204,46 +205,46 @@ TEST(DriveEnd, PausingHoldsTheCarAndResumingGoesOnWithoutAJump) {
   f.run(20s);
   handle_walk_key(f.state, 'D', false, f.now());
   EXPECT_EQ(f.said(), Strings{"Virtual drive paused."});
-  const double travelled = f.state.drive->travelled_m;
-  const double speed = f.state.drive->speed_kmh;
+  const double travelled = f.state.drive.car->travelled_m;
+  const double speed = f.state.drive.car->speed_kmh;
   f.run(30s);
-  EXPECT_EQ(f.state.drive->travelled_m, travelled);
+  EXPECT_EQ(f.state.drive.car->travelled_m, travelled);
   handle_walk_key(f.state, 'D', false, f.now());
   EXPECT_EQ(f.said(), Strings{"Virtual drive resumed."});
   f.tick();
-  EXPECT_NEAR(f.state.drive->travelled_m - travelled, 0.1 * speed / 3.6, 0.01);
+  EXPECT_NEAR(f.state.drive.car->travelled_m - travelled, 0.1 * speed / 3.6, 0.01);
   // Another screen, or the window in the background, holds it too.
-  f.state.screen = ui::Screen::Search;
+  f.state.lists.screen = ui::Screen::Search;
   f.run(1s);
-  f.state.screen = ui::Screen::Explore;
+  f.state.lists.screen = ui::Screen::Explore;
   f.window.foreground = false;
   f.run(1s);
   f.window.foreground = true;
-  const double before = f.state.drive->travelled_m;
+  const double before = f.state.drive.car->travelled_m;
   f.tick();
-  EXPECT_LT(f.state.drive->travelled_m - before, 0.1 * 50.0 / 3.6);
+  EXPECT_LT(f.state.drive.car->travelled_m - before, 0.1 * 50.0 / 3.6);
 }
 
 TEST(DrivePeriodicRequests, EachKindGoesAgainAfterItsDistanceOrTime) {
   Drive f;
   f.start_rolling(north_route(kStart, 3000.0));
-  f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = false;
+  f.state.drive.flow_pending = f.state.drive.incidents_pending = f.state.drive.address_pending = false;
   f.tick();
   EXPECT_TRUE(f.sent().empty());
 
   struct Case {
-    ui::CheckStamp ui::AppState::*stamp;
+    ui::CheckStamp ui::DriveFeature::*stamp;
     double metres;
     std::chrono::seconds time;
     std::string_view request;
   } cases[] = {
-      {&ui::AppState::last_flow_request, 1500.0, 120s, "FetchTrafficFlow"},
-      {&ui::AppState::last_incidents_request, 5000.0, 300s, "FetchTrafficIncidents"},
-      {&ui::AppState::last_drive_address_request, 1000.0, 75s, "LookUpDriveAddress"},
+      {&ui::DriveFeature::last_flow_request, 1500.0, 120s, "FetchTrafficFlow"},
+      {&ui::DriveFeature::last_incidents_request, 5000.0, 300s, "FetchTrafficIncidents"},
+      {&ui::DriveFeature::last_address_request, 1000.0, 75s, "LookUpDriveAddress"},
   };
   for (const Case& c : cases) {
-    ui::CheckStamp& stamp = f.state.*c.stamp;
-    const Point here{f.state.lat, f.state.lon};
+    ui::CheckStamp& stamp = f.state.drive.*c.stamp;
+    const Point here{f.state.walk.lat, f.state.walk.lon};
     stamp = {offset(here, -(c.metres - 1.0), 0.0).lat, here.lon, f.now() - c.time + 1s};
     f.tick();
     EXPECT_TRUE(f.sent().empty()) << c.request;
@@ -251,22 +252,22 @@ TEST(DrivePeriodicRequests, EachKindGoesAgainAfterItsDistanceOrTime) {
     f.tick();
     EXPECT_EQ(request_names(f.sent()), std::vector<std::string_view>{c.request});
     EXPECT_EQ(stamp.at, f.now());
-    EXPECT_EQ(stamp.lat, f.state.lat);
+    EXPECT_EQ(stamp.lat, f.state.walk.lat);
     // Pending: nothing more until the reply.
     stamp.at = f.now() - c.time;
     f.tick();
     EXPECT_TRUE(f.sent().empty()) << c.request;
-    f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = false;
+    f.state.drive.flow_pending = f.state.drive.incidents_pending = f.state.drive.address_pending = false;
     stamp.at = f.now() - c.time;
     f.tick();
     EXPECT_EQ(request_names(f.sent()), std::vector<std::string_view>{c.request});
-    f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = false;
+    f.state.drive.flow_pending = f.state.drive.incidents_pending = f.state.drive.address_pending = false;
   }
   // Without live traffic only the address is asked for.
   f.state.driving.live_traffic = false;
-  f.state.last_flow_request = {};
-  f.state.last_incidents_request = {};
-  f.state.last_drive_address_request = {};
+  f.state.drive.last_flow_request = {};
+  f.state.drive.last_incidents_request = {};
+  f.state.drive.last_address_request = {};
   f.tick();
   EXPECT_EQ(request_names(f.sent()), std::vector<std::string_view>{"LookUpDriveAddress"});
 }
@@ -275,26 +276,26 @@ TEST(DriveTraffic, AFlowSegmentOffTheCarsRoadIsDroppedWithItsCap) {
   for (auto age : {29s, 30s}) {
     Drive f;
     f.start_rolling(north_route(kStart, 3000.0));
-    f.state.flow_pending = false;
-    f.state.drive->traffic_speed_cap = 20.0;
+    f.state.drive.flow_pending = false;
+    f.state.drive.car->traffic_speed_cap = 20.0;
     // The opposite carriageway.
-    f.state.traffic_flow =
+    f.state.drive.traffic_flow =
         TrafficFlowSegment{{offset(kStart, 500.0, 0.0), offset(kStart, -500.0, 0.0)}, 20.0, 50.0, 1.0, false};
-    f.state.last_flow_request = {kStart.lat, kStart.lon, f.now() - age + 1s};
+    f.state.drive.last_flow_request = {kStart.lat, kStart.lon, f.now() - age + 1s};
     f.run(1000ms);
-    EXPECT_FALSE(f.state.traffic_flow);
-    EXPECT_FALSE(f.state.drive->traffic_speed_cap);
+    EXPECT_FALSE(f.state.drive.traffic_flow);
+    EXPECT_FALSE(f.state.drive.car->traffic_speed_cap);
     // A stale request is forgotten, so that flow is asked for at once.
     EXPECT_EQ(request_names(f.sent()).size(), age == 30s ? 1u : 0u) << age.count();
   }
   Drive f;
   f.start_rolling(north_route(kStart, 3000.0));
-  f.state.drive->traffic_speed_cap = 20.0;
-  f.state.traffic_flow =
+  f.state.drive.car->traffic_speed_cap = 20.0;
+  f.state.drive.traffic_flow =
       TrafficFlowSegment{{offset(kStart, -500.0, 0.0), offset(kStart, 500.0, 0.0)}, 20.0, 50.0, 1.0, false};
   f.run(1000ms);
-  EXPECT_TRUE(f.state.traffic_flow);
-  EXPECT_EQ(f.state.drive->traffic_speed_cap, 20.0);
+  EXPECT_TRUE(f.state.drive.traffic_flow);
+  EXPECT_EQ(f.state.drive.car->traffic_speed_cap, 20.0);
 }
 
 TEST(DriveStart, GoogleRoutesTakeTheirCruiseSpeeds) {
@@ -303,19 +304,19 @@ TEST(DriveStart, GoogleRoutesTakeTheirCruiseSpeeds) {
   Route route = north_route(kStart, 2000.0);
   route.cruise_speeds = {{0.0, 40.0}, {0.0, 60.0}, {300.0, 64.0}, {500.0, 90.0}};
   f.start_rolling(route);
-  EXPECT_EQ(f.state.drive->target_speed_kmh, 60.0);
-  f.state.drive->travelled_m = 400.0;
+  EXPECT_EQ(f.state.drive.car->target_speed_kmh, 60.0);
+  f.state.drive.car->travelled_m = 400.0;
   f.run(1000ms);
-  EXPECT_EQ(f.state.drive->target_speed_kmh, 60.0);  // 64 is less than 5 away
-  f.state.drive->travelled_m = 600.0;
+  EXPECT_EQ(f.state.drive.car->target_speed_kmh, 60.0);  // 64 is less than 5 away
+  f.state.drive.car->travelled_m = 600.0;
   f.run(1000ms);
-  EXPECT_EQ(f.state.drive->target_speed_kmh, 90.0);
-  EXPECT_FALSE(f.state.drive->target_is_mapped);
+  EXPECT_EQ(f.state.drive.car->target_speed_kmh, 90.0);
+  EXPECT_FALSE(f.state.drive.car->target_is_mapped);
 
   Drive g;
   g.state.driving.google_mode = true;
   g.start(north_route(kStart, 2000.0));
-  EXPECT_EQ(g.state.drive->target_speed_kmh, 50.0);  // no pairs: the suburban fallback
+  EXPECT_EQ(g.state.drive.car->target_speed_kmh, 50.0);  // no pairs: the suburban fallback
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ struct Fixture {
     auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
     requests.emplace(std::move(request_receiver));
     replies.emplace(std::move(reply_sender));
-    state.request_tx.emplace(std::move(request_sender));
-    state.reply_rx.emplace(std::move(reply_receiver));
+    state.requests.tx.emplace(std::move(request_sender));
+    state.requests.reply_rx.emplace(std::move(reply_receiver));
     state.window = &window;
     state.nvda = &speech;
     state.shell = &shell;
-    state.window_shown = true;
+    state.speech.window_shown = true;
     state.clock = &clock;
     state.audio = audio;
   }
@@ -78,9 +78,9 @@ struct Fixture {
   Instant now() { return clock.now(); }
   void place(Area area, Point at, double heading = 0.0) {
     state.area = std::move(area);
-    state.lat = at.lat;
-    state.lon = at.lon;
-    state.heading = heading;
+    state.walk.lat = at.lat;
+    state.walk.lon = at.lon;
+    state.walk.heading = heading;
   }
   std::vector<WorkerRequest> sent() {
     std::vector<WorkerRequest> out;
@@ -89,9 +89,9 @@ struct Fixture {
   }
   // Everything announced since the last call.
   std::vector<std::string> said() {
-    const auto& entries = state.transcript.entries();
+    const auto& entries = state.speech.transcript.entries();
     std::vector<std::string> out(entries.begin(), entries.end());
-    state.transcript = ui::Transcript{};
+    state.speech.transcript = ui::Transcript{};
     return out;
   }
 

@@ -51,20 +51,20 @@ TEST(CheckMapCoverage, AsksAtTheTriggerDistanceFromTheCentreForEachMapSource) {
     Fixture f;
     f.place(test_area(kCentre, c.radius), offset(kCentre, c.trigger_m - 1, 0));
     f.state.driving.google_mode = c.google;
-    if (c.driving) f.state.drive.emplace();
+    if (c.driving) f.state.drive.car.emplace();
     check_map_coverage(f.state, false, f.now());
     EXPECT_TRUE(f.sent().empty()) << c.trigger_m;
-    EXPECT_FALSE(f.state.map_request_pending);
+    EXPECT_FALSE(f.state.requests.map_request_pending);
     const Point edge = offset(kCentre, c.trigger_m + 0.01, 0);
-    f.state.lat = edge.lat;
+    f.state.walk.lat = edge.lat;
     check_map_coverage(f.state, false, f.now());
     const auto request = only_coverage_request(f);
     ASSERT_TRUE(request) << c.trigger_m;
     const Point ahead = point_ahead_350m(edge.lat, edge.lon, 0.0);
     EXPECT_EQ(request->point.lat, ahead.lat);
     EXPECT_EQ(request->point.lon, ahead.lon);
-    EXPECT_TRUE(f.state.map_request_pending);
-    EXPECT_EQ(f.state.last_map_request, f.now());
+    EXPECT_TRUE(f.state.requests.map_request_pending);
+    EXPECT_EQ(f.state.requests.last_map_request, f.now());
   }
 }
 
@@ -72,7 +72,7 @@ TEST(CheckMapCoverage, OutsideTheCoveredPartAsksAroundThePositionItself) {
   Fixture f;
   const Point outside = offset(kCentre, 771, 0);
   f.place(test_area(), outside);
-  f.state.area_generation = 7;
+  f.state.requests.area_generation = 7;
   check_map_coverage(f.state, false, f.now());
   const auto request = only_coverage_request(f);
   ASSERT_TRUE(request);
@@ -106,7 +106,7 @@ TEST(CheckMapCoverage, WithoutAMapOfTheSourceItAsksForThePositionItself) {
     Fixture f;
     f.place(c.area, offset(kCentre, 20, 0), 90.0);
     f.state.driving.google_mode = c.google;
-    f.state.request_in_flight = c.in_flight;
+    f.state.requests.in_flight = c.in_flight;
     check_map_coverage(f.state, c.forced, f.now());
     const auto request = only_coverage_request(f);
     ASSERT_EQ(request.has_value(), c.asks) << c.what;
@@ -124,8 +124,8 @@ TEST(CheckMapCoverage, SpacesRequestsTenSecondsAndSixtyAfterAFailure) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(), offset(kCentre, 400, 0));
-    f.state.last_map_request = f.now();
-    f.state.map_download_failed = c.failed;
+    f.state.requests.last_map_request = f.now();
+    f.state.requests.map_download_failed = c.failed;
     f.clock.advance(c.wait);
     check_map_coverage(f.state, false, f.now());
     EXPECT_EQ(f.sent().size(), c.sent ? 1u : 0u) << c.failed << c.wait.count();
@@ -135,7 +135,7 @@ TEST(CheckMapCoverage, SpacesRequestsTenSecondsAndSixtyAfterAFailure) {
 TEST(CheckMapCoverage, ForcedIgnoresDistanceAndTimeButNotTheDemoOrAPendingRequest) {
   Fixture f;
   f.place(test_area(), kCentre);
-  f.state.last_map_request = f.now();
+  f.state.requests.last_map_request = f.now();
   check_map_coverage(f.state, true, f.now());
   EXPECT_EQ(f.sent().size(), 1u);
   check_map_coverage(f.state, true, f.now());
@@ -154,8 +154,8 @@ TEST(CheckMapCoverage, AClosedChannelDropsTheRequestAndTriesAgainNextTime) {
   f.place(test_area(), offset(kCentre, 400, 0));
   f.requests.reset();
   check_map_coverage(f.state, false, f.now());
-  EXPECT_FALSE(f.state.map_request_pending);
-  EXPECT_FALSE(f.state.last_map_request);
+  EXPECT_FALSE(f.state.requests.map_request_pending);
+  EXPECT_FALSE(f.state.requests.last_map_request);
 }
 
 TEST(CheckMapCoverage, AMoveNearTheEdgeAsksByItself) {

@@ -37,9 +37,9 @@ TEST(MoveTo, RefusesTargetsOutOfRangeOrPastTheDemoEdgeAndChangesNothing) {
     f.place(demo_area(), kCentre, 10.0);
     move_to(f.state, c.target.lat, c.target.lon, 0.0);
     EXPECT_EQ(f.said(), Strings{c.said});
-    EXPECT_TRUE(f.state.undo_history.empty());
-    EXPECT_EQ(f.state.lat, kCentre.lat);
-    EXPECT_EQ(f.state.heading, 10.0);
+    EXPECT_TRUE(f.state.walk.undo_history.empty());
+    EXPECT_EQ(f.state.walk.lat, kCentre.lat);
+    EXPECT_EQ(f.state.walk.heading, 10.0);
   }
 }
 
@@ -48,14 +48,14 @@ TEST(MoveTo, InsideTheDemoEdgeMovesAndKeepsTheHeadingInRange) {
   f.place(demo_area(), kCentre, 10.0);
   const Point target = offset(kCentre, 969, 0);
   move_to(f.state, target.lat, target.lon, -90.0);
-  EXPECT_EQ(f.state.lat, target.lat);
-  EXPECT_EQ(f.state.heading, 270.0);
+  EXPECT_EQ(f.state.walk.lat, target.lat);
+  EXPECT_EQ(f.state.walk.heading, 270.0);
   EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "270");
-  ASSERT_EQ(f.state.undo_history.size(), 1u);
-  EXPECT_EQ(f.state.undo_history[0].heading, 10.0);
+  ASSERT_EQ(f.state.walk.undo_history.size(), 1u);
+  EXPECT_EQ(f.state.walk.undo_history[0].heading, 10.0);
   EXPECT_EQ(f.audio->listener[2], 270.0);
   move_to(f.state, kCentre.lat, kCentre.lon, 725.0);
-  EXPECT_EQ(f.state.heading, 5.0);
+  EXPECT_EQ(f.state.walk.heading, 5.0);
   // The demo never asks for more map.
   EXPECT_TRUE(f.sent().empty());
 }
@@ -67,8 +67,8 @@ TEST(MoveTo, HeadingsAtOrJustBelowAWholeTurnBecomeAPlainZero) {
     Fixture f;
     f.place(test_area(), kCentre, 10.0);
     move_to(f.state, kCentre.lat, kCentre.lon, heading);
-    EXPECT_EQ(f.state.heading, 0.0) << heading;
-    EXPECT_FALSE(std::signbit(f.state.heading)) << heading;
+    EXPECT_EQ(f.state.walk.heading, 0.0) << heading;
+    EXPECT_FALSE(std::signbit(f.state.walk.heading)) << heading;
     EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0") << heading;
   }
 }
@@ -77,18 +77,18 @@ TEST(MoveTo, KeepsTheThousandLatestUndoEntries) {
   Fixture f;
   f.place(test_area(), kCentre);
   for (int i = 0; i <= 1000; ++i) move_to(f.state, kCentre.lat, kCentre.lon, static_cast<double>(i % 360));
-  ASSERT_EQ(f.state.undo_history.size(), 1000u);
+  ASSERT_EQ(f.state.walk.undo_history.size(), 1000u);
   // The very first entry (heading 0 before any move) went; the second holds 0.
-  EXPECT_EQ(f.state.undo_history.front().heading, 0.0);
-  EXPECT_EQ(f.state.undo_history[1].heading, 1.0);
+  EXPECT_EQ(f.state.walk.undo_history.front().heading, 0.0);
+  EXPECT_EQ(f.state.walk.undo_history[1].heading, 1.0);
 }
 
 TEST(MoveTo, EndsARunningDriveFirst) {
   Fixture f;
   f.place(test_area(), kCentre);
-  f.state.drive.emplace();
+  f.state.drive.car.emplace();
   move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
-  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.drive.car);
   EXPECT_EQ(f.said().front(), "Virtual drive ended. Exploring from this position.");
 }
 
@@ -109,7 +109,7 @@ TEST(MoveTo, JumpingIntoAnEarlierMapMakesItCurrentWithoutDownload) {
 TEST(UpdateAfterMove, SpeaksAStreetOnceAndAgainOnlyAfterLeavingItByFortyMetres) {
   Fixture f;
   f.place(test_area(), offset(kCentre, 0, 100));
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   struct Step {
     double east_m;
     Strings said;
@@ -131,7 +131,7 @@ TEST(UpdateAfterMove, CrossingsComeFirstAndUseUpTheTwoCandidates) {
                  place_at("North crossing", "crossing", offset(kCentre, 5, 0)),
                  place_at("South crossing", "crossing", offset(kCentre, -10, 0))};
   f.place(area, offset(kCentre, 0, 500));
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   struct Step {
     double north_m;
     Strings said;
@@ -160,7 +160,7 @@ TEST(UpdateAfterMove, APlaceIsSpokenAgainOnlyAfterGoingHundredFortyMetresAway) {
   const Point cafe = offset(kCentre, 20, 10);
   area.places = {place_at("Cafe", "cafe", cafe)};
   f.place(area, offset(kCentre, 0, 500));
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   struct Step {
     Point at;
     Strings said;
@@ -187,7 +187,7 @@ TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
                  place_at("Bakery", "bakery", offset(kCentre, 100, 0)),
                  place_at("Crossing", "crossing", offset(kCentre, 200, 0))};
   f.place(area, offset(kCentre, 0, 500));
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
   EXPECT_EQ(f.said(), Strings{"Cafe, 12 o'clock"});
   // The bakery 59.95 m ahead waits for the spacing; 60.05 m ahead it is out
@@ -212,7 +212,7 @@ TEST(UpdateAfterMove, NamedPlacesAreSpacedSixSecondsApart) {
 TEST(UpdateAfterMove, GivesOrientationAfterTwoHundredFiftyMetresAndTwentySeconds) {
   Fixture f;
   f.place(test_area(), kCentre);
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   struct Step {
     std::chrono::seconds wait;
     double north_m;
@@ -237,8 +237,8 @@ TEST(UpdateAfterMove, PlaysNoCueWhenMutedOrInTheBackground) {
     Area area = test_area();
     area.places = {place_at("Cafe", "cafe", offset(kCentre, 20, 0))};
     f.place(area, offset(kCentre, 0, 300));
-    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
-    f.state.muted = muted;
+    reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
+    f.state.speech.muted = muted;
     f.window.foreground = muted;  // muted in front, or unmuted behind
     move_to(f.state, kCentre.lat, kCentre.lon, 0.0);
     EXPECT_EQ(f.said(), Strings{"On Long Road. Cafe, 12 o'clock"});
@@ -271,8 +271,8 @@ TEST(ResetWalkAnnouncer, TakesTheStreetAndTheTwoNearestPlacesAsSaid) {
     Area area = test_area();
     area.places = c.places;
     f.place(area, kCentre);
-    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
-    const WalkAnnouncer& w = f.state.walk_announcer;
+    reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
+    const WalkAnnouncer& w = f.state.walk.announcer;
     EXPECT_EQ(w.announced_street_key, "street:Long Road") << c.what;
     std::vector<std::string> stored;
     for (const auto& entry : w.announced_keys) stored.push_back(entry.first);
@@ -345,7 +345,7 @@ TEST(CheckMapNow, SaysTheRangeEdgeOrTheStoppedWorkerOnlyWhenTheyHold) {
     if (f.requests) {
       EXPECT_EQ(f.sent().size(), c.sent);
     }
-    EXPECT_EQ(f.state.map_request_pending, c.sent == 1);
+    EXPECT_EQ(f.state.requests.map_request_pending, c.sent == 1);
   }
 }
 

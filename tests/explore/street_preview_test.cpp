@@ -48,9 +48,9 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
   Fixture f;
   f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
   ui::handle_command(f.state, ui::ID_ROADS, 0);
-  EXPECT_EQ(f.state.screen, ui::Screen::StreetPreview);
-  EXPECT_EQ(f.state.list_kind, ui::ListKind::RoadChoices);
-  ASSERT_EQ(f.state.road_choices.size(), 4u);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::StreetPreview);
+  EXPECT_EQ(f.state.lists.kind, ui::ListKind::RoadChoices);
+  ASSERT_EQ(f.state.lists.road_choices.size(), 4u);
   EXPECT_EQ(f.window.at(ui::Control::PlacesList).rows,
             (std::vector<std::string>{
                 "Third Avenue toward North. 445 metres to the next junction or road end.",
@@ -58,10 +58,10 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
                 "Third Avenue toward South. 445 metres to the next junction or road end.",
                 "Park Street toward West. 450 metres to the next junction or road end.",
             }));
-  EXPECT_EQ(f.state.road_choices[0].bearing, 0.0);
-  EXPECT_NEAR(f.state.road_choices[1].bearing, 90.0, 0.01);
-  EXPECT_EQ(f.state.road_choices[2].bearing, 180.0);
-  EXPECT_NEAR(f.state.road_choices[3].bearing, 270.0, 0.01);
+  EXPECT_EQ(f.state.lists.road_choices[0].bearing, 0.0);
+  EXPECT_NEAR(f.state.lists.road_choices[1].bearing, 90.0, 0.01);
+  EXPECT_EQ(f.state.lists.road_choices[2].bearing, 180.0);
+  EXPECT_NEAR(f.state.lists.road_choices[3].bearing, 270.0, 0.01);
   EXPECT_EQ(f.window.at(ui::Control::ListLabel).text, "Street preview: 1\u20134 of 4, page 1 of 1");
   EXPECT_EQ(f.window.focus().control, ui::Control::PlacesList);
   EXPECT_EQ(f.said(),
@@ -73,10 +73,10 @@ TEST(StreetPreview, TheDemoCrossingOffersFourStreetEndsClockwiseFromNorth) {
   // previews there: only the way back.
   f.window.set_list_selection(ui::Control::PlacesList, 1);
   EXPECT_TRUE(ui::handle_key_down(f.state, {ui::VK_ENTER}));
-  EXPECT_EQ(f.state.lat, 47.6);
-  EXPECT_EQ(f.state.lon, -122.324);
-  EXPECT_NEAR(f.state.heading, 90.0, 0.01);
-  ASSERT_EQ(f.state.road_choices.size(), 1u);
+  EXPECT_EQ(f.state.walk.lat, 47.6);
+  EXPECT_EQ(f.state.walk.lon, -122.324);
+  EXPECT_NEAR(f.state.walk.heading, 90.0, 0.01);
+  ASSERT_EQ(f.state.lists.road_choices.size(), 1u);
   EXPECT_EQ(
       f.window.at(ui::Control::PlacesList).rows,
       std::vector<std::string>{"Park Street toward West. 450 metres to the next junction or road end."});
@@ -211,15 +211,15 @@ TEST(StreetPreview, RefusesWithoutADecisionPointNearbyOrInGoogleMode) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(c.area, c.at);
-    f.state.list_kind = ui::ListKind::AllPois;
-    f.state.list_rows = {{"Kept", 1.0, 2.0}};
+    f.state.lists.kind = ui::ListKind::AllPois;
+    f.state.lists.rows = {{"Kept", 1.0, 2.0}};
     ui::show_screen(f.state, ui::Screen::NearbyPlaces);
     ui::open_street_preview(f.state);
-    EXPECT_EQ(f.state.screen, ui::Screen::Explore) << c.what;
+    EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore) << c.what;
     EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
-    EXPECT_TRUE(f.state.road_choices.empty());
-    EXPECT_EQ(f.state.list_kind, ui::ListKind::AllPois);
-    EXPECT_EQ(f.state.list_rows.size(), 1u);
+    EXPECT_TRUE(f.state.lists.road_choices.empty());
+    EXPECT_EQ(f.state.lists.kind, ui::ListKind::AllPois);
+    EXPECT_EQ(f.state.lists.rows.size(), 1u);
     EXPECT_EQ(f.said(),
               Lines{"No road decision point within 120 metres. Move closer to a mapped street or press "
                     "S to snap to one."});
@@ -229,7 +229,7 @@ TEST(StreetPreview, RefusesWithoutADecisionPointNearbyOrInGoogleMode) {
   f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
   f.state.driving.google_mode = true;
   ui::open_street_preview(f.state);
-  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore);
   EXPECT_EQ(f.said(),
             Lines{"Street Preview needs road geometry, which Google Maps does not provide to this mode. "
                   "Free walking, places, addresses, and routes remain available."});
@@ -243,7 +243,7 @@ TEST(StreetPreview, TakingAChoiceNeedsASelectedRow) {
   f.window.set_list_selection(ui::Control::PlacesList, -1);
   ui::activate_selection(f.state);
   EXPECT_EQ(f.said(), Lines{"Choose a road first."});
-  EXPECT_EQ(f.state.lat, kDemoCenterLat);
+  EXPECT_EQ(f.state.walk.lat, kDemoCenterLat);
 }
 
 }  // namespace

@@ -46,16 +46,16 @@ TEST(AcceptWalkingRoute, EndsTheDriveStopsTheBeaconAndKeepsTheRoute) {
   DataFolder folder("walking_route_accept");
   Fixture f;
   f.place(test_area(kCentre), offset(kCentre, 20, 0));
-  f.state.drive.emplace();
+  f.state.drive.car.emplace();
   f.audio->toggle_beacon({47.61, -122.33}, kCentre, 0);
   accept_walking_route(f.state, straight_route(kCentre, 100));
-  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.drive.car);
   EXPECT_FALSE(f.audio->beacon_position());
-  ASSERT_TRUE(f.state.route);
-  EXPECT_NEAR(f.state.route->progress_m, 20, 0.01);
+  ASSERT_TRUE(f.state.routes.active);
+  EXPECT_NEAR(f.state.routes.active->progress_m, 20, 0.01);
   // Asked for away from the walk view, the directions show and the summary
   // says how to walk again.
-  EXPECT_EQ(f.state.screen, ui::Screen::RouteDirections);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::RouteDirections);
   EXPECT_EQ(f.said(),
             Strings{"Walking route to Park: 100 metres. Route starts 20 metres away. Step 1. F advances "
                     "along it; W walks in your chosen heading; T reads the next instruction. Escape returns "
@@ -64,21 +64,21 @@ TEST(AcceptWalkingRoute, EndsTheDriveStopsTheBeaconAndKeepsTheRoute) {
   const Result<ui::Session> saved = ui::parse_session(folder.read("session.json"));
   ASSERT_TRUE(saved.ok()) << saved.error();
   ASSERT_TRUE(saved->route);
-  EXPECT_EQ(*saved->route, f.state.route->route);
+  EXPECT_EQ(*saved->route, f.state.routes.active->route);
 }
 
 TEST(PlanWalkingRoute, WaitsForARequestInFlightAndOtherwiseAsksTheWorker) {
   Fixture f;
   f.place(test_area(kCentre), kCentre);
-  f.state.request_in_flight = true;
+  f.state.requests.in_flight = true;
   plan_walking_route(f.state, {"Park", offset(kCentre, 100, 0)});
   EXPECT_EQ(f.said(), Strings{"A request is already running. Try again when it finishes."});
-  EXPECT_EQ(f.state.route_generation, 0u);
+  EXPECT_EQ(f.state.requests.route_generation, 0u);
   EXPECT_TRUE(f.sent().empty());
 
-  f.state.request_in_flight = false;
+  f.state.requests.in_flight = false;
   plan_walking_route(f.state, {"Park", offset(kCentre, 100, 0)});
-  EXPECT_EQ(f.state.route_generation, 1u);
+  EXPECT_EQ(f.state.requests.route_generation, 1u);
   const std::vector<WorkerRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
   const auto* request = std::get_if<request::PlanWalkingRoute>(&sent[0]);
@@ -136,17 +136,17 @@ TEST(DemoWalkingRoute, TheFirstInstructionRunsAlongTheFirstLegThatHasLength) {
 TEST(Directions, ARememberedPageBeyondAShorterRouteShowsItsLastPage) {
   Fixture f;
   f.place(test_area(kCentre), kCentre);
-  f.state.route = new_active_route(straight_route(kCentre, 600, 12));
-  f.state.directions_page = 4;
+  f.state.routes.active = new_active_route(straight_route(kCentre, 600, 12));
+  f.state.lists.directions_page = 4;
   fill_directions(f.state);
-  EXPECT_EQ(f.state.directions_page, 1u);
+  EXPECT_EQ(f.state.lists.directions_page, 1u);
   EXPECT_EQ(f.window.text(ui::Control::RouteLabel),
             "Route to Park: 600 metres, 12 instructions; page 2 of 2");
   EXPECT_EQ(f.window.at(ui::Control::DirectionsList).rows, (Strings{"11. Step 11", "12. Step 12"}));
   EXPECT_TRUE(f.window.at(ui::Control::PreviousPageButton).enabled);
   EXPECT_FALSE(f.window.at(ui::Control::NextPageButton).enabled);
   // Ten make one page.
-  f.state.route = new_active_route(straight_route(kCentre, 600, 10));
+  f.state.routes.active = new_active_route(straight_route(kCentre, 600, 10));
   fill_directions(f.state);
   EXPECT_EQ(f.window.text(ui::Control::RouteLabel),
             "Route to Park: 600 metres, 10 instructions; page 1 of 1");
@@ -162,12 +162,12 @@ TEST(FollowKey, NeverLeavesAHeadingOfMinusZero) {
   auto route = build_route("North", {0.001, -0.0}, {start, {0.001, -0.0}}, {{0, "Go", 0}});
   ASSERT_TRUE(route.ok());
   ASSERT_TRUE(std::signbit(initial_bearing(route->points[0], route->points[1])));
-  f.state.route = new_active_route(std::move(route).value());
+  f.state.routes.active = new_active_route(std::move(route).value());
   handle_walk_key(f.state, 'F', false, f.now());
-  EXPECT_EQ(f.state.heading, 0.0);
-  EXPECT_FALSE(std::signbit(f.state.heading));
+  EXPECT_EQ(f.state.walk.heading, 0.0);
+  EXPECT_FALSE(std::signbit(f.state.walk.heading));
   EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0");
-  EXPECT_GT(f.state.lat, 0.0);
+  EXPECT_GT(f.state.walk.lat, 0.0);
 }
 
 TEST(SessionRoute, ARestoredRouteIsFollowedAndTheExitSaveWritesIt) {
@@ -175,15 +175,15 @@ TEST(SessionRoute, ARestoredRouteIsFollowedAndTheExitSaveWritesIt) {
   {
     Fixture f;
     f.place(test_area(kCentre), offset(kCentre, 30, 0));
-    f.state.route = new_active_route(straight_route(kCentre, 100));
+    f.state.routes.active = new_active_route(straight_route(kCentre, 100));
     ui::save_session(f.state);
   }
   Fixture f;
   ui::restore_session(f.state);
-  ASSERT_TRUE(f.state.route);
-  EXPECT_EQ(f.state.route->route.name, "Park");
+  ASSERT_TRUE(f.state.routes.active);
+  EXPECT_EQ(f.state.routes.active->route.name, "Park");
   ui::project_route_progress(f.state);
-  EXPECT_NEAR(f.state.route->progress_m, 30, 0.01);
+  EXPECT_NEAR(f.state.routes.active->progress_m, 30, 0.01);
 
   // Cancelled, the next save has no route.
   handle_walk_key(f.state, 'U', false, f.now());
@@ -209,18 +209,18 @@ TEST(SessionRoute, ARouteOfOneDistinctPointIsNotRestored) {
                ui::write_session(ui::session_to_save(f.state.area, kCentre, 0, 2, 15, &repeated, false)));
   ui::restore_session(f.state);
   EXPECT_EQ(f.state.area.name, "Test town");
-  EXPECT_FALSE(f.state.route);
+  EXPECT_FALSE(f.state.routes.active);
 }
 
 TEST(RouteProgress, NoticesAreSpokenOnceAndTheFirstInstructionNever) {
   Fixture f;
   f.place(test_area(kCentre), kCentre);
   // Steps at 0, 100 and 200 m of a 300 m walk north.
-  f.state.route = new_active_route(straight_route(kCentre, 300, 3));
+  f.state.routes.active = new_active_route(straight_route(kCentre, 300, 3));
   const auto at = [&](double north_m) {
     const Point p = offset(kCentre, north_m, 0);
-    f.state.lat = p.lat;
-    f.state.lon = p.lon;
+    f.state.walk.lat = p.lat;
+    f.state.walk.lon = p.lon;
     return route_progress_text(f.state);
   };
   EXPECT_EQ(at(1), std::nullopt);
@@ -232,7 +232,7 @@ TEST(RouteProgress, NoticesAreSpokenOnceAndTheFirstInstructionNever) {
   // Jumping past a maneuver that was never announced ahead: only the
   // immediate notice, while it lies at most 3 m behind.
   EXPECT_EQ(at(202.9), "Now: Step 3.");
-  EXPECT_EQ(f.state.route->announced_maneuvers.size(), 3u);
+  EXPECT_EQ(f.state.routes.active->announced_maneuvers.size(), 3u);
 }
 
 TEST(RouteProgress, EveryManeuverAtOneSpotIsInTheOneNoticeAndARoundaboutIsOne) {
@@ -248,11 +248,11 @@ TEST(RouteProgress, EveryManeuverAtOneSpotIsInTheOneNoticeAndARoundaboutIsOne) {
                             {220, enter, 0},
                             {300, "Reach the end of the walking route", 0}});
   ASSERT_TRUE(route.ok()) << route.error();
-  f.state.route = new_active_route(std::move(route).value());
+  f.state.routes.active = new_active_route(std::move(route).value());
   const auto at = [&](double north_m) {
     const Point p = offset(kCentre, north_m, 0);
-    f.state.lat = p.lat;
-    f.state.lon = p.lon;
+    f.state.walk.lat = p.lat;
+    f.state.walk.lon = p.lon;
     return route_progress_text(f.state);
   };
   EXPECT_EQ(at(70),

@@ -29,27 +29,27 @@ std::vector<request::FetchWeather> weather_requests(StateFixture& f) {
 // A first request at the start position, already answered; a report stored
 // without `answers_check` is that of an earlier check (the last one failed).
 void answered_first_request(StateFixture& f, bool store_report, bool answers_check = true) {
-  f.state.lat = 48.1;
-  f.state.lon = 11.5;
+  f.state.walk.lat = 48.1;
+  f.state.walk.lon = 11.5;
   vl::ui::request_weather(f.state, true);
   f.sent();
   f.speech.spoken.clear();
-  f.state.weather_pending = false;
-  if (store_report) f.state.last_weather = kReport;
-  f.state.last_weather_answers_check = store_report && answers_check;
+  f.state.weather.pending = false;
+  if (store_report) f.state.weather.report = kReport;
+  f.state.weather.answers_check = store_report && answers_check;
 }
 
 TEST(WeatherRequest, TheFirstRequestIsSentAndAnnounced) {
   StateFixture f;
-  f.state.lat = 48.1;
-  f.state.lon = 11.5;
+  f.state.walk.lat = 48.1;
+  f.state.walk.lon = 11.5;
   vl::ui::request_weather(f.state, true);
   auto sent = weather_requests(f);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].point, (vl::Point{48.1, 11.5}));
   EXPECT_TRUE(sent[0].explicit_);
-  EXPECT_TRUE(f.state.weather_pending);
-  EXPECT_EQ(f.state.last_weather_check.at, f.clock.now());
+  EXPECT_TRUE(f.state.weather.pending);
+  EXPECT_EQ(f.state.weather.last_check.at, f.clock.now());
   EXPECT_EQ(f.speech.spoken, std::vector<std::string>{std::string(vl::ui::kWeatherChecking)});
 }
 
@@ -89,21 +89,21 @@ TEST(WeatherRequest, AnExplicitRequestRepeatsAFreshReportWithinOneKilometreAndTw
     StateFixture f;
     answered_first_request(f, c.report_stored, c.answers_check);
     f.clock.advance(c.after);
-    f.state.lat += c.moved_km * kDegreesPerKm;
+    f.state.walk.lat += c.moved_km * kDegreesPerKm;
     vl::ui::request_weather(f.state, true);
     const auto sent = weather_requests(f);
     if (c.repeated) {
       EXPECT_TRUE(sent.empty()) << c.name;
-      EXPECT_FALSE(f.state.weather_pending) << c.name;
+      EXPECT_FALSE(f.state.weather.pending) << c.name;
       EXPECT_EQ(f.speech.spoken, std::vector<std::string>{kRepeated})
           << c.name << ": the source line is not spoken";
-      ASSERT_GE(f.state.transcript.entries().size(), 2u);
-      EXPECT_EQ(f.state.transcript.entries().back(), vl::ui::kWeatherSourceLine) << c.name;
+      ASSERT_GE(f.state.speech.transcript.entries().size(), 2u);
+      EXPECT_EQ(f.state.speech.transcript.entries().back(), vl::ui::kWeatherSourceLine) << c.name;
     } else {
       EXPECT_EQ(sent.size(), 1u) << c.name;
       EXPECT_EQ(f.speech.spoken, std::vector<std::string>{std::string(vl::ui::kWeatherChecking)}) << c.name;
-      EXPECT_EQ(f.state.last_weather_check.at, f.clock.now()) << c.name;
-      EXPECT_EQ(f.state.last_weather_check.lat, f.state.lat) << c.name;
+      EXPECT_EQ(f.state.weather.last_check.at, f.clock.now()) << c.name;
+      EXPECT_EQ(f.state.weather.last_check.lat, f.state.walk.lat) << c.name;
     }
   }
 }
@@ -125,14 +125,14 @@ TEST(WeatherRequest, TheDrivesCheckWaitsForFiveKilometresOrTenMinutesSilently) {
     // The user's own request counts as the last one.
     answered_first_request(f, true);
     f.clock.advance(c.after);
-    f.state.lat += c.moved_km * kDegreesPerKm;
+    f.state.walk.lat += c.moved_km * kDegreesPerKm;
     vl::ui::request_weather(f.state, false, true);
     const auto sent = weather_requests(f);
     EXPECT_EQ(sent.size(), c.sent ? 1u : 0u) << c.name;
     if (c.sent) {
       EXPECT_FALSE(sent[0].explicit_) << c.name;
     }
-    EXPECT_EQ(f.state.weather_pending, c.sent) << c.name;
+    EXPECT_EQ(f.state.weather.pending, c.sent) << c.name;
     EXPECT_TRUE(f.speech.spoken.empty()) << c.name;
   }
 }
@@ -159,8 +159,8 @@ TEST(WeatherRequest, AStoppedWorkerIsToldOnlyWhenTheUserAskedOutsideADrive) {
     StateFixture f;
     f.stop_worker();
     vl::ui::request_weather(f.state, c.explicit_request, c.drive);
-    EXPECT_FALSE(f.state.weather_pending);
-    EXPECT_TRUE(f.state.last_weather_check.at.has_value()) << "stamped before the send";
+    EXPECT_FALSE(f.state.weather.pending);
+    EXPECT_TRUE(f.state.weather.last_check.at.has_value()) << "stamped before the send";
     EXPECT_EQ(f.speech.spoken, c.spoken);
   }
   // Not pending, so the user's next try asks again.

@@ -127,7 +127,7 @@ TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
 
 struct OptionsFixture : explore::testing::Fixture {
   OptionsFixture() : data("options_test") {
-    state.list_kind = ListKind::Options;
+    state.lists.kind = ListKind::Options;
     fill_list(state);
     window.set_focus(Control::PlacesList);
   }
@@ -146,7 +146,7 @@ TEST(ChangeOption, WithoutASelectedRowNothingChangesOrIsSaved) {
 
 TEST(ChangeOption, TheMapSourceWaitsForARunningRequestAndSavesNothing) {
   OptionsFixture f;
-  f.state.request_in_flight = true;
+  f.state.requests.in_flight = true;
   f.select(static_cast<int>(kMapSourceRow));
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), Lines{std::string(kWaitBeforeMapSource)});
@@ -171,9 +171,9 @@ struct MapSourceFixture : OptionsFixture {
   MapSourceFixture() {
     place(explore::testing::test_area(), kHere);
     state.previous_areas.push_back(demo_area());
-    state.undo_history.push_back({47.0, -122.0, 90.0});
-    state.drive.emplace();
-    state.route.emplace();
+    state.walk.undo_history.push_back({47.0, -122.0, 90.0});
+    state.drive.car.emplace();
+    state.routes.active.emplace();
     select(static_cast<int>(kMapSourceRow));
   }
   ~MapSourceFixture() { vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr); }
@@ -193,8 +193,8 @@ TEST(ChangeOption, GoogleMapsNeedsAKeyAndOtherwiseNothingChanges) {
   EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
   EXPECT_TRUE(f.sent().empty());
   EXPECT_EQ(f.state.area.name, "Test town");
-  EXPECT_TRUE(f.state.drive.has_value());
-  EXPECT_TRUE(f.state.route.has_value());
+  EXPECT_TRUE(f.state.drive.car.has_value());
+  EXPECT_TRUE(f.state.routes.active.has_value());
 }
 
 TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
@@ -208,11 +208,11 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   EXPECT_EQ(f.state.area.version, 10);
   EXPECT_EQ(f.state.area.radius, kGooglePlaceholderRadiusM);
   EXPECT_EQ(f.state.area.center, MapSourceFixture::kHere);
-  EXPECT_EQ(f.state.lat, MapSourceFixture::kHere.lat);
-  EXPECT_FALSE(f.state.drive);
-  EXPECT_FALSE(f.state.route);
+  EXPECT_EQ(f.state.walk.lat, MapSourceFixture::kHere.lat);
+  EXPECT_FALSE(f.state.drive.car);
+  EXPECT_FALSE(f.state.routes.active);
   EXPECT_TRUE(f.state.previous_areas.empty());
-  EXPECT_TRUE(f.state.undo_history.empty());
+  EXPECT_TRUE(f.state.walk.undo_history.empty());
   EXPECT_EQ(credits(f.window), std::string(kGoogleMapCredits) + " | " + std::string(kGoogleServiceCredits));
   std::vector<WorkerRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -220,11 +220,11 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   const auto& load = std::get<request::LoadNeighborhood>(sent[1]);
   EXPECT_EQ(load.target.name, "Current position");
   EXPECT_EQ(load.target.point, MapSourceFixture::kHere);
-  EXPECT_TRUE(f.state.request_in_flight);
+  EXPECT_TRUE(f.state.requests.in_flight);
 
   // Back to OpenStreetMap needs no key: an empty OpenStreetMap map here
   // stands in meanwhile, never the demo.
-  f.state.request_in_flight = false;
+  f.state.requests.in_flight = false;
   vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), (Lines{"Map and route source: OpenStreetMap", std::string(kRequestSent)}));
@@ -274,12 +274,12 @@ TEST(ChangeOption, ASourceChangeSaysWhatItEndsAndStopsOnlyTheBeaconOnThatDestina
     f.select(static_cast<int>(kMapSourceRow));
     vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "my-key");
     if (c.drive) {
-      f.state.drive.emplace();
-      f.state.drive->route.destination = kDestination;
+      f.state.drive.car.emplace();
+      f.state.drive.car->route.destination = kDestination;
     }
     if (c.route) {
-      f.state.route.emplace();
-      f.state.route->route.destination = kDestination;
+      f.state.routes.active.emplace();
+      f.state.routes.active->route.destination = kDestination;
     }
     f.audio->beacon = c.beacon;
     change_option(f.state, -1);

@@ -92,7 +92,7 @@ TEST(SystemErrorText, TheMessageComesBeforeTheCodeOrTheCodeStandsAlone) {
 
 struct LocationFixture : explore::testing::Fixture {
   LocationFixture() {
-    state.reply_tx.emplace(*replies);
+    state.requests.reply_tx.emplace(*replies);
     state.pc_location = &service;
     place(explore::testing::test_area(), kAsked);
   }
@@ -100,8 +100,8 @@ struct LocationFixture : explore::testing::Fixture {
     service.wait_for_replies();
     std::vector<reply::PcLocation> out;
     for (std::size_t i = 0; i < n; ++i)
-      out.push_back(std::get<reply::PcLocation>(*state.reply_rx->receive()));
-    EXPECT_FALSE(state.reply_rx->try_receive());
+      out.push_back(std::get<reply::PcLocation>(*state.requests.reply_rx->receive()));
+    EXPECT_FALSE(state.requests.reply_rx->try_receive());
     return out;
   }
   ScriptedPcLocation service;
@@ -115,14 +115,14 @@ TEST(RequestPcLocation, AStartThatFailsIsSaidAndStartsNoThread) {
             Lines{"Could not reach the Windows location service; allow location in Windows Settings > "
                   "Privacy & security > Location (0x80040154)."});
   EXPECT_EQ(f.service.threads_entered(), 0);
-  EXPECT_FALSE(f.state.reply_rx->try_receive());
+  EXPECT_FALSE(f.state.requests.reply_rx->try_receive());
 }
 
 TEST(RequestPcLocation, EveryRequestHasAThreadAndAReplyOfItsOwn) {
   LocationFixture f;
   f.service.position = Point{47.62, -122.35};
   request_pc_location(f.state);
-  f.state.lon = -122.331;
+  f.state.walk.lon = -122.331;
   request_pc_location(f.state);
   EXPECT_EQ(f.said(), (Lines{std::string(kPcLocationStarted), std::string(kPcLocationStarted)}));
   std::vector<reply::PcLocation> got = f.replies_received(2);

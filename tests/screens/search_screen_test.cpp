@@ -87,61 +87,61 @@ struct SearchFixture {
 
   SearchFixture() {
     state.window = &window;
-    state.window_shown = true;
-    state.request_tx = channels.request_tx;
-    state.lat = 47.5;
-    state.lon = 8.25;
+    state.speech.window_shown = true;
+    state.requests.tx = channels.request_tx;
+    state.walk.lat = 47.5;
+    state.walk.lon = 8.25;
     state.area.places = {make_place("12 Main Street", "address", "", {1, 1}, "Addresses")};
   }
   std::string last_announcement() const {
-    return state.transcript.entries().empty() ? "" : state.transcript.entries().back();
+    return state.speech.transcript.entries().empty() ? "" : state.speech.transcript.entries().back();
   }
 };
 
 TEST(SearchScreen, OpeningShowsAnEmptyListWithTheOldQuerySelectedInTheField) {
   for (bool destination : {true, false}) {
     SearchFixture f;
-    f.state.list_kind = vl::ui::ListKind::AllPois;
-    f.state.list_rows = {{"Corner Cafe", 1, 2}};
-    f.state.list_page = 3;
+    f.state.lists.kind = vl::ui::ListKind::AllPois;
+    f.state.lists.rows = {{"Corner Cafe", 1, 2}};
+    f.state.lists.page = 3;
     f.window.at(vl::ui::Control::SearchEdit).text = "Springfield";
     vl::ui::open_search(f.state, destination);
-    EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
-    EXPECT_EQ(f.state.destination_search, destination);
-    EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::SearchResults);
-    EXPECT_TRUE(f.state.list_rows.empty());
-    EXPECT_EQ(f.state.list_page, 0u);
+    EXPECT_EQ(f.state.lists.screen, vl::ui::Screen::Search);
+    EXPECT_EQ(f.state.search.destination, destination);
+    EXPECT_EQ(f.state.lists.kind, vl::ui::ListKind::SearchResults);
+    EXPECT_TRUE(f.state.lists.rows.empty());
+    EXPECT_EQ(f.state.lists.page, 0u);
     EXPECT_EQ(f.window.focus().control, vl::ui::Control::SearchEdit);
     EXPECT_EQ(f.window.at(vl::ui::Control::SearchEdit).text, "Springfield");
     EXPECT_TRUE(f.window.at(vl::ui::Control::SearchEdit).all_selected);
-    EXPECT_TRUE(f.state.transcript.entries().empty());
+    EXPECT_TRUE(f.state.speech.transcript.entries().empty());
   }
 }
 
 TEST(SearchScreen, TheResultsBecomeTheRowsOfTheFirstPageInTheirOrder) {
   SearchFixture f;
-  f.state.list_kind = vl::ui::ListKind::CategoryPlaces;
-  f.state.list_rows = {{"Corner Cafe", 1, 2}};
-  f.state.list_page = 2;
+  f.state.lists.kind = vl::ui::ListKind::CategoryPlaces;
+  f.state.lists.rows = {{"Corner Cafe", 1, 2}};
+  f.state.lists.page = 2;
   f.window.set_focus(vl::ui::Control::SearchEdit);
   vl::ui::show_search_results(f.state,
                               {{"Zurich, Switzerland", {47.37, 8.54}}, {"Zurich, Iowa", {41.8, -92.1}}});
-  EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
-  EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::SearchResults);
-  EXPECT_EQ(f.state.list_page, 0u);
-  ASSERT_EQ(f.state.list_rows.size(), 2u);
-  EXPECT_EQ(f.state.list_rows[0].label, "Zurich, Switzerland");
-  EXPECT_EQ(f.state.list_rows[0].lat, 47.37);
-  EXPECT_EQ(f.state.list_rows[0].lon, 8.54);
-  EXPECT_EQ(f.state.list_rows[1].label, "Zurich, Iowa");
-  EXPECT_EQ(f.state.list_rows[1].lon, -92.1);
+  EXPECT_EQ(f.state.lists.screen, vl::ui::Screen::Search);
+  EXPECT_EQ(f.state.lists.kind, vl::ui::ListKind::SearchResults);
+  EXPECT_EQ(f.state.lists.page, 0u);
+  ASSERT_EQ(f.state.lists.rows.size(), 2u);
+  EXPECT_EQ(f.state.lists.rows[0].label, "Zurich, Switzerland");
+  EXPECT_EQ(f.state.lists.rows[0].lat, 47.37);
+  EXPECT_EQ(f.state.lists.rows[0].lon, 8.54);
+  EXPECT_EQ(f.state.lists.rows[1].label, "Zurich, Iowa");
+  EXPECT_EQ(f.state.lists.rows[1].lon, -92.1);
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
   EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(2, false));
 
   // Nothing found: the old rows go, the focus stays in the field.
   f.window.set_focus(vl::ui::Control::SearchEdit);
   vl::ui::show_search_results(f.state, {});
-  EXPECT_TRUE(f.state.list_rows.empty());
+  EXPECT_TRUE(f.state.lists.rows.empty());
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::SearchEdit);
   EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(0, false));
 }
@@ -157,10 +157,10 @@ TEST(SearchScreen, EnterRefusesABlankQueryAnswersAMappedHouseAndSendsTheRestAsTy
   EXPECT_EQ(f.last_announcement(),
             "1 result in 1 page. Enter moves here; Ctrl+Enter plans a walking route here.");
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
-  ASSERT_EQ(f.state.list_rows.size(), 1u);
-  EXPECT_EQ(f.state.list_rows[0].label, "12 Main Street (mapped in current neighborhood)");
-  EXPECT_EQ(f.state.list_rows[0].lat, 1);
-  EXPECT_FALSE(f.state.request_in_flight);
+  ASSERT_EQ(f.state.lists.rows.size(), 1u);
+  EXPECT_EQ(f.state.lists.rows[0].label, "12 Main Street (mapped in current neighborhood)");
+  EXPECT_EQ(f.state.lists.rows[0].lat, 1);
+  EXPECT_FALSE(f.state.requests.in_flight);
   EXPECT_FALSE(f.channels.request_rx.try_receive());
 
   f.window.at(vl::ui::Control::SearchEdit).text = "  47.6, -122.33 ";
@@ -214,48 +214,48 @@ TEST(SearchScreen, AnAnswerThatComesWhileTheUserWalksWaitsWithoutTakingTheKeys) 
   f.window.at(vl::ui::Control::SearchEdit).text = "Zurich";
   vl::ui::open_search(f.state, false);
   vl::ui::submit_search(f.state);
-  f.state.screen = vl::ui::Screen::Explore;
+  f.state.lists.screen = vl::ui::Screen::Explore;
   f.window.set_focus(vl::ui::Control::WalkButton);
-  f.state.list_kind = vl::ui::ListKind::AllPois;
-  f.state.list_rows = {{"Corner Cafe", 1, 2}};
+  f.state.lists.kind = vl::ui::ListKind::AllPois;
+  f.state.lists.rows = {{"Corner Cafe", 1, 2}};
 
   vl::ui::search_results_arrived(f.state, {{"Zurich, Switzerland", {47.37, 8.54}}});
   EXPECT_EQ(f.last_announcement(), "1 search result is ready; Ctrl+F shows it.");
-  EXPECT_EQ(f.state.screen, vl::ui::Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, vl::ui::Screen::Explore);
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::WalkButton);
-  EXPECT_EQ(f.state.list_kind, vl::ui::ListKind::AllPois);
-  EXPECT_EQ(f.state.list_rows.size(), 1u);
+  EXPECT_EQ(f.state.lists.kind, vl::ui::ListKind::AllPois);
+  EXPECT_EQ(f.state.lists.rows.size(), 1u);
 
   // A destination search leaves the start search's answer waiting for
   // Ctrl+F.
   vl::ui::open_search(f.state, true);
-  EXPECT_TRUE(f.state.list_rows.empty());
-  EXPECT_TRUE(f.state.waiting_search_results);
-  f.state.screen = vl::ui::Screen::Explore;
+  EXPECT_TRUE(f.state.lists.rows.empty());
+  EXPECT_TRUE(f.state.search.waiting_results);
+  f.state.lists.screen = vl::ui::Screen::Explore;
   vl::ui::open_search(f.state, false);
-  EXPECT_EQ(f.state.screen, vl::ui::Screen::Search);
-  ASSERT_EQ(f.state.list_rows.size(), 1u);
-  EXPECT_FALSE(f.state.destination_search);
+  EXPECT_EQ(f.state.lists.screen, vl::ui::Screen::Search);
+  ASSERT_EQ(f.state.lists.rows.size(), 1u);
+  EXPECT_FALSE(f.state.search.destination);
   EXPECT_EQ(f.window.focus().control, vl::ui::Control::PlacesList);
   EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(1, false));
-  EXPECT_FALSE(f.state.waiting_search_results);
+  EXPECT_FALSE(f.state.search.waiting_results);
 
   // On the Search screen the answer is shown at once.
   vl::ui::search_results_arrived(f.state,
                                  {{"Zurich, Switzerland", {47.37, 8.54}}, {"Zurich, Iowa", {41.8, -92.1}}});
-  EXPECT_EQ(f.state.list_rows.size(), 2u);
+  EXPECT_EQ(f.state.lists.rows.size(), 2u);
   EXPECT_EQ(f.last_announcement(), vl::ui::search_results_text(2, false));
 
   // A new search drops what waits.
-  f.state.screen = vl::ui::Screen::Explore;
+  f.state.lists.screen = vl::ui::Screen::Explore;
   vl::ui::search_results_arrived(f.state, {{"Zurich, Switzerland", {47.37, 8.54}}});
   vl::ui::submit_search(f.state);
-  EXPECT_FALSE(f.state.waiting_search_results);
+  EXPECT_FALSE(f.state.search.waiting_results);
 
-  f.state.screen = vl::ui::Screen::Explore;
+  f.state.lists.screen = vl::ui::Screen::Explore;
   vl::ui::search_results_arrived(f.state, {});
   EXPECT_EQ(f.last_announcement(), "The search found no matching numbered address or place.");
-  EXPECT_FALSE(f.state.waiting_search_results);
+  EXPECT_FALSE(f.state.search.waiting_results);
 }
 
 }  // namespace

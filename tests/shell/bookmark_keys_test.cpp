@@ -104,8 +104,8 @@ TEST(Bookmark, KeepsOneCopyOfAMapAndPointsTheSecondBookmarkAtIt) {
     press(f, 'B');
     ui::finish_file_writes(f.state);
     const Point second = offset(kCentre, 150, 0);
-    f.state.lat = second.lat;
-    f.state.lon = second.lon;
+    f.state.walk.lat = second.lat;
+    f.state.walk.lon = second.lon;
     press(f, 'B');
     ui::finish_file_writes(f.state);
     EXPECT_EQ(f.said(), Strings(2,

@@ -13,7 +13,7 @@ TEST(HandleKeyDown, UpAtTheFirstRowIsConsumedOnlyWhenThePageChanged) {
   for (int step : {1, 0}) {
     testing::UiFixture f;
     script().page_step = step;
-    f.state.list_page = 1;
+    f.state.lists.page = 1;
     f.window.set_focus(Control::PlacesList);
     f.window.at(Control::PlacesList).list_selection = 0;
     f.window.at(Control::PlacesList).list_count = 10;
@@ -36,7 +36,7 @@ TEST(HandleKeyDown, EscapeReturnsToExploreWithTheWalkButtonFocused) {
   show_screen(f.state, Screen::Search);
   f.window.set_focus(Control::SearchEdit);
   EXPECT_TRUE(handle_key_down(f.state, {VK_ESCAPE_KEY}));
-  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, Screen::Explore);
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
   EXPECT_FALSE(f.window.at(Control::SearchEdit).visible);
   EXPECT_EQ(script().calls, (Calls{"describe_location"}));
@@ -73,11 +73,11 @@ TEST(HandleKeyDown, TabOnTheTranscriptMovesToTheNextTabStop) {
 
 TEST(HandleCommand, OptionsButtonShowsTheOptionsListAndExplainsIt) {
   testing::UiFixture f;
-  f.state.list_page = 3;
+  f.state.lists.page = 3;
   handle_command(f.state, ID_OPTIONS, 0);
-  EXPECT_EQ(f.state.list_kind, ListKind::Options);
-  EXPECT_EQ(f.state.list_page, 0u);
-  EXPECT_EQ(f.state.screen, Screen::Options);
+  EXPECT_EQ(f.state.lists.kind, ListKind::Options);
+  EXPECT_EQ(f.state.lists.page, 0u);
+  EXPECT_EQ(f.state.lists.screen, Screen::Options);
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(script().calls, (Calls{"fill_list"}));
   EXPECT_EQ(f.speech.spoken, (Calls{std::string(kOptionsIntro)}));
@@ -88,7 +88,7 @@ TEST(HandleCommand, WalkBeaconButtonTogglesTheBeaconAndReturnsToExplore) {
   show_screen(f.state, Screen::Options);
   handle_command(f.state, ID_WALK_BEACON, 0);
   EXPECT_EQ(script().calls, (Calls{"handle_walk_key 75"}));
-  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, Screen::Explore);
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
 }
 

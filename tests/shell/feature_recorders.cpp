@@ -33,8 +33,8 @@ UiFixture::UiFixture() {
   state.window = &window;
   state.nvda = &speech;
   state.shell = &shell;
-  state.nvda_status = "NVDA connected";
-  state.window_shown = true;
+  state.speech.nvda_status = "NVDA connected";
+  state.speech.window_shown = true;
 }
 
 }  // namespace testing
@@ -56,8 +56,8 @@ void apply_turn_increment(AppState&) { call("apply_turn_increment"); }
 
 void change_page(AppState& state, int delta, bool select_last) {
   call("change_page " + format_int(delta) + " " + flag(select_last));
-  std::int64_t page = static_cast<std::int64_t>(state.list_page) + delta * testing::script().page_step;
-  if (page >= 0) state.list_page = static_cast<std::uint64_t>(page);
+  std::int64_t page = static_cast<std::int64_t>(state.lists.page) + delta * testing::script().page_step;
+  if (page >= 0) state.lists.page = static_cast<std::uint64_t>(page);
 }
 void fill_list(AppState&) { call("fill_list"); }
 void preview_selected_row(AppState&) { call("preview_selected_row"); }
@@ -89,10 +89,10 @@ void start_worker(AppState&) { call("start_worker"); }
 void restore_session(AppState& state) {
   call("restore_session");
   state.area = demo_area();
-  state.lat = state.area.center.lat + testing::script().north_of_centre_deg;
-  state.lon = state.area.center.lon;
-  state.heading = testing::script().heading;
-  state.turn_increment = testing::script().turn;
+  state.walk.lat = state.area.center.lat + testing::script().north_of_centre_deg;
+  state.walk.lon = state.area.center.lon;
+  state.walk.heading = testing::script().heading;
+  state.walk.turn_increment = testing::script().turn;
 }
 bool restore_driving_settings(AppState& state) {
   call("restore_driving_settings");

@@ -24,8 +24,8 @@ struct ListFixture : explore::testing::Fixture {
   explicit ListFixture(int rows = 0, Screen screen = Screen::Search) {
     place(explore::testing::test_area(), kHere);
     show_screen(state, screen);
-    state.list_kind = ListKind::SearchResults;
-    state.list_rows = numbered_rows(rows);
+    state.lists.kind = ListKind::SearchResults;
+    state.lists.rows = numbered_rows(rows);
     fill_list(state);
     window.set_focus(Control::PlacesList);
     said();

@@ -65,25 +65,25 @@ TEST(ChangePage, TwentyThreeRowsMakeThreePagesAndTheLastOneIsClamped) {
   f.window.set_list_selection(Control::PlacesList, 2);
   EXPECT_TRUE(f.key(VK_PAGE_DOWN));
   EXPECT_TRUE(f.said().empty());
-  EXPECT_EQ(f.state.list_page, 2u);
+  EXPECT_EQ(f.state.lists.page, 2u);
   EXPECT_EQ(f.selection(), 2);
   EXPECT_EQ(*selected_row_index(f.state), 22u);
 
   // Fewer rows than the stored page reaches: pulled back to the last page.
-  f.state.list_rows = numbered_rows(12);
+  f.state.lists.rows = numbered_rows(12);
   fill_list(f.state);
-  EXPECT_EQ(f.state.list_page, 1u);
+  EXPECT_EQ(f.state.lists.page, 1u);
   EXPECT_EQ(f.label(), "Search results: 11\u201312 of 12, page 2 of 2");
 }
 
 TEST(ChangePage, UpAndDownAtThePageEdgesCrossToTheNeighbouringPage) {
   ListFixture f(23);
-  f.state.list_page = 1;
+  f.state.lists.page = 1;
   fill_list(f.state);
 
   // Up on the first row of page 2: page 1 with its last row selected.
   EXPECT_TRUE(f.key(VK_UP_KEY));
-  EXPECT_EQ(f.state.list_page, 0u);
+  EXPECT_EQ(f.state.lists.page, 0u);
   EXPECT_EQ(f.selection(), 9);
   EXPECT_EQ(f.rows().back(), "Row 10");
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
@@ -91,7 +91,7 @@ TEST(ChangePage, UpAndDownAtThePageEdgesCrossToTheNeighbouringPage) {
 
   // Down on its tenth row: page 2 with its first row selected.
   EXPECT_TRUE(f.key(VK_DOWN_KEY));
-  EXPECT_EQ(f.state.list_page, 1u);
+  EXPECT_EQ(f.state.lists.page, 1u);
   EXPECT_EQ(f.selection(), 0);
   EXPECT_EQ(f.rows().front(), "Row 11");
   EXPECT_EQ(f.said(), Lines{"Page 2 of 3. 11 to 20 of 23."});
@@ -99,10 +99,10 @@ TEST(ChangePage, UpAndDownAtThePageEdgesCrossToTheNeighbouringPage) {
   // Inside a page and at the outer edges the key goes on to the list box.
   f.window.set_list_selection(Control::PlacesList, 4);
   EXPECT_FALSE(f.key(VK_DOWN_KEY));
-  f.state.list_page = 0;
+  f.state.lists.page = 0;
   fill_list(f.state);
   EXPECT_FALSE(f.key(VK_UP_KEY));
-  f.state.list_page = 2;
+  f.state.lists.page = 2;
   fill_list(f.state);
   f.window.set_list_selection(Control::PlacesList, 2);
   EXPECT_FALSE(f.key(VK_DOWN_KEY));
@@ -121,7 +121,7 @@ TEST(SelectedRowIndex, GivesNoRowForSelectionsTheProgramNeverMakes) {
   };
   for (const Case& c : cases) {
     ListFixture f(23);
-    f.state.list_page = c.page;
+    f.state.lists.page = c.page;
     f.window.at(Control::PlacesList).list_selection = c.selection;
     EXPECT_EQ(selected_row_index(f.state), c.row) << c.page << " " << c.selection;
   }
@@ -131,7 +131,7 @@ TEST(FillList, OptionsShowTheSettingsInForce) {
   ListFixture f(3);
   f.state.driving.signal_wait_seconds = 5;
   f.state.driving.fallback.open_road = 127.5;
-  f.state.list_kind = ListKind::Options;
+  f.state.lists.kind = ListKind::Options;
   show_screen(f.state, Screen::Options);
   fill_list(f.state);
   EXPECT_EQ(f.label(), "Map and driving options: 1\u201310 of 11, page 1 of 2");
@@ -164,8 +164,8 @@ TEST(SelectedDestinationRow, IsTakenOnlyFromListsOfPlacesOrResults) {
   };
   for (const Case& c : cases) {
     ListFixture f(12);
-    f.state.categories = {"All places", "Food and drink"};
-    f.state.list_kind = c.kind;
+    f.state.lists.categories = {"All places", "Food and drink"};
+    f.state.lists.kind = c.kind;
     fill_list(f.state);
     f.window.set_list_selection(Control::PlacesList, 1);
     const std::optional<ListRow> row = selected_destination_row(f.state);
@@ -201,8 +201,8 @@ TEST(SelectedDestinationRow, APlaceDescriptionNeverComesFromThePreviousList) {
 
 TEST(ActivateSelection, ASearchResultLoadsItsNeighbourhood) {
   ListFixture f(12);
-  f.state.list_rows[11] = {"Row 12", 48.6, -122.33};  // far outside the loaded map
-  f.state.list_page = 1;
+  f.state.lists.rows[11] = {"Row 12", 48.6, -122.33};  // far outside the loaded map
+  f.state.lists.page = 1;
   fill_list(f.state);
   f.window.set_list_selection(Control::PlacesList, 1);
   EXPECT_TRUE(f.key(VK_ENTER));
@@ -211,10 +211,10 @@ TEST(ActivateSelection, ASearchResultLoadsItsNeighbourhood) {
   const auto* load = std::get_if<request::LoadNeighborhood>(&sent[0]);
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(load->target.name, "Row 12");
-  EXPECT_EQ(load->target.point.lat, f.state.list_rows[11].lat);
-  EXPECT_EQ(load->target.point.lon, f.state.list_rows[11].lon);
-  EXPECT_TRUE(f.state.request_in_flight);
-  EXPECT_EQ(f.state.jump_name, "Row 12");
+  EXPECT_EQ(load->target.point.lat, f.state.lists.rows[11].lat);
+  EXPECT_EQ(load->target.point.lon, f.state.lists.rows[11].lon);
+  EXPECT_TRUE(f.state.requests.in_flight);
+  EXPECT_EQ(f.state.search.jump_name, "Row 12");
 }
 
 TEST(ActivateSelection, ASearchResultInsideTheLoadedMapIsReachedThereWithoutARequest) {
@@ -232,17 +232,17 @@ TEST(ActivateSelection, ASearchResultInsideTheLoadedMapIsReachedThereWithoutAReq
   for (const Case& c : cases) {
     ListFixture f(2, c.screen);
     f.state.driving.google_mode = c.google;
-    f.state.list_rows[1] = {"12 Main Street (mapped in current neighborhood)", offset(kHere, 50, 0).lat,
-                            offset(kHere, 50, 0).lon};
+    f.state.lists.rows[1] = {"12 Main Street (mapped in current neighborhood)", offset(kHere, 50, 0).lat,
+                             offset(kHere, 50, 0).lon};
     fill_list(f.state);
     f.window.set_list_selection(Control::PlacesList, 1);
     EXPECT_TRUE(f.key(VK_ENTER)) << c.what;
     const std::vector<WorkerRequest> sent = f.sent();
     EXPECT_EQ(sent.empty(), c.moves) << c.what;
-    EXPECT_EQ(f.state.lat == f.state.list_rows[1].lat, c.moves) << c.what;
+    EXPECT_EQ(f.state.walk.lat == f.state.lists.rows[1].lat, c.moves) << c.what;
     if (c.moves) {
-      EXPECT_EQ(f.state.screen, Screen::Explore) << c.what;
-      EXPECT_EQ(f.state.undo_history.size(), 1u) << c.what;
+      EXPECT_EQ(f.state.lists.screen, Screen::Explore) << c.what;
+      EXPECT_EQ(f.state.walk.undo_history.size(), 1u) << c.what;
       const Lines said = f.said();
       ASSERT_FALSE(said.empty()) << c.what;
       EXPECT_TRUE(said.front().starts_with("At 12 Main Street. ")) << said.front();

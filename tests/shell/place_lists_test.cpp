@@ -46,10 +46,10 @@ Area places_area() {
 TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   ListFixture f;
   f.place(places_area(), kHere, 0.0);
-  f.state.list_rows = numbered_rows(3);
+  f.state.lists.rows = numbered_rows(3);
   show_categories(f.state);
-  EXPECT_EQ(f.state.screen, Screen::NearbyPlaces);
-  EXPECT_TRUE(f.state.list_rows.empty());
+  EXPECT_EQ(f.state.lists.screen, Screen::NearbyPlaces);
+  EXPECT_TRUE(f.state.lists.rows.empty());
   EXPECT_EQ(f.label(), "Nearby: 1\u20136 of 6, page 1 of 1");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{"All places (5 places)", "Crossings (1 place)",
                                                 "Addresses (1 place)", "Food and drink (1 place)",
@@ -60,7 +60,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
 
   // "All places" lists address points and crossings too.
   EXPECT_TRUE(f.key(VK_ENTER));
-  EXPECT_EQ(f.state.list_kind, ListKind::CategoryPlaces);
+  EXPECT_EQ(f.state.lists.kind, ListKind::CategoryPlaces);
   EXPECT_EQ(f.rows(), (std::vector<std::string>{
                           "12, 5 metres at 12 o'clock",
                           "Elm Crossing near Long Road; crossing, 20 metres at 3 o'clock",
@@ -76,7 +76,7 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   // Backspace goes back to the picker; the shop plays the crossing cue
   // because a crossing stands exactly there.
   EXPECT_TRUE(f.key(VK_BACKSPACE));
-  EXPECT_EQ(f.state.list_kind, ListKind::Categories);
+  EXPECT_EQ(f.state.lists.kind, ListKind::Categories);
   f.audio->cues.clear();
   f.window.set_list_selection(Control::PlacesList, 4);
   activate_selection(f.state);
@@ -87,12 +87,12 @@ TEST(ShowCategories, CountsEachRowAndOpensTheChosenCategoryNearestFirst) {
   EXPECT_NEAR(f.audio->cues[0].angle_deg, 90.0, 0.01);
 
   // Enter on the place moves there with the heading kept, back to walking.
-  f.state.heading = 45.0;
+  f.state.walk.heading = 45.0;
   EXPECT_TRUE(f.key(VK_ENTER));
-  EXPECT_EQ(f.state.lat, f.state.area.places[3].point.lat);
-  EXPECT_EQ(f.state.lon, f.state.area.places[3].point.lon);
-  EXPECT_EQ(f.state.heading, 45.0);
-  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.state.walk.lat, f.state.area.places[3].point.lat);
+  EXPECT_EQ(f.state.walk.lon, f.state.area.places[3].point.lon);
+  EXPECT_EQ(f.state.walk.heading, 45.0);
+  EXPECT_EQ(f.state.lists.screen, Screen::Explore);
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
 }
 
@@ -116,11 +116,11 @@ TEST(ShowCategories, OpeningACategoryCuesTowardItsNearestPlaceOnlyWhenHeard) {
     ListFixture f;
     f.place(c.places ? places_area() : test_area(kHere), kHere, 0.0);
     show_categories(f.state);
-    f.state.muted = c.muted;
+    f.state.speech.muted = c.muted;
     f.window.foreground = c.foreground;
     f.audio->cues.clear();
     activate_selection(f.state);  // "All places", nearest first
-    EXPECT_EQ(f.state.list_kind, ListKind::CategoryPlaces) << c.what;
+    EXPECT_EQ(f.state.lists.kind, ListKind::CategoryPlaces) << c.what;
     if (!c.cue) {
       EXPECT_TRUE(f.audio->cues.empty()) << c.what;
       continue;
@@ -139,20 +139,20 @@ TEST(ShowCategories, BackFromACategorysPlacesItsRowIsSelectedAgain) {
   for (int row : {4, 0, 5, 1}) {
     f.window.set_list_selection(Control::PlacesList, row);
     activate_selection(f.state);
-    ASSERT_EQ(f.state.list_kind, ListKind::CategoryPlaces) << row;
+    ASSERT_EQ(f.state.lists.kind, ListKind::CategoryPlaces) << row;
     EXPECT_TRUE(f.key(VK_BACKSPACE));
-    EXPECT_EQ(f.state.list_kind, ListKind::Categories) << row;
+    EXPECT_EQ(f.state.lists.kind, ListKind::Categories) << row;
     EXPECT_EQ(f.window.list_selection(Control::PlacesList), row);
   }
 }
 
 TEST(ShowCategories, OnlyTheCategoryPickerOpensACategory) {
   ListFixture f(3);
-  f.state.categories = {"All places"};
+  f.state.lists.categories = {"All places"};
   f.window.set_list_selection(Control::PlacesList, 0);
   show_category_places(f.state);
-  EXPECT_EQ(f.state.list_kind, ListKind::SearchResults);
-  EXPECT_EQ(f.state.list_rows.size(), 3u);
+  EXPECT_EQ(f.state.lists.kind, ListKind::SearchResults);
+  EXPECT_EQ(f.state.lists.rows.size(), 3u);
 }
 
 TEST(PreviewSelectedRow, ASelectionChangeCuesTowardTheRowOfAPlaceList) {
@@ -179,7 +179,7 @@ TEST(PreviewSelectedRow, ASelectionChangeCuesTowardTheRowOfAPlaceList) {
   };
   for (const Case& c : cases) {
     f.audio->cues.clear();
-    f.state.muted = c.muted;
+    f.state.speech.muted = c.muted;
     f.window.set_list_selection(Control::PlacesList, c.row);
     handle_command(f.state, ID_PLACES_LIST, kSelectionChange);
     if (!c.clip) {
@@ -240,7 +240,7 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   area.places.push_back(place_at("Shop", "shop", offset(kHere, 2, 0)));
   f.place(area, kHere, 0.0);
   handle_command(f.state, ID_AHEAD_OF_ME, 0);
-  EXPECT_EQ(f.state.list_kind, ListKind::DirectionalPlaces);
+  EXPECT_EQ(f.state.lists.kind, ListKind::DirectionalPlaces);
   EXPECT_EQ(f.label(), "Ahead of me: 1\u20135 of 5, page 1 of 1");
   ASSERT_EQ(f.rows().size(), 5u);
   EXPECT_EQ(f.rows()[0], "Ahead 1 near Long Road; shop, 10 metres at 12 o'clock");
@@ -307,7 +307,7 @@ TEST(PlaceLists, EveryListThatReplacesTheRowsOpensOnItsFirstPage) {
          // "Other places", the second row of the picker's second page.
          show_categories(s);
          change_page(s, +1, false);
-         s.window->set_list_selection(s.places_list, 1);
+         s.window->set_list_selection(s.controls.places_list, 1);
          activate_selection(s);
        },
        ListKind::CategoryPlaces},
@@ -317,11 +317,11 @@ TEST(PlaceLists, EveryListThatReplacesTheRowsOpensOnItsFirstPage) {
   for (const Case& c : cases) {
     ListFixture f(23);
     f.place(crowded_area(), kHere);
-    f.state.list_page = 2;
+    f.state.lists.page = 2;
     fill_list(f.state);
     c.open(f.state);
-    EXPECT_EQ(f.state.list_kind, c.kind) << c.what;
-    EXPECT_EQ(f.state.list_page, 0u) << c.what;
+    EXPECT_EQ(f.state.lists.kind, c.kind) << c.what;
+    EXPECT_EQ(f.state.lists.page, 0u) << c.what;
     EXPECT_NE(f.label().find(": 1\u201310 of "), std::string::npos) << c.what << ": " << f.label();
     EXPECT_NE(f.label().find(", page 1 of "), std::string::npos) << c.what << ": " << f.label();
   }
@@ -332,10 +332,10 @@ TEST(ShowSavedPlaces, ListsTheBookmarksInFileOrder) {
   data.write("bookmarks.json",
              R"([{"name":"Home","point":{"lat":47.61,"lon":-122.3}},["Work",[47.5,-122.2]]])");
   ListFixture f;
-  f.state.destination_search = true;
+  f.state.search.destination = true;
   handle_command(f.state, ID_SAVED, 0);
-  EXPECT_FALSE(f.state.destination_search);
-  EXPECT_EQ(f.state.screen, Screen::SavedPlaces);
+  EXPECT_FALSE(f.state.search.destination);
+  EXPECT_EQ(f.state.lists.screen, Screen::SavedPlaces);
   EXPECT_EQ(f.label(), "Saved places: 1\u20132 of 2, page 1 of 1");
   EXPECT_EQ(f.rows(), (std::vector<std::string>{"Home", "Work"}));
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);

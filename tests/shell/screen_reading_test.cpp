@@ -183,7 +183,7 @@ TEST(ScreenReading, EveryControlHasItsOwnNameAndTabGoesInScreenOrder) {
          route.points = {kHere, route.destination};
          route.distances = {0.0, 30.0};
          route.maneuvers = {{0.0, "Head North on North Road", 0.0}, {30.0, "Arrive at Rosa Cafe", 0.0}};
-         f.state.route = new_active_route(std::move(route));
+         f.state.routes.active = new_active_route(std::move(route));
          explore::show_route_directions(f.state);
        },
        "Active route",

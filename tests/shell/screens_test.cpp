@@ -136,7 +136,7 @@ TEST(ShowScreen, SwitchingBackGivesExactlyTheFirstLayout) {
         << control_name(spec.control);
   }
   EXPECT_EQ(f.window.text(C::TitleLabel), "Explore");
-  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, Screen::Explore);
 }
 
 TEST(ShowScreen, LeavesTheFocusWhereItWas) {

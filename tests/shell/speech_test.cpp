@@ -13,7 +13,7 @@ namespace {
 TEST(Transcript, KeepsTheFortyLatestSeparatedByEmptyLines) {
   testing::UiFixture f;
   for (int i = 1; i <= 41; ++i) append_transcript(f.state, "line " + std::to_string(i));
-  const auto& entries = f.state.transcript.entries();
+  const auto& entries = f.state.speech.transcript.entries();
   ASSERT_EQ(entries.size(), 40u);
   EXPECT_EQ(entries.front(), "line 2");
   EXPECT_EQ(entries.back(), "line 41");
@@ -100,11 +100,11 @@ TEST(Announce, SpeaksOnlyWhenUnmutedInTheForegroundOnTheDefaultDesktop) {
   };
   for (const Case& c : cases) {
     testing::UiFixture f;
-    f.state.muted = c.muted;
+    f.state.speech.muted = c.muted;
     f.window.foreground = c.foreground;
     f.speech.desktop = c.desktop;
     announce(f.state, "Hello.");
-    EXPECT_EQ(f.state.transcript.entries().size(), 1u);
+    EXPECT_EQ(f.state.speech.transcript.entries().size(), 1u);
     EXPECT_EQ(f.speech.spoken.size(), c.spoken ? 1u : 0u)
         << c.muted << c.foreground << c.desktop.value_or("(none)");
   }
@@ -115,7 +115,7 @@ TEST(Announce, WithoutTheLibraryOnlyTheTranscriptHasIt) {
   f.state.nvda = nullptr;
   announce(f.state, "Hello.");
   nvda_cancel(f.state.nvda);
-  EXPECT_EQ(f.state.transcript.entries().back(), "Hello.");
+  EXPECT_EQ(f.state.speech.transcript.entries().back(), "Hello.");
 }
 
 TEST(Announce, InTheBackgroundIsNotSpokenLaterEither) {
@@ -129,7 +129,7 @@ TEST(Announce, InTheBackgroundIsNotSpokenLaterEither) {
 
 TEST(Announce, BeforeTheWindowShowsWaitsAndIsSpokenOnceItShows) {
   testing::UiFixture f;
-  f.state.window_shown = false;
+  f.state.speech.window_shown = false;
   announce(f.state, "First.");
   announce(f.state, "Second.");
   EXPECT_TRUE(f.speech.spoken.empty());

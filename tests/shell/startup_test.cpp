@@ -24,21 +24,21 @@ const std::string kWelcomeStart =
 const std::string kWelcome =
     kWelcomeStart + current_street_text(demo_area(), kDemoCenterLat, kDemoCenterLon) + ", facing North.";
 
-void load_speech(AppState& state) { state.nvda_status = "NVDA connected"; }
+void load_speech(AppState& state) { state.speech.nvda_status = "NVDA connected"; }
 
 struct StartupFixture : testing::UiFixture {
   StartupFixture() {
-    state.window_shown = false;
-    state.nvda_status.clear();
+    state.speech.window_shown = false;
+    state.speech.nvda_status.clear();
   }
 };
 
 TEST(StartUp, FirstStartGreetsThenAsksTheStartLocationQuestion) {
   StartupFixture f;
   start_up(f.state, load_speech);
-  EXPECT_EQ(f.state.transcript.entries(), (std::deque<std::string>{kWelcome}));
+  EXPECT_EQ(f.state.speech.transcript.entries(), (std::deque<std::string>{kWelcome}));
   EXPECT_EQ(f.speech.spoken, (Calls{kWelcome}));
-  EXPECT_EQ(f.state.screen, Screen::Explore);
+  EXPECT_EQ(f.state.lists.screen, Screen::Explore);
   EXPECT_EQ(f.window.focus().control, Control::WalkButton);
   EXPECT_EQ(f.window.text(Control::HeadingEdit), "0");
   EXPECT_EQ(f.window.text(Control::TurnEdit), "15");
@@ -117,7 +117,7 @@ TEST(StartUp, WelcomeEndsWithTheStreetAndHeadingOrTheCoverageNotice) {
     script().north_of_centre_deg = c.north_deg;
     script().heading = c.heading;
     start_up(f.state, load_speech);
-    EXPECT_EQ(f.state.transcript.entries().back(), kWelcomeStart + c.ending);
+    EXPECT_EQ(f.state.speech.transcript.entries().back(), kWelcomeStart + c.ending);
   }
 }
 

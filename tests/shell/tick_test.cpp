@@ -27,7 +27,7 @@ void tick_with(Fixture& f, WorkerReply reply) {
 
 Fixture& at_centre(Fixture& f) {
   f.place(test_area(), kCentre);
-  reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
+  reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
   return f;
 }
 
@@ -121,7 +121,7 @@ TEST(TimerTick, DropsRepliesWhoseGenerationIsNoLongerCurrent) {
     std::function<void(ui::AppState&)> setup;
   } cases[] = {
       {"coverage", reply::CoverageLoaded{1, Error{"down"}},
-       [](ui::AppState& s) { s.map_request_pending = true; }},
+       [](ui::AppState& s) { s.requests.map_request_pending = true; }},
       {"walking route", reply::WalkingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
       {"driving route", reply::DrivingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
       {"street", reply::Street{kCentre, 1, AddressContext{}},
@@ -130,12 +130,13 @@ TEST(TimerTick, DropsRepliesWhoseGenerationIsNoLongerCurrent) {
   for (Case& c : cases) {
     Fixture f;
     at_centre(f);
-    f.state.area_generation = f.state.route_generation = f.state.drive_generation = 2;
+    f.state.requests.area_generation = f.state.requests.route_generation = f.state.requests.drive_generation =
+        2;
     c.setup(f.state);
     tick_with(f, std::move(c.reply));
     EXPECT_TRUE(f.said().empty()) << c.what;
-    EXPECT_FALSE(f.state.map_request_pending) << c.what;
-    EXPECT_FALSE(f.state.map_download_failed) << c.what;
+    EXPECT_FALSE(f.state.requests.map_request_pending) << c.what;
+    EXPECT_FALSE(f.state.requests.map_download_failed) << c.what;
   }
 }
 
@@ -153,25 +154,25 @@ TEST(TimerTick, EveryDriveReplyEndsItsRequestButOnlyTheRunningDrivesIsUsed) {
   for (const Case& c : cases) {
     Fixture f;
     at_centre(f);
-    f.state.drive_generation = 2;
+    f.state.requests.drive_generation = 2;
     if (c.drive) {
-      f.state.drive.emplace();
-      f.state.drive->paused = true;
+      f.state.drive.car.emplace();
+      f.state.drive.car->paused = true;
     }
-    f.state.flow_pending = f.state.incidents_pending = f.state.drive_address_pending = true;
+    f.state.drive.flow_pending = f.state.drive.incidents_pending = f.state.drive.address_pending = true;
     ASSERT_FALSE(f.replies->send(reply::TrafficFlow{kCentre, 0.0, c.generation, Error{"x"}}));
     ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{c.generation, Error{"x"}}));
     ASSERT_FALSE(f.replies->send(reply::TrafficIncidents{c.generation, std::vector<TrafficIncident>{jam}}));
     ASSERT_FALSE(f.replies->send(reply::DriveAddress{kCentre, c.generation, AddressContext{}}));
     ui::on_timer_tick(f.state, f.now());
-    EXPECT_FALSE(f.state.flow_pending) << c.what;
-    EXPECT_FALSE(f.state.incidents_pending) << c.what;
-    EXPECT_FALSE(f.state.drive_address_pending) << c.what;
+    EXPECT_FALSE(f.state.drive.flow_pending) << c.what;
+    EXPECT_FALSE(f.state.drive.incidents_pending) << c.what;
+    EXPECT_FALSE(f.state.drive.address_pending) << c.what;
     EXPECT_TRUE(f.said().empty()) << c.what;
-    EXPECT_TRUE(f.state.traffic_incidents.empty()) << c.what;
-    EXPECT_FALSE(f.state.pending_speech) << c.what;
-    EXPECT_FALSE(f.state.flow_failure_announced) << c.what;
-    EXPECT_FALSE(f.state.incidents_failure_announced) << c.what;
+    EXPECT_TRUE(f.state.drive.traffic_incidents.empty()) << c.what;
+    EXPECT_FALSE(f.state.drive.pending_speech) << c.what;
+    EXPECT_FALSE(f.state.drive.flow_failure_announced) << c.what;
+    EXPECT_FALSE(f.state.drive.incidents_failure_announced) << c.what;
   }
 }
 
@@ -188,9 +189,9 @@ TEST(TimerTick, ReplyToAUserRequestEndsTheRequestInFlight) {
   for (Case& c : cases) {
     Fixture f;
     at_centre(f);
-    f.state.request_in_flight = true;
+    f.state.requests.in_flight = true;
     tick_with(f, std::move(c.reply));
-    EXPECT_EQ(f.state.request_in_flight, !c.clears);
+    EXPECT_EQ(f.state.requests.in_flight, !c.clears);
   }
 }
 
@@ -229,7 +230,7 @@ TEST(TimerTick, PcLocationIsIgnoredWhileStartingThereIsOffAndWaitsForARunningReq
   tick_with(f, reply::PcLocation{kCentre, Error{"Location access is off."}});
   EXPECT_TRUE(f.said().empty());
   f.state.start_at_pc_location = true;
-  f.state.request_in_flight = true;
+  f.state.requests.in_flight = true;
   tick_with(f, reply::PcLocation{kCentre, Point{48.0, 11.0}});
   EXPECT_EQ(f.said(),
             Strings{"PC location is ready. Finish the current download, then press Ctrl+L to jump there."});
@@ -248,8 +249,8 @@ TEST(TimerTick, CoverageFailureSpeaksOnceAndDelaysTheNextRequestFromTheFailure) 
       f.said(),
       Strings{"Map download unavailable. Cached maps and route following still work; automatic retry in a "
               "minute."});
-  EXPECT_TRUE(f.state.map_download_failed);
-  EXPECT_EQ(f.state.last_map_request, f.now());
+  EXPECT_TRUE(f.state.requests.map_download_failed);
+  EXPECT_EQ(f.state.requests.last_map_request, f.now());
   f.clock.advance(59s);
   ui::on_timer_tick(f.state, f.now());
   EXPECT_TRUE(f.sent().empty());
@@ -294,8 +295,8 @@ TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre, c.current_covers ? 800 : 300), here);
-    reset_walk_announcer(f.state.walk_announcer, f.state.area, f.state.lat, f.state.lon, f.now());
-    if (c.driving) f.state.drive.emplace();
+    reset_walk_announcer(f.state.walk.announcer, f.state.area, f.state.walk.lat, f.state.walk.lon, f.now());
+    if (c.driving) f.state.drive.car.emplace();
     Area downloaded = test_area(c.new_centre, 800, "Downloaded");
     downloaded.version = c.new_version;
     downloaded.places = {place_at("Shed", "yes", offset(here, 0, 200)),
@@ -315,39 +316,39 @@ TEST(TimerTick, ADownloadedMapBecomesCurrentOnlyWhenItSuitsThePositionBetter) {
 TEST(TimerTick, ALoadedNeighbourhoodStartsAfreshAtTheRequestedPoint) {
   Fixture f;
   at_centre(f);
-  f.state.heading = 90.0;
+  f.state.walk.heading = 90.0;
   f.window.set_text(ui::Control::HeadingEdit, "90");
-  f.state.undo_history.push_back({1, 2, 3});
+  f.state.walk.undo_history.push_back({1, 2, 3});
   f.state.previous_areas.push_back(test_area());
-  f.state.drive.emplace();
-  f.state.map_download_failed = true;
-  f.state.last_map_request = f.now();
-  f.state.last_weather = WeatherReport{};
-  f.state.last_weather_check = {kCentre.lat, kCentre.lon, f.now()};
-  f.state.request_in_flight = true;
-  f.state.screen = ui::Screen::Search;
+  f.state.drive.car.emplace();
+  f.state.requests.map_download_failed = true;
+  f.state.requests.last_map_request = f.now();
+  f.state.weather.report = WeatherReport{};
+  f.state.weather.last_check = {kCentre.lat, kCentre.lon, f.now()};
+  f.state.requests.in_flight = true;
+  f.state.lists.screen = ui::Screen::Search;
   f.window.set_focus(ui::Control::PlacesList);
   const Point target{51.5, -0.12};
   tick_with(f, reply::NeighborhoodLoaded{test_area(offset(target, 50, 0), 800, "London"), target});
   EXPECT_EQ(f.state.area.name, "London");
-  EXPECT_EQ(f.state.lat, target.lat);
-  EXPECT_EQ(f.state.heading, 0.0);
+  EXPECT_EQ(f.state.walk.lat, target.lat);
+  EXPECT_EQ(f.state.walk.heading, 0.0);
   // The Heading edit follows, or Face would turn back to the old heading.
   EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "0");
-  EXPECT_TRUE(f.state.undo_history.empty());
+  EXPECT_TRUE(f.state.walk.undo_history.empty());
   EXPECT_TRUE(f.state.previous_areas.empty());
-  EXPECT_FALSE(f.state.drive);
-  EXPECT_FALSE(f.state.map_download_failed);
-  EXPECT_FALSE(f.state.last_weather);
+  EXPECT_FALSE(f.state.drive.car);
+  EXPECT_FALSE(f.state.requests.map_download_failed);
+  EXPECT_FALSE(f.state.weather.report);
   // The next weather request asks the service, not the old report.
-  EXPECT_FALSE(f.state.last_weather_check.at);
-  EXPECT_FALSE(f.state.request_in_flight);
-  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_FALSE(f.state.weather.last_check.at);
+  EXPECT_FALSE(f.state.requests.in_flight);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore);
   EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
   EXPECT_EQ(f.audio->stops, 1);
-  EXPECT_EQ(f.state.walk_announcer.announced_street_key, "street:Long Road");
+  EXPECT_EQ(f.state.walk.announcer.announced_street_key, "street:Long Road");
   // The map check is not held back by the old request time.
-  EXPECT_FALSE(f.state.last_map_request);
+  EXPECT_FALSE(f.state.requests.last_map_request);
 
   tick_with(f, reply::NeighborhoodLoaded{Error{"Nothing mapped there."}, std::nullopt});
   EXPECT_EQ(f.said().back(), "Nothing mapped there.");
@@ -376,7 +377,7 @@ TEST(TimerTick, DescriptionsAreSpokenWithTheirSourceLineShownOnly) {
   for (const Case& c : cases) {
     Fixture f;
     at_centre(f);
-    if (c.driving) f.state.drive.emplace();
+    if (c.driving) f.state.drive.car.emplace();
     tick_with(f, reply::PlaceDescription{c.automatic, DescriptionText{"A cafe.", c.source}, "Cafe"});
     EXPECT_EQ(f.said(), c.transcript);
     EXPECT_EQ(f.speech.spoken.size(), c.transcript.empty() ? 0u : 1u);
@@ -401,9 +402,9 @@ TEST(TimerTick, AutomaticWeatherSpeaksOnlyDuringADriveWhenItChangedEnough) {
   for (const Case& c : cases) {
     Fixture f;
     at_centre(f);
-    f.state.last_weather = stored;
-    f.state.weather_pending = true;
-    if (c.driving) f.state.drive.emplace();
+    f.state.weather.report = stored;
+    f.state.weather.pending = true;
+    if (c.driving) f.state.drive.car.emplace();
     WeatherReport report = stored;
     report.temperature_c = c.temperature_c;
     report.weather_code = c.code;
@@ -413,8 +414,8 @@ TEST(TimerTick, AutomaticWeatherSpeaksOnlyDuringADriveWhenItChangedEnough) {
     if (c.spoken) {
       EXPECT_EQ(said[1], ui::kWeatherSourceLine);
     }
-    EXPECT_EQ(f.state.last_weather, report);
-    EXPECT_FALSE(f.state.weather_pending);
+    EXPECT_EQ(f.state.weather.report, report);
+    EXPECT_FALSE(f.state.weather.pending);
   }
 }
 
@@ -437,14 +438,14 @@ TEST(TimerTick, AStreetReplyNamesANewStreetOnlyInGoogleModeWithoutADrive) {
     at_centre(f);
     f.state.area.google_street = "Long Road";
     f.state.driving.google_mode = c.google_mode;
-    if (c.driving) f.state.drive.emplace();
-    f.state.google_refresh_pending = true;
+    if (c.driving) f.state.drive.car.emplace();
+    f.state.requests.google_refresh_pending = true;
     AddressContext address;
     address.street = c.street;
     tick_with(f, reply::Street{kCentre, 0, address});
     EXPECT_EQ(f.said(), c.said) << c.what;
     EXPECT_EQ(f.state.area.google_street, c.said.empty() ? "Long Road" : c.street) << c.what;
-    EXPECT_FALSE(f.state.google_refresh_pending) << c.what;
+    EXPECT_FALSE(f.state.requests.google_refresh_pending) << c.what;
   }
 }
 
@@ -484,11 +485,11 @@ TEST(WeatherChanged, ByKindGroupOrByFourDegreesFifteenKilometresOrTwoMillimetres
 TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
   Fixture f;
   at_centre(f);
-  f.state.drive.emplace();
-  f.state.drive->paused = true;
-  f.state.drive->speed_kmh = 42.0;
+  f.state.drive.car.emplace();
+  f.state.drive.car->paused = true;
+  f.state.drive.car->speed_kmh = 42.0;
   ui::on_timer_tick(f.state, f.now());
-  EXPECT_EQ(f.state.drive->tick_clock, f.now());
+  EXPECT_EQ(f.state.drive.car->tick_clock, f.now());
   ASSERT_EQ(f.audio->cabin.size(), 1u);
   EXPECT_EQ(f.audio->cabin[0].speed_kmh, 42.0f);
   EXPECT_EQ(f.audio->cabin[0].audible, 0);
@@ -496,7 +497,7 @@ TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
   f.state.driving.ev_audio = false;
   ui::on_timer_tick(f.state, f.now());
   EXPECT_EQ(f.audio->cabin.size(), 1u);
-  f.state.drive.reset();
+  f.state.drive.car.reset();
   ui::on_timer_tick(f.state, f.now());
   EXPECT_FALSE(f.audio->cabin_on);
 }

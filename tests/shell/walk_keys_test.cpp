@@ -99,7 +99,7 @@ TEST(WalkKeys, KeysWithoutARowDoNothingAtAll) {
   for (int key : {int{'1'}, int{'9'}, 9, 27, 0x20000}) press(f, key);
   EXPECT_TRUE(f.said().empty());
   EXPECT_TRUE(f.audio->cues.empty());
-  EXPECT_EQ(f.state.lat, kCentre.lat);
+  EXPECT_EQ(f.state.walk.lat, kCentre.lat);
 }
 
 TEST(WalkKeys, StepLengthGoesUpAndDownTheSixLengthsAndStopsAtTheEnds) {
@@ -112,7 +112,7 @@ TEST(WalkKeys, StepLengthGoesUpAndDownTheSixLengthsAndStopsAtTheEnds) {
                                "Step 1 metre", "Step 1 metre"}));
   for (int key : {107, 221}) press(f, key);
   EXPECT_EQ(f.said(), (Strings{"Step 5 metres", "Step 10 metres"}));
-  EXPECT_EQ(f.state.step_index, 2u);
+  EXPECT_EQ(f.state.walk.step_index, 2u);
 }
 
 TEST(WalkKeys, TurnsWrapAndSayTheTurnTheCompassWordAndTheHeading) {
@@ -136,13 +136,13 @@ TEST(WalkKeys, TurnsWrapAndSayTheTurnTheCompassWordAndTheHeading) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(demo_area(), kCentre, c.heading);
-    f.state.turn_increment = c.increment;
+    f.state.walk.turn_increment = c.increment;
     press(f, c.key, c.shift);
-    EXPECT_EQ(f.state.heading, c.after) << c.said;
+    EXPECT_EQ(f.state.walk.heading, c.after) << c.said;
     EXPECT_EQ(f.said(), Strings{c.said});
     EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), format_fixed(c.after, 0));
     EXPECT_EQ(f.audio->listener[2], c.after);
-    EXPECT_EQ(f.state.lat, kCentre.lat);
+    EXPECT_EQ(f.state.walk.lat, kCentre.lat);
   }
 }
 
@@ -157,14 +157,14 @@ TEST(WalkKeys, ArrowsFaceTheirDirectionAndStepWhileWAndXKeepTheHeading) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre), kCentre, 33.0);
-    f.state.step_index = 3;  // 25 m
+    f.state.walk.step_index = 3;  // 25 m
     press(f, c.key);
-    EXPECT_EQ(f.state.heading, c.heading_after) << c.key;
-    EXPECT_NEAR(haversine_m(kCentre.lat, kCentre.lon, f.state.lat, f.state.lon), 25.0, 1e-6);
-    double bearing = initial_bearing(kCentre.lat, kCentre.lon, f.state.lat, f.state.lon);
+    EXPECT_EQ(f.state.walk.heading, c.heading_after) << c.key;
+    EXPECT_NEAR(haversine_m(kCentre.lat, kCentre.lon, f.state.walk.lat, f.state.walk.lon), 25.0, 1e-6);
+    double bearing = initial_bearing(kCentre.lat, kCentre.lon, f.state.walk.lat, f.state.walk.lon);
     EXPECT_NEAR(std::fmod(bearing - c.bearing + 540.0, 360.0) - 180.0, 0.0, 1e-6) << c.key;
-    ASSERT_EQ(f.state.undo_history.size(), 1u);
-    EXPECT_EQ(f.state.undo_history[0].heading, 33.0);
+    ASSERT_EQ(f.state.walk.undo_history.size(), 1u);
+    EXPECT_EQ(f.state.walk.undo_history[0].heading, 33.0);
   }
 }
 
@@ -197,11 +197,11 @@ TEST(WalkKeys, ResumeCueAfterFiveQuietSecondsAlsoWhenTheStepIsRefused) {
   EXPECT_EQ(f.audio->cues[2].clip, audio::Clip::ResumeCue);
   EXPECT_EQ(f.audio->cues[2].angle_deg, 0.0);
 
-  f.state.muted = true;
+  f.state.speech.muted = true;
   f.clock.advance(10s);
   press(f, 'X');
   EXPECT_EQ(f.audio->cues.size(), 3u);
-  EXPECT_EQ(f.state.last_movement_cue, f.now());
+  EXPECT_EQ(f.state.walk.last_movement_cue, f.now());
 }
 
 TEST(WalkKeys, UndoRestoresPositionAndHeadingThenRunsOutOfHistory) {
@@ -209,18 +209,18 @@ TEST(WalkKeys, UndoRestoresPositionAndHeadingThenRunsOutOfHistory) {
   f.place(demo_area(), kCentre, 10.0);
   press(f, 39);
   press(f, 38);
-  const Point after_first{f.state.lat, f.state.lon};
+  const Point after_first{f.state.walk.lat, f.state.walk.lon};
   press(f, 'H');  // back to the centre, heading kept
-  EXPECT_EQ(f.state.lat, kCentre.lat);
+  EXPECT_EQ(f.state.walk.lat, kCentre.lat);
   f.said();
   press(f, 8);
-  EXPECT_EQ(f.state.lat, after_first.lat);
-  EXPECT_EQ(f.state.heading, 0.0);
+  EXPECT_EQ(f.state.walk.lat, after_first.lat);
+  EXPECT_EQ(f.state.walk.heading, 0.0);
   press(f, 8);
   press(f, 8);
-  EXPECT_EQ(f.state.lat, kCentre.lat);
-  EXPECT_EQ(f.state.lon, kCentre.lon);
-  EXPECT_EQ(f.state.heading, 10.0);
+  EXPECT_EQ(f.state.walk.lat, kCentre.lat);
+  EXPECT_EQ(f.state.walk.lon, kCentre.lon);
+  EXPECT_EQ(f.state.walk.heading, 10.0);
   EXPECT_EQ(f.window.text(ui::Control::HeadingEdit), "10");
   f.said();
   press(f, 8);
@@ -231,13 +231,13 @@ TEST(WalkKeys, UndoDuringADriveEndsTheDriveFirst) {
   Fixture f;
   f.place(demo_area(), kCentre, 10.0);
   press(f, 38);
-  f.state.drive = DriveState{};
+  f.state.drive.car = DriveState{};
   f.said();
   press(f, 8);
-  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.drive.car);
   EXPECT_EQ(f.said().front(), "Virtual drive ended. Exploring from this position.");
-  EXPECT_EQ(f.state.lat, kCentre.lat);
-  EXPECT_EQ(f.state.heading, 10.0);
+  EXPECT_EQ(f.state.walk.lat, kCentre.lat);
+  EXPECT_EQ(f.state.walk.heading, 10.0);
 }
 
 TEST(WalkKeys, SnapReachesAStreetAtAHundredMetresAndNoFartherAndSaysWhere) {
@@ -258,11 +258,11 @@ TEST(WalkKeys, SnapReachesAStreetAtAHundredMetresAndNoFartherAndSaysWhere) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), c.said);
     if (c.moves) {
-      EXPECT_NEAR(f.state.lon, kCentre.lon, 1e-9);
-      EXPECT_EQ(f.state.heading, 45.0);
-      EXPECT_EQ(f.state.undo_history.size(), 1u);
+      EXPECT_NEAR(f.state.walk.lon, kCentre.lon, 1e-9);
+      EXPECT_EQ(f.state.walk.heading, 45.0);
+      EXPECT_EQ(f.state.walk.undo_history.size(), 1u);
     } else {
-      EXPECT_TRUE(f.state.undo_history.empty());
+      EXPECT_TRUE(f.state.walk.undo_history.empty());
     }
   }
   Fixture f;
@@ -289,11 +289,11 @@ TEST(WalkKeys, CoordinatesMuteAndTheRouteKeysWithoutARoute) {
 
   const int stops = f.audio->stops;
   press(f, 'M');
-  EXPECT_TRUE(f.state.muted);
+  EXPECT_TRUE(f.state.speech.muted);
   EXPECT_EQ(f.speech.cancels, 1);
   EXPECT_EQ(f.audio->stops, stops + 1);
   press(f, 'M');
-  EXPECT_FALSE(f.state.muted);
+  EXPECT_FALSE(f.state.speech.muted);
   EXPECT_EQ(f.said(),
             (Strings{"Automatic speech and spatial cues off.", "Automatic speech and spatial cues on."}));
   // Both are spoken: the first just before the silence begins.
@@ -307,29 +307,29 @@ TEST(WalkKeys, PauseResumeAndEndTheDrive) {
   DataFolder folder("walk_keys_drive");
   Fixture f;
   f.place(demo_area(), kCentre);
-  f.state.drive = DriveState{};
-  f.state.screen = ui::Screen::NearbyPlaces;
+  f.state.drive.car = DriveState{};
+  f.state.lists.screen = ui::Screen::NearbyPlaces;
   press(f, 'D');
-  EXPECT_TRUE(f.state.drive->paused);
-  EXPECT_EQ(f.state.drive->tick_clock, f.now());
+  EXPECT_TRUE(f.state.drive.car->paused);
+  EXPECT_EQ(f.state.drive.car->tick_clock, f.now());
   f.clock.advance(2s);
   press(f, 'D');
-  EXPECT_FALSE(f.state.drive->paused);
-  EXPECT_EQ(f.state.drive->tick_clock, f.now());
-  const std::uint64_t generation = f.state.route_generation;
+  EXPECT_FALSE(f.state.drive.car->paused);
+  EXPECT_EQ(f.state.drive.car->tick_clock, f.now());
+  const std::uint64_t generation = f.state.requests.route_generation;
   press(f, 'U');
-  EXPECT_FALSE(f.state.drive);
+  EXPECT_FALSE(f.state.drive.car);
   EXPECT_EQ(f.said(), (Strings{"Virtual drive paused.", "Virtual drive resumed.",
                                "Virtual drive ended. You can explore from here."}));
   EXPECT_TRUE(folder.exists("session.json"));
   // Ending the drive leaves the screen and the route generation alone.
-  EXPECT_EQ(f.state.screen, ui::Screen::NearbyPlaces);
-  EXPECT_EQ(f.state.route_generation, generation);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::NearbyPlaces);
+  EXPECT_EQ(f.state.requests.route_generation, generation);
 
   press(f, 'U');
   EXPECT_EQ(f.said(), Strings{"No route to cancel."});
-  EXPECT_EQ(f.state.route_generation, generation + 1);
-  EXPECT_EQ(f.state.screen, ui::Screen::Explore);
+  EXPECT_EQ(f.state.requests.route_generation, generation + 1);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore);
   EXPECT_EQ(f.window.focus().control, ui::Control::WalkButton);
 }
 
@@ -356,9 +356,9 @@ class BeaconAudio final : public audio::AudioEngine {
 TEST(WalkKeys, BeaconWithoutATargetAsksForOneOrSwitchesThePlayingBeaconOff) {
   Fixture f;
   f.place(demo_area(), kCentre);
-  f.state.muted = true;
+  f.state.speech.muted = true;
   press(f, 'K');
-  f.state.muted = false;
+  f.state.speech.muted = false;
   press(f, 'K');
   EXPECT_EQ(f.said(),
             (Strings{"Sound is muted. Press M to turn speech and spatial cues on.",
@@ -393,11 +393,11 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAListOnItsScreen) {
     auto audio = std::make_shared<BeaconAudio>();
     f.state.audio = audio;
     f.place(demo_area(), kCentre);
-    f.state.screen = c.screen;
-    f.state.list_kind = c.kind;
+    f.state.lists.screen = c.screen;
+    f.state.lists.kind = c.kind;
     const Point end = offset(kCentre, 445, 0);
-    f.state.list_rows = {{"Far away", 10.0, 10.0},
-                         {"Third Avenue toward North, 3 metres", end.lat, end.lon, "Third Avenue end"}};
+    f.state.lists.rows = {{"Far away", 10.0, 10.0},
+                          {"Third Avenue toward North, 3 metres", end.lat, end.lon, "Third Avenue end"}};
     f.window.at(ui::Control::PlacesList).list_count = 2;
     f.window.at(ui::Control::PlacesList).list_selection = 1;
     press(f, 'K');
@@ -418,9 +418,9 @@ TEST(WalkKeys, BeaconAimsAtTheSelectedRowOfAListOnItsScreen) {
   Fixture f;
   f.state.audio = audio::make_silent_audio_engine();
   f.place(demo_area(), kCentre);
-  f.state.screen = ui::Screen::NearbyPlaces;
-  f.state.list_kind = ui::ListKind::AllPois;
-  f.state.list_rows = {{"Little Park", 47.601, -122.331}};
+  f.state.lists.screen = ui::Screen::NearbyPlaces;
+  f.state.lists.kind = ui::ListKind::AllPois;
+  f.state.lists.rows = {{"Little Park", 47.601, -122.331}};
   f.window.at(ui::Control::PlacesList).list_selection = 0;
   press(f, 'K');
   EXPECT_EQ(f.said(), Strings{"Little Park, 134 metres at 11 o'clock. No audio output device available for a "
@@ -451,11 +451,11 @@ TEST(WalkKeys, NearestPlacesSpeakTenLabelsWithoutAddressPoints) {
 TEST(WalkKeys, OptionsKeyOpensTheOptionsList) {
   Fixture f;
   f.place(demo_area(), kCentre);
-  f.state.list_page = 3;
+  f.state.lists.page = 3;
   press(f, 'Z');
-  EXPECT_EQ(f.state.list_kind, ui::ListKind::Options);
-  EXPECT_EQ(f.state.list_page, 0u);
-  EXPECT_EQ(f.state.screen, ui::Screen::Options);
+  EXPECT_EQ(f.state.lists.kind, ui::ListKind::Options);
+  EXPECT_EQ(f.state.lists.page, 0u);
+  EXPECT_EQ(f.state.lists.screen, ui::Screen::Options);
   EXPECT_EQ(f.window.focus().control, ui::Control::PlacesList);
   EXPECT_EQ(f.said(), Strings{std::string(ui::kOptionsIntro)});
 }

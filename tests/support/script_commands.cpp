@@ -41,15 +41,15 @@ void ScriptSession::area(std::string_view rest) {
     // As every map the program reads comes into use.
     state_.area = normalize_area_places(std::move(*loaded));
   }
-  state_.lat = state_.area.center.lat;
-  state_.lon = state_.area.center.lon;
-  state_.heading = 0.0;
+  state_.walk.lat = state_.area.center.lat;
+  state_.walk.lon = state_.area.center.lon;
+  state_.walk.heading = 0.0;
   // As at start-up: no earlier maps or positions, no map request yet.
   state_.previous_areas.clear();
-  state_.undo_history.clear();
-  state_.map_request_pending = false;
-  state_.map_download_failed = false;
-  state_.last_map_request.reset();
+  state_.walk.undo_history.clear();
+  state_.requests.map_request_pending = false;
+  state_.requests.map_download_failed = false;
+  state_.requests.last_map_request.reset();
   show_heading();
   ui::settle_area_for_source(state_);
   ui::reset_walk_announcer(state_);
@@ -58,23 +58,23 @@ void ScriptSession::area(std::string_view rest) {
 }
 
 void ScriptSession::at(std::string_view rest) {
-  state_.lat = parse_number(next_word(rest), "latitude");
-  state_.lon = parse_number(next_word(rest), "longitude");
-  if (!rest.empty()) state_.heading = parse_number(next_word(rest), "heading");
+  state_.walk.lat = parse_number(next_word(rest), "latitude");
+  state_.walk.lon = parse_number(next_word(rest), "longitude");
+  if (!rest.empty()) state_.walk.heading = parse_number(next_word(rest), "heading");
   show_heading();
 }
 
 void ScriptSession::move(std::string_view rest) {
   const double lat = parse_number(next_word(rest), "latitude");
   const double lon = parse_number(next_word(rest), "longitude");
-  const double heading = rest.empty() ? state_.heading : parse_number(next_word(rest), "heading");
+  const double heading = rest.empty() ? state_.walk.heading : parse_number(next_word(rest), "heading");
   explore::move_to(state_, lat, lon, heading, clock_.now());
 }
 
 void ScriptSession::distance(std::string_view rest) {
   const double lat = parse_number(next_word(rest), "latitude");
   const double lon = parse_number(next_word(rest), "longitude");
-  out_ << "distance: " << format_shortest(haversine_m(lat, lon, state_.lat, state_.lon)) << " m\n";
+  out_ << "distance: " << format_shortest(haversine_m(lat, lon, state_.walk.lat, state_.walk.lon)) << " m\n";
 }
 
 void ScriptSession::sound(std::string_view rest) {
@@ -113,12 +113,12 @@ void ScriptSession::google(std::string_view rest) {
   }
   // As start-up does when the settings choose Google Maps and a key is found.
   state_.driving.google_mode = true;
-  ui::set_control_text(state_, state_.map_credits_label, ui::kGoogleMapCredits);
-  ui::set_control_text(state_, state_.service_credits_label, ui::kGoogleServiceCredits);
+  ui::set_control_text(state_, state_.controls.map_credits_label, ui::kGoogleMapCredits);
+  ui::set_control_text(state_, state_.controls.service_credits_label, ui::kGoogleServiceCredits);
   ui::start_google_mode(state_);
 }
 
-void ScriptSession::mute(std::string_view rest) { state_.muted = parse_on_off(next_word(rest)); }
+void ScriptSession::mute(std::string_view rest) { state_.speech.muted = parse_on_off(next_word(rest)); }
 
 void ScriptSession::foreground(std::string_view rest) { window_.foreground = parse_on_off(next_word(rest)); }
 
@@ -284,8 +284,8 @@ void ScriptSession::drive_reply(std::string_view rest) {
   if (!stored) fail("bad route file " + file + ": " + stored.error());
   Result<Route> route = rebuild_route(std::move(*stored));
   if (!route) fail("bad route file " + file + ": " + route.error());
-  Point origin{state_.lat, state_.lon};
-  std::uint64_t generation = state_.drive_generation;
+  Point origin{state_.walk.lat, state_.walk.lon};
+  std::uint64_t generation = state_.requests.drive_generation;
   if (asked) {
     const auto found = last_of_kind_.find("PlanDrivingRoute");
     if (found == last_of_kind_.end()) fail("drive-reply asked: no PlanDrivingRoute request was sent");
@@ -303,11 +303,11 @@ void ScriptSession::wallclock(std::string_view rest) {
 }
 
 void ScriptSession::drive(std::string_view) {
-  if (!state_.drive) {
+  if (!state_.drive.car) {
     out_ << "drive: none\n";
     return;
   }
-  const explore::DriveState& d = *state_.drive;
+  const explore::DriveState& d = *state_.drive.car;
   out_ << "drive: " << format_fixed(d.travelled_m, 1) << " m, " << format_fixed(d.speed_kmh, 1)
        << " km/h, target " << format_fixed(d.target_speed_kmh, 0) << " km/h" << (d.paused ? ", paused" : "")
        << (d.signal_stop && d.signal_stop->waiting ? ", waiting at a signal" : "") << '\n';
@@ -401,17 +401,17 @@ void ScriptSession::spoken(std::string_view) {
 }
 
 void ScriptSession::where(std::string_view) {
-  out_ << "at " << format_shortest(state_.lat) << ' ' << format_shortest(state_.lon) << " heading "
-       << format_shortest(state_.heading) << " in " << state_.area.name << " (earlier maps:";
+  out_ << "at " << format_shortest(state_.walk.lat) << ' ' << format_shortest(state_.walk.lon) << " heading "
+       << format_shortest(state_.walk.heading) << " in " << state_.area.name << " (earlier maps:";
   if (state_.previous_areas.empty()) out_ << " none";
   for (std::size_t i = 0; i < state_.previous_areas.size(); ++i) {
     out_ << (i ? ", " : " ") << state_.previous_areas[i].name;
   }
-  out_ << "; undo " << state_.undo_history.size() << ")\n";
+  out_ << "; undo " << state_.walk.undo_history.size() << ")\n";
 }
 
 void ScriptSession::show(std::string_view) {
-  out_ << "screen: " << ui::screen_name(state_.screen) << '\n';
+  out_ << "screen: " << ui::screen_name(state_.lists.screen) << '\n';
   const ui::FocusState focus = window_.focus();
   out_ << "focus: ";
   switch (focus.kind) {
@@ -427,7 +427,7 @@ void ScriptSession::show(std::string_view) {
   }
   out_ << '\n';
   // The route screen shows the directions list in place of the places list.
-  const bool route = state_.screen == ui::Screen::RouteDirections;
+  const bool route = state_.lists.screen == ui::Screen::RouteDirections;
   if (route) {
     out_ << "route label: " << window_.text(ui::Control::RouteLabel) << '\n';
     out_ << "page buttons: previous " << (window_.at(ui::Control::PreviousPageButton).enabled ? "on" : "off")

@@ -29,9 +29,9 @@ ScriptSession::ScriptSession(std::filesystem::path script_dir, std::ostream& out
   auto [reply_sender, reply_receiver] = make_channel<WorkerReply>();
   requests_.emplace(std::move(request_receiver));
   replies_.emplace(reply_sender);
-  state_.request_tx.emplace(std::move(request_sender));
-  state_.reply_rx.emplace(std::move(reply_receiver));
-  state_.reply_tx.emplace(std::move(reply_sender));
+  state_.requests.tx.emplace(std::move(request_sender));
+  state_.requests.reply_rx.emplace(std::move(reply_receiver));
+  state_.requests.reply_tx.emplace(std::move(reply_sender));
   state_.window = &window_;
   state_.nvda = &speech_;
   state_.shell = &shell_;
@@ -64,8 +64,9 @@ void ScriptSession::run_line(std::string_view line) {
 void ScriptSession::flush() {
   // A PC-location thread has sent its reply before the next command runs.
   pc_location_.wait_for_replies();
-  for (const std::string& text : state_.transcript.entries()) out_ << "said: " << one_line(text) << '\n';
-  state_.transcript = ui::Transcript{};
+  for (const std::string& text : state_.speech.transcript.entries())
+    out_ << "said: " << one_line(text) << '\n';
+  state_.speech.transcript = ui::Transcript{};
   while (std::optional<WorkerRequest> request = requests_->try_receive()) {
     out_ << "request: " << write_worker_request(*request) << '\n';
     last_of_kind_.insert_or_assign(std::string(request_name(*request)), *request);
@@ -84,19 +85,19 @@ void ScriptSession::start() {
   ui::restore_session(state_);
   (void)ui::restore_driving_settings(state_);
   ui::show_screen(state_, ui::Screen::Explore);
-  ui::set_control_text(state_, state_.map_credits_label, ui::kOsmMapCredits);
-  ui::set_control_text(state_, state_.service_credits_label, ui::kOsmServiceCredits);
+  ui::set_control_text(state_, state_.controls.map_credits_label, ui::kOsmMapCredits);
+  ui::set_control_text(state_, state_.controls.service_credits_label, ui::kOsmServiceCredits);
   ui::reset_walk_announcer(state_);
   show_heading();
-  ui::set_control_text(state_, state_.turn_edit, format_fixed(state_.turn_increment, 0));
+  ui::set_control_text(state_, state_.controls.turn_edit, format_fixed(state_.walk.turn_increment, 0));
   window_.show_main_window();
-  window_.set_focus(state_.walk_button);
+  window_.set_focus(state_.controls.walk_button);
   window_.start_tick_timer();
   ui::speak_deferred(state_);
 }
 
 void ScriptSession::show_heading() {
-  ui::set_control_text(state_, state_.heading_edit, format_fixed(state_.heading, 0));
+  ui::set_control_text(state_, state_.controls.heading_edit, format_fixed(state_.walk.heading, 0));
 }
 
 // Steps of 100 ms with a tick after each; the device, if any, plays along.

@@ -18,11 +18,11 @@ using vl::testing::ManualClock;
 struct StateFixture {
   StateFixture() {
     WorkerChannels channels = make_worker_channels();
-    state.request_tx = std::move(channels.request_tx);
+    state.requests.tx = std::move(channels.request_tx);
     requests.emplace(std::move(channels.request_rx));
     state.window = &window;
     state.nvda = &speech;
-    state.window_shown = true;
+    state.speech.window_shown = true;
     state.clock = &clock;
   }
 

@@ -130,29 +130,29 @@ int run_drive_sim(const vl::tool::Args& args) {
   point_data_folder_at(scratch.path());
   auto [request_tx, request_rx] = vl::make_channel<vl::WorkerRequest>();
   auto [reply_tx, reply_rx] = vl::make_channel<vl::WorkerReply>();
-  state.request_tx.emplace(std::move(request_tx));
-  state.reply_rx.emplace(std::move(reply_rx));
+  state.requests.tx.emplace(std::move(request_tx));
+  state.requests.reply_rx.emplace(std::move(reply_rx));
   state.window = &window;
   state.nvda = &speech;
   state.shell = &shell;
   state.clock = &clock;
   state.wall_clock = &wall_clock;
-  state.window_shown = true;
+  state.speech.window_shown = true;
   state.area = vl::normalize_area_places(std::move(*area));
-  state.lat = route->points.front().lat;
-  state.lon = route->points.front().lon;
+  state.walk.lat = route->points.front().lat;
+  state.walk.lon = route->points.front().lon;
 
   std::vector<std::string> heard;
   auto take_speech = [&] {
-    for (const std::string& line : state.transcript.entries()) heard.push_back(line);
-    state.transcript = vl::ui::Transcript{};
+    for (const std::string& line : state.speech.transcript.entries()) heard.push_back(line);
+    state.speech.transcript = vl::ui::Transcript{};
     while (request_rx.try_receive()) {
     }
   };
   const double length_m = vl::route_length_m(*route);
   vl::explore::begin_drive(state, std::move(route).value(), clock.now());
   take_speech();
-  if (!state.drive) {
+  if (!state.drive.car) {
     for (const std::string& line : heard) std::cout << line << '\n';
     return 1;
   }
@@ -160,11 +160,11 @@ int run_drive_sim(const vl::tool::Args& args) {
     clock.advance(100ms);
     vl::ui::on_timer_tick(state, clock.now());
     take_speech();
-    const bool done = !state.drive;
+    const bool done = !state.drive.car;
     if (tick % 10 == 0 || done) {
       std::cout << vl::format_fixed(tick / 10.0, done ? 1 : 0) << " s, "
-                << vl::format_fixed(done ? length_m : state.drive->travelled_m, 1) << " m, "
-                << vl::format_fixed(done ? 0.0 : state.drive->speed_kmh, 1) << " km/h";
+                << vl::format_fixed(done ? length_m : state.drive.car->travelled_m, 1) << " m, "
+                << vl::format_fixed(done ? 0.0 : state.drive.car->speed_kmh, 1) << " km/h";
       for (const std::string& line : heard) std::cout << " | " << line;
       std::cout << '\n';
       heard.clear();

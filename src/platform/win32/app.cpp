@@ -106,7 +106,7 @@ int run_app() {
   ui::start_up(state, [&speech](ui::AppState& s) {
     speech = std::make_unique<NvdaSpeech>(load_nvda_controller());
     s.nvda = speech.get();
-    s.nvda_status = speech->status();
+    s.speech.nvda_status = speech->status();
   });
   int code = message_loop(state, window.hwnd());
   ui::shut_down(state);
@@ -114,9 +114,9 @@ int run_app() {
   // Dropping the channel ends lets the worker stop at its next receive; it may
   // still be inside a request, so the process ends without tearing down
   // under it.
-  state.request_tx.reset();
-  state.reply_rx.reset();
-  state.reply_tx.reset();
+  state.requests.tx.reset();
+  state.requests.reply_rx.reset();
+  state.requests.reply_tx.reset();
   state.nvda = nullptr;
   speech.reset();
   end_process_without_teardown(code);
