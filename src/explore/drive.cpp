@@ -295,10 +295,9 @@ void send_periodic_requests(AppState& state, Instant now) {
 
 // While a drive tour is asked for, where the car goes, a point every few
 // metres: its reply is checked against them.
-void note_drive_request_track(AppState& state) {
-  if (!state.drive_request.pending) return;
-  std::vector<Point>& track = state.drive_request.track;
-  const Point here{state.walk.lat, state.walk.lon};
+void note_drive_request_track(ui::DriveRequest& request, Point here) {
+  if (!request.pending) return;
+  std::vector<Point>& track = request.track;
   if (!track.empty() && (haversine_m(track.back(), here) < kTrackSpacingM || track.size() >= kLongestTrack))
     return;
   track.push_back(here);
@@ -490,31 +489,23 @@ void begin_drive(AppState& state, Route route, Instant now) {
     drive.paused = running->paused;
   }
   const std::string name = drive.route.name;
-  state.drive.car = std::move(drive);
+  // The traffic, the queued address and the periodic requests start afresh
+  // with the car.
+  ui::DriveFeature fresh;
+  fresh.car = std::move(drive);
+  state.drive = std::move(fresh);
 
   ui::show_screen(state, ui::Screen::Explore);
   if (state.window) state.window->set_focus(state.controls.walk_button);
   ui::announce(state, "Virtual drive to " + name + ", " + format_fixed((length_m - start_m) / 1000.0, 1) +
                           " kilometres. " + opening + " D pauses or resumes; U ends the drive.");
 
-  state.drive.address_pending = false;
-  state.drive.last_address_request = {};
-  state.drive.pending_speech.reset();
   send_drive_address_request(state, now);
 
   // A drive that goes on has its weather already.
   if (!running) ui::request_weather(state, true, true);
 
-  state.drive.last_flow_request = {};
-  state.drive.traffic_flow.reset();
-  state.drive.flow_pending = false;
-  state.drive.flow_failure_announced = false;
   if (state.driving.live_traffic) send_flow_request(state, now);
-
-  state.drive.incidents_pending = false;
-  state.drive.last_incidents_request = {};
-  state.drive.traffic_incidents.clear();
-  state.drive.incidents_failure_announced = false;
   if (state.driving.live_traffic) send_incidents_request(state, now);
 }
 
@@ -601,7 +592,7 @@ void run_drive_step(AppState& state, Instant now) {
   show_drive_heading(state);
 
   follow_into_earlier_map(state);
-  note_drive_request_track(state);
+  note_drive_request_track(state.drive_request, Point{state.walk.lat, state.walk.lon});
 
   state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading, true);
   ui::request_weather(state, false, true);
@@ -640,7 +631,7 @@ void finish_drive(AppState& state) {
   if (!state.drive.car) return;
   const Route& route = state.drive.car->route;
   const double gap_m = haversine_m(route.points.back(), route.destination);
-  state.drive.car.reset();
+  state.drive = {};
   ui::save_session(state);
   if (gap_m > kDestinationGapM) {
     ui::announce(state, "Virtual drive complete. The road ends " +
@@ -673,8 +664,7 @@ void start_drive_tour(AppState& state) {
   submit_request(state,
                  request::PlanDrivingRoute{destination, Point{state.walk.lat, state.walk.lon},
                                            state.requests.drive_generation, state.driving.route_preference});
-  state.drive_request.pending = state.requests.in_flight;
-  state.drive_request.track.clear();
+  state.drive_request = {state.requests.in_flight, {}};
   if (state.drive_request.pending && state.drive.car)
     state.drive_request.track.push_back({state.walk.lat, state.walk.lon});
 }

@@ -195,7 +195,7 @@ bool move_position(AppState& state, double lat, double lon, double heading, Inst
     return false;
   }
   if (state.drive.car) {
-    state.drive.car.reset();
+    state.drive = {};
     ui::announce(state, "Virtual drive ended. Exploring from this position.");
   }
   state.walk.undo_history.push_back({state.walk.lat, state.walk.lon, state.walk.heading});

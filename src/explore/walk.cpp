@@ -329,7 +329,7 @@ void undo_move(AppState& state, Instant now) {
   }
   // The next drive step would otherwise carry the restored position away.
   if (state.drive.car) {
-    state.drive.car.reset();
+    state.drive = {};
     ui::announce(state, "Virtual drive ended. Exploring from this position.");
   }
   const UndoEntry entry = state.walk.undo_history.back();
@@ -351,11 +351,10 @@ void end_or_cancel(AppState& state) {
   const bool drive_request = state.drive_request.pending;
   if (drive_request) {
     ++state.requests.drive_generation;
-    state.drive_request.pending = false;
-    state.drive_request.track.clear();
+    state.drive_request = {};
   }
   if (state.drive.car) {
-    state.drive.car.reset();
+    state.drive = {};
     ui::save_session(state);
     ui::announce(state, std::string(drive_request ? "Drive request cancelled. " : "") +
                             "Virtual drive ended. You can explore from here.");

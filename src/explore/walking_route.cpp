@@ -198,7 +198,7 @@ void plan_walking_route(AppState& state, RouteDestination destination) {
 }
 
 void accept_walking_route(AppState& state, Route route) {
-  state.drive.car.reset();
+  state.drive = {};
   state.audio->stop_cues();
   const std::string first = route.maneuvers.empty() ? std::string() : route.maneuvers.front().text;
   const std::string summary =

@@ -130,7 +130,7 @@ void switch_map_source(AppState& state) {
                                             : nullptr;
   if (destination && state.audio->beacon_position() == destination) state.audio->stop_cues();
   state.routes.active.reset();
-  state.drive.car.reset();
+  state.drive = {};
   state.previous_areas.clear();
   state.walk.undo_history.clear();
   const Point here{state.walk.lat, state.walk.lon};

@@ -120,7 +120,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   show_heading(state);
   state.walk.undo_history.clear();
   drop_walking_route(state);
-  state.drive.car.reset();
+  state.drive = {};
   state.weather.report.reset();
   state.weather.last_check.at.reset();
   state.previous_areas.clear();
@@ -248,8 +248,7 @@ void place_description(AppState& state, reply::PlaceDescription r) {
 
 void driving_route(AppState& state, reply::DrivingRoute r, Instant now) {
   if (r.drive_generation != state.requests.drive_generation) return;
-  state.drive_request.pending = false;
-  const std::vector<Point> track = std::exchange(state.drive_request.track, {});
+  const std::vector<Point> track = std::exchange(state.drive_request, {}).track;
   // A drive runs on while its successor is calculated: the reply holds when
   // it was asked for where the car has been since.
   const bool on_track = state.drive.car && std::any_of(track.begin(), track.end(), [&](const Point& p) {
