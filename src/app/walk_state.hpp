@@ -2,14 +2,13 @@
 
 // The records of exploring that the application state holds: the undo
 // history's entries, the memory of the automatic walking speech and the
-// running drive (drive_state.hpp). Plain values, user-interface thread only.
+// roads of Street Preview. Plain values, user-interface thread only.
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-#include "app/drive_state.hpp"
 #include "common/point.hpp"
 
 namespace vl::explore {
