@@ -10,20 +10,15 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
-#include "app/lists.hpp"
 #include "app/map_index.hpp"
-#include "app/requests.hpp"
-#include "app/screens.hpp"
-#include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "common/ascii.hpp"
-#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "explore/drive_announcements.hpp"
+#include "explore/drive_requests.hpp"
 #include "explore/drive_roads.hpp"
 #include "explore/drive_speech.hpp"
 #include "explore/moving.hpp"
-#include "explore/walking_route.hpp"
 #include "explore/weather_requests.hpp"
 #include "map/area_index.hpp"
 #include "map/geodesy.hpp"
@@ -38,19 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Periodic requests: again after this distance or this time.
-struct Recheck {
-  double distance_m;
-  std::chrono::seconds time;
-};
-constexpr Recheck kFlowRecheck{1500.0, 120s};
-constexpr Recheck kIncidentsRecheck{5000.0, 300s};
-constexpr Recheck kDriveAddressRecheck{1000.0, 75s};
 // A flow request this old is forgotten when its segment no longer matches.
 constexpr auto kStaleFlowRequest = 30s;
 constexpr auto kSpeedLimitSpacing = 12s;
-// A gap above this between the road's end and the place is spoken.
-constexpr double kDestinationGapM = 50.0;
 // Where a car can no longer be moved by the goal, and a car no faster than
 // that which nothing brakes: the hysteresis band.
 constexpr double kStuckGoalKmh = kSpeedHysteresisKmh;
@@ -65,45 +50,7 @@ double seconds_between(Instant from, Instant to) {
 
 bool at_least_back(Instant then, Instant now, std::chrono::seconds span) { return now - then >= span; }
 
-bool send(AppState& state, WorkerRequest request) {
-  return state.requests.tx && !state.requests.tx->send(std::move(request));
-}
-
-// The speed of the last cruise pair that starts at or before `along_m`, or
-// the suburban fallback.
-double cruise_speed(const Route& route, double along_m, const FallbackSpeeds& fallback) {
-  for (auto it = route.cruise_speeds.rbegin(); it != route.cruise_speeds.rend(); ++it) {
-    if (it->first <= along_m) return it->second;
-  }
-  return fallback.suburban;
-}
-
 std::string signal_key(const Point& p) { return format_fixed(p.lat, 6) + "," + format_fixed(p.lon, 6); }
-
-bool recheck_due(const ui::CheckStamp& last, double lat, double lon, Instant now, Recheck rule) {
-  if (!last.at) return true;
-  return haversine_m(last.lat, last.lon, lat, lon) >= rule.distance_m || now - *last.at >= rule.time;
-}
-
-void send_flow_request(AppState& state, Instant now) {
-  state.drive.last_flow_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.flow_pending =
-      send(state, request::FetchTrafficFlow{Point{state.walk.lat, state.walk.lon}, state.walk.heading,
-                                            state.requests.drive_generation});
-}
-
-void send_incidents_request(AppState& state, Instant now) {
-  state.drive.last_incidents_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.incidents_pending = send(
-      state,
-      request::FetchTrafficIncidents{Point{state.walk.lat, state.walk.lon}, state.requests.drive_generation});
-}
-
-void send_drive_address_request(AppState& state, Instant now) {
-  state.drive.last_address_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.address_pending = send(state, request::LookUpDriveAddress{Point{state.walk.lat, state.walk.lon},
-                                                                        state.requests.drive_generation});
-}
 
 // What a corner allows where the car is: its corner speed 12 m before the
 // maneuver, and before that the speed from which braking at `brake` reaches it.
@@ -277,22 +224,6 @@ void follow_into_earlier_map(AppState& state) {
   replace_area(state, std::move(earlier));
 }
 
-void send_periodic_requests(AppState& state, Instant now) {
-  if (state.driving.live_traffic && !state.drive.flow_pending &&
-      recheck_due(state.drive.last_flow_request, state.walk.lat, state.walk.lon, now, kFlowRecheck)) {
-    send_flow_request(state, now);
-  }
-  if (state.driving.live_traffic && !state.drive.incidents_pending &&
-      recheck_due(state.drive.last_incidents_request, state.walk.lat, state.walk.lon, now,
-                  kIncidentsRecheck)) {
-    send_incidents_request(state, now);
-  }
-  if (!state.drive.address_pending && recheck_due(state.drive.last_address_request, state.walk.lat,
-                                                  state.walk.lon, now, kDriveAddressRecheck)) {
-    send_drive_address_request(state, now);
-  }
-}
-
 // While a drive tour is asked for, where the car goes, a point every few
 // metres: its reply is checked against them.
 void note_drive_request_track(ui::DriveRequest& request, Point here) {
@@ -392,6 +323,13 @@ const AreaIndex& drive_area_index(AppState& state) {
   return *drive.area_index;
 }
 
+double cruise_speed(const Route& route, double along_m, const FallbackSpeeds& fallback) {
+  for (auto it = route.cruise_speeds.rbegin(); it != route.cruise_speeds.rend(); ++it) {
+    if (it->first <= along_m) return it->second;
+  }
+  return fallback.suburban;
+}
+
 bool turn_waits_for_signal(const DriveState& drive, double at_m) {
   return (drive.signal_stop && drive.signal_stop->stop_at_m <= at_m) || drive.speed_kmh < kStandingKmh;
 }
@@ -400,113 +338,6 @@ double motor_acceleration(double speed_kmh) {
   const double u = speed_kmh / 3.6;
   const double force = std::min(kMotorPowerW / std::max(u, 1.0), kLargestMotorForceN);
   return std::max(0.0, (force - kAirDragN * u * u - kRollingResistanceN) / kMassKg);
-}
-
-void begin_drive(AppState& state, Route route, Instant now) {
-  // A drive asked for during a drive goes on from where the car is now on
-  // the new route, at the car's speed.
-  std::optional<DriveState> running = std::move(state.drive.car);
-  state.drive.car.reset();
-  double start_m = 0.0;
-  if (running) {
-    const RouteProjection p = project_onto_route(route, state.walk.lat, state.walk.lon, 0.0);
-    if (!(p.off_route_m <= kDriveJoinLimitM)) {
-      state.drive.car = std::move(running);
-      ui::announce(state, "The car has left the new route since it was asked for. Request it again.");
-      return;
-    }
-    start_m = p.along_m;
-  } else {
-    const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
-    const Point& first = route.points.front();
-    if (!(haversine_m(first.lat, first.lon, state.walk.lat, state.walk.lon) <= limit_m)) {
-      ui::announce(state, "No drivable road begins near this position.");
-      return;
-    }
-  }
-  const double length_m = route_length_m(route);
-  const RoutePose start = point_at_distance(route, start_m);
-  std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
-  DriveSpeed target;
-  if (state.driving.google_mode) {
-    target = {cruise_speed(route, start_m, state.driving.fallback), false};
-  } else {
-    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback,
-                                  index.get());
-  }
-  std::size_t next_instruction = route.maneuvers.size();
-  for (std::size_t i = 0; i < route.maneuvers.size(); ++i) {
-    if (route.maneuvers[i].at > start_m + kFirstInstructionM) {
-      next_instruction = i;
-      break;
-    }
-  }
-  std::optional<std::string> street_key;
-  if (std::optional<StreetAnnouncement> street =
-          corner_description(state.area, start.lat, start.lon, index.get())) {
-    street_key = std::move(street->key);
-  }
-  std::string opening;
-  if (running) {
-    opening = vl::next_instruction(route, start_m);
-  } else {
-    opening = (route.maneuvers.empty() ? std::string() : route.maneuvers[0].text) + ". Accelerating toward " +
-              format_fixed(target.kmh, 0) + " kilometres per hour.";
-  }
-  const DrivingStyle style =
-      running ? running->style : sample_driving_style(state.wall_clock->nanoseconds_since_epoch());
-  drop_walking_route(state);
-
-  DriveState drive;
-  drive.route = std::move(route);
-  drive.last_street_key = std::move(street_key);
-  drive.tick_clock = now;
-  drive.last_poi_at = now - 8s;
-  drive.last_description_at = now - 30s;
-  drive.last_speed_limit_at = now - 12s;
-  drive.last_road_sample_at = now;
-  drive.last_incident_at = now - 15s;
-  drive.last_street_at = now;
-  drive.last_on_street_at = now;
-  drive.last_route_speech_at = now - 5s;
-  drive.target_speed_kmh = target.kmh;
-  drive.target_is_mapped = target.mapped;
-  drive.style = style;
-  drive.start_delay_remaining = style.decision_delay;
-  drive.road_texture = road_class_factor(state.area, start.lat, start.lon, index.get());
-  drive.area_index = std::move(index);
-  drive.next_instruction_index = next_instruction;
-  drive.travelled_m = start_m;
-  drive.travelled_at_last_speech = start_m;
-  if (running) {
-    // The same car and driver go on; what they have passed stays passed.
-    drive.speed_kmh = running->speed_kmh;
-    drive.acceleration = running->acceleration;
-    if (running->speed_kmh >= kStandingKmh) drive.start_delay_remaining = 0.0;
-    drive.announced_places = std::move(running->announced_places);
-    drive.used_signals = std::move(running->used_signals);
-    drive.announced_incidents = std::move(running->announced_incidents);
-    drive.paused = running->paused;
-  }
-  const std::string name = drive.route.name;
-  // The traffic, the queued address and the periodic requests start afresh
-  // with the car.
-  ui::DriveFeature fresh;
-  fresh.car = std::move(drive);
-  state.drive = std::move(fresh);
-
-  ui::show_screen(state, ui::Screen::Explore);
-  if (state.window) state.window->set_focus(state.controls.walk_button);
-  ui::announce(state, "Virtual drive to " + name + ", " + format_fixed((length_m - start_m) / 1000.0, 1) +
-                          " kilometres. " + opening + " D pauses or resumes; U ends the drive.");
-
-  send_drive_address_request(state, now);
-
-  // A drive that goes on has its weather already.
-  if (!running) ui::request_weather(state, true, true);
-
-  if (state.driving.live_traffic) send_flow_request(state, now);
-  if (state.driving.live_traffic) send_incidents_request(state, now);
 }
 
 void run_drive_step(AppState& state, Instant now) {
@@ -627,46 +458,4 @@ void apply_driving_settings_to_drive(AppState& state) {
   drive.last_road_sample_at = Instant{};
 }
 
-void finish_drive(AppState& state) {
-  if (!state.drive.car) return;
-  const Route& route = state.drive.car->route;
-  const double gap_m = haversine_m(route.points.back(), route.destination);
-  state.drive = {};
-  ui::save_session(state);
-  if (gap_m > kDestinationGapM) {
-    ui::announce(state, "Virtual drive complete. The road ends " +
-                            counted(format_fixed(gap_m, 0), "metre", "metres") + " from the selected place.");
-  } else {
-    ui::announce(state, "Virtual drive complete.");
-  }
-}
-
 }  // namespace vl::explore
-
-namespace vl::ui {
-
-void start_drive_tour(AppState& state) {
-  const std::optional<ListRow> row = selected_destination_row(state);
-  if (!row) {
-    announce(state, "Select a destination, then choose Drive tour.");
-    return;
-  }
-  const RouteDestination destination{row->destination_name(), Point{row->lat, row->lon}};
-  if (explore::is_demo(state.area)) {
-    announce(state, "Virtual drives need a real mapped place. Search for a town first.");
-    return;
-  }
-  if (state.requests.in_flight) {
-    announce(state, kRequestRunningTryAgain);
-    return;
-  }
-  ++state.requests.drive_generation;
-  submit_request(state,
-                 request::PlanDrivingRoute{destination, Point{state.walk.lat, state.walk.lon},
-                                           state.requests.drive_generation, state.driving.route_preference});
-  state.drive_request = {state.requests.in_flight, {}};
-  if (state.drive_request.pending && state.drive.car)
-    state.drive_request.track.push_back({state.walk.lat, state.walk.lon});
-}
-
-}  // namespace vl::ui

@@ -16,7 +16,8 @@
 
 namespace vl {
 class AreaIndex;
-}
+struct FallbackSpeeds;
+}  // namespace vl
 
 namespace vl::ui {
 struct AppState;
@@ -88,6 +89,10 @@ bool turn_waits_for_signal(const DriveState& drive, double at_m);
 
 // The acceleration the motor allows at a speed, m/s2, at least 0.
 double motor_acceleration(double speed_kmh);
+
+// The road speed of Google mode: the speed of the last cruise pair that
+// starts at or before `along_m`, or the suburban fallback.
+double cruise_speed(const Route& route, double along_m, const FallbackSpeeds& fallback);
 
 // The nearest mapped signal ahead that is not in `used`: within 12 m of the
 // route and more than 8 m ahead of `travelled_m`, looked for over the
