@@ -51,29 +51,29 @@ std::size_t page_count(std::size_t rows) {
   return std::max<std::size_t>(1, (rows + kRowsPerPage - 1) / kRowsPerPage);
 }
 
-std::size_t list_row_count(const AppState& state) {
-  switch (state.lists.kind) {
+std::size_t list_row_count(const ListsFeature& lists) {
+  switch (lists.kind) {
     case ListKind::Categories:
-      return state.lists.categories.size();
+      return lists.categories.size();
     case ListKind::Options:
       return kOptionRowCount;
     default:
-      return state.lists.rows.size();
+      return lists.rows.size();
   }
 }
 
 void fill_list(AppState& state) {
-  const std::size_t n = list_row_count(state);
+  const std::size_t n = list_row_count(state.lists);
   const std::size_t pages = page_count(n);
   state.lists.page = std::min<std::uint64_t>(state.lists.page, pages - 1);
   const std::size_t first = static_cast<std::size_t>(state.lists.page) * kRowsPerPage;
   const std::size_t end = std::min(n, first + kRowsPerPage);
 
   // The screen was shown before its list was chosen.
-  set_control_text(state, state.controls.title_label, screen_heading(state));
+  set_control_text(state, state.controls.title_label, screen_heading(state.lists));
   set_control_text(state, Control::ListLabel,
-                   std::string(list_title(state)) + ": " + format_uint(n == 0 ? 0 : first + 1) + "\u2013" +
-                       format_uint(end) + " of " + format_uint(n) + ", page " +
+                   std::string(list_title(state.lists)) + ": " + format_uint(n == 0 ? 0 : first + 1) +
+                       "\u2013" + format_uint(end) + " of " + format_uint(n) + ", page " +
                        format_uint(state.lists.page + 1) + " of " + format_uint(pages));
 
   const std::vector<std::string> options =
@@ -92,14 +92,14 @@ std::optional<std::size_t> selected_row_index(const AppState& state) {
   if (r < 0 || r >= static_cast<int>(kRowsPerPage)) return std::nullopt;
   const std::size_t i =
       static_cast<std::size_t>(r) + static_cast<std::size_t>(state.lists.page) * kRowsPerPage;
-  if (i >= list_row_count(state)) return std::nullopt;
+  if (i >= list_row_count(state.lists)) return std::nullopt;
   return i;
 }
 
 bool list_holds_destinations(ListKind kind) { return kind == ListKind::SearchResults || is_place_list(kind); }
 
-bool list_shown(const AppState& state) {
-  switch (state.lists.screen) {
+bool list_shown(const ListsFeature& lists) {
+  switch (lists.screen) {
     case Screen::Search:
     case Screen::NearbyPlaces:
     case Screen::SavedPlaces:
@@ -115,7 +115,7 @@ std::optional<ListRow> selected_destination_row(const AppState& state) {
   if (!list_holds_destinations(state.lists.kind) && state.lists.kind != ListKind::RoadChoices)
     return std::nullopt;
   // A hidden list keeps its old selection; it no longer speaks of here.
-  if (!list_shown(state)) return std::nullopt;
+  if (!list_shown(state.lists)) return std::nullopt;
   const std::optional<std::size_t> i = selected_row_index(state);
   if (!i) return std::nullopt;
   return state.lists.rows[*i];

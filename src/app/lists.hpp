@@ -23,6 +23,7 @@ class AreaIndex;
 namespace vl::ui {
 
 struct AppState;
+struct ListsFeature;
 
 inline constexpr std::size_t kRowsPerPage = 10;
 // Two places of one label at most this far apart are one row of a list.
@@ -36,16 +37,16 @@ std::size_t page_count(std::size_t rows);
 
 // The rows of the list kind in force: the picker rows, the ten option rows,
 // or `list_rows`.
-std::size_t list_row_count(const AppState& state);
+std::size_t list_row_count(const ListsFeature& lists);
 
 // The words of the list the user chose: "Search results" (or "Saved
 // places" on that screen), "Nearby" for the category picker, the category,
 // "Around me", ...; the list label starts with them.
-std::string_view list_title(const AppState& state);
+std::string_view list_title(const ListsFeature& lists);
 
 // The title label's words: a list screen is named by its list, any other
 // screen by its title.
-std::string_view screen_heading(const AppState& state);
+std::string_view screen_heading(const ListsFeature& lists);
 
 // Category places, All POIs and the directional places.
 bool is_place_list(ListKind kind);
@@ -57,7 +58,7 @@ bool list_holds_destinations(ListKind kind);
 
 // Whether the screen shows the places list with its rows (search results,
 // nearby places, saved places, Street Preview).
-bool list_shown(const AppState& state);
+bool list_shown(const ListsFeature& lists);
 
 // The selected row as a destination, for every handler that takes one from
 // the list (jump, route, drive tour, place description, beacon): none on the

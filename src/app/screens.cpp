@@ -113,7 +113,7 @@ std::vector<ControlPlacement> screen_layout(Screen screen, const LayoutGroups& g
 void show_screen(AppState& state, Screen screen) {
   state.lists.screen = screen;
   ScreenPlan plan = plan_screen(screen, state.controls.groups);
-  set_control_text(state, state.controls.title_label, screen_heading(state));
+  set_control_text(state, state.controls.title_label, screen_heading(state.lists));
   UiWindow& window = *state.window;
   for (const PlanStep& step : plan.steps) {
     window.set_visible(step.control, step.visible);
