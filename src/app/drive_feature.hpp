@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/check_stamp.hpp"
@@ -30,6 +31,13 @@ struct DriveFeature {
   CheckStamp last_flow_request;
   CheckStamp last_incidents_request;
   CheckStamp last_address_request;
+
+  // A new drive: its car, with the traffic and the requests afresh.
+  static DriveFeature starting(explore::DriveState car) {
+    DriveFeature drive;
+    drive.car = std::move(car);
+    return drive;
+  }
 };
 
 // A drive tour asked for and not yet answered, and the car's positions since

@@ -127,9 +127,7 @@ void begin_drive(AppState& state, Route route, Instant now) {
   const std::string name = drive.route.name;
   // The traffic, the queued address and the periodic requests start afresh
   // with the car.
-  ui::DriveFeature fresh;
-  fresh.car = std::move(drive);
-  state.drive = std::move(fresh);
+  state.drive = ui::DriveFeature::starting(std::move(drive));
 
   ui::show_screen(state, ui::Screen::Explore);
   if (state.window) state.window->set_focus(state.controls.walk_button);
