@@ -81,10 +81,9 @@ struct MemberOf<M C::*> {
   using Class = C;
   using Type = M;
 };
-}  // namespace detail
 
-namespace detail {
-// Not constexpr, so that a record table naming such a field fails to compile.
+// Not constexpr, so that a record table naming a defaulted field without ==
+// fails to compile.
 void defaulted_member_needs_equality();
 }  // namespace detail
 
@@ -120,9 +119,7 @@ constexpr Record<T, sizeof...(F)> record(std::string_view name, F... fields) {
 namespace detail {
 // "struct {name} with {n} elements", built on failure only.
 std::string struct_length_text(std::string_view name, std::size_t n);
-}  // namespace detail
 
-namespace detail {
 // The members of the object form, after its opening brace.
 template <class T, std::size_t N>
 bool read_members(Reader& r, const Record<T, N>& rec, T& out) {

@@ -18,19 +18,7 @@ constexpr auto kBookmark = json::record<Bookmark>(
 
 bool read_value(json::Reader& r, Bookmark& out) { return json::read_record(r, kBookmark, out); }
 
-// Without an area file the form is the one every earlier file holds.
-void write_value(json::Writer& w, const Bookmark& v) {
-  w.raw('{');
-  w.key("name", true);
-  write_value(w, v.name);
-  w.key("point", false);
-  write_value(w, v.point);
-  if (!v.area_file.empty()) {
-    w.key("area_file", false);
-    write_value(w, v.area_file);
-  }
-  w.raw('}');
-}
+void write_value(json::Writer& w, const Bookmark& v) { json::write_record(w, kBookmark, v); }
 
 BookmarksFile load_bookmarks() {
   bool missing = false;

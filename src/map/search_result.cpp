@@ -14,19 +14,7 @@ constexpr auto kSearchResult = json::record<SearchResult>(
 
 bool read_value(json::Reader& r, SearchResult& out) { return json::read_record(r, kSearchResult, out); }
 
-// Without an area file the form is the one every earlier file holds.
-void write_value(json::Writer& w, const SearchResult& v) {
-  w.raw('{');
-  w.key("name", true);
-  write_value(w, v.name);
-  w.key("point", false);
-  write_value(w, v.point);
-  if (!v.area_file.empty()) {
-    w.key("area_file", false);
-    write_value(w, v.area_file);
-  }
-  w.raw('}');
-}
+void write_value(json::Writer& w, const SearchResult& v) { json::write_record(w, kSearchResult, v); }
 
 void write_search_result(const SearchResult& result, json::Writer& w) { write_value(w, result); }
 

@@ -141,14 +141,13 @@ std::string_view name_at(const Records& records, std::size_t index) {
   }
 }
 
-template <std::size_t I = 0, class Variant, class Records>
-void write_alternative(json::Writer& w, const Records& records, const Variant& message) {
-  if constexpr (I < std::variant_size_v<Variant>) {
-    if (message.index() == I) {
-      json::write_record(w, std::get<I>(records), std::get<I>(message));
-    } else {
-      write_alternative<I + 1>(w, records, message);
-    }
+// The index of T among the alternatives of Variant.
+template <class T, class Variant, std::size_t I = 0>
+constexpr std::size_t alternative_index() {
+  if constexpr (std::is_same_v<T, std::variant_alternative_t<I, Variant>>) {
+    return I;
+  } else {
+    return alternative_index<T, Variant, I + 1>();
   }
 }
 
@@ -188,12 +187,56 @@ std::string write_tagged(const Variant& message, const Records& records) {
   json::Writer w(out);
   w.raw('{');
   w.key(name_at(records, message.index()), true);
-  write_alternative(w, records, message);
+  std::visit([&w](const auto& alternative) { write_value(w, alternative); }, message);
   w.raw('}');
   return out;
 }
 
 }  // namespace
+
+template <class T>
+requires detail::kAlternativeOf<T, WorkerRequest>
+void request::write_value(json::Writer& w, const T& value) {
+  json::write_record(w, std::get<alternative_index<T, WorkerRequest>()>(kRequestRecords), value);
+}
+
+template <class T>
+requires detail::kAlternativeOf<T, WorkerReply>
+void reply::write_value(json::Writer& w, const T& value) {
+  json::write_record(w, std::get<alternative_index<T, WorkerReply>()>(kReplyRecords), value);
+}
+
+namespace request {
+template void write_value(json::Writer&, const SetGoogleMode&);
+template void write_value(json::Writer&, const SearchPlaces&);
+template void write_value(json::Writer&, const LoadNeighborhood&);
+template void write_value(json::Writer&, const LoadCoverage&);
+template void write_value(json::Writer&, const PlanWalkingRoute&);
+template void write_value(json::Writer&, const LookUpAddress&);
+template void write_value(json::Writer&, const DescribePlace&);
+template void write_value(json::Writer&, const PlanDrivingRoute&);
+template void write_value(json::Writer&, const FetchWeather&);
+template void write_value(json::Writer&, const FetchTrafficFlow&);
+template void write_value(json::Writer&, const FetchTrafficIncidents&);
+template void write_value(json::Writer&, const LookUpDriveAddress&);
+template void write_value(json::Writer&, const LookUpStreet&);
+}  // namespace request
+
+namespace reply {
+template void write_value(json::Writer&, const SearchResults&);
+template void write_value(json::Writer&, const NeighborhoodLoaded&);
+template void write_value(json::Writer&, const CoverageLoaded&);
+template void write_value(json::Writer&, const WalkingRoute&);
+template void write_value(json::Writer&, const PcLocation&);
+template void write_value(json::Writer&, const Address&);
+template void write_value(json::Writer&, const PlaceDescription&);
+template void write_value(json::Writer&, const DrivingRoute&);
+template void write_value(json::Writer&, const Weather&);
+template void write_value(json::Writer&, const TrafficFlow&);
+template void write_value(json::Writer&, const TrafficIncidents&);
+template void write_value(json::Writer&, const DriveAddress&);
+template void write_value(json::Writer&, const Street&);
+}  // namespace reply
 
 std::string_view request_name(const WorkerRequest& request) {
   return name_at(kRequestRecords, request.index());

@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "common/json_writer.hpp"
 #include "common/point.hpp"
 #include "common/result.hpp"
 #include "map/neighborhood_target.hpp"
@@ -177,6 +179,26 @@ using WorkerReply =
                  reply::PcLocation, reply::Address, reply::PlaceDescription, reply::DrivingRoute,
                  reply::Weather, reply::TrafficFlow, reply::TrafficIncidents, reply::DriveAddress,
                  reply::Street>;
+
+namespace detail {
+template <class T, class Variant>
+inline constexpr bool kAlternativeOf = false;
+template <class T, class... A>
+inline constexpr bool kAlternativeOf<T, std::variant<A...>> = (std::is_same_v<T, A> || ...);
+}  // namespace detail
+
+// A request's or reply's own object, the one inside its tagged form (which
+// also lets a failed test print it as JSON).
+namespace request {
+template <class T>
+requires detail::kAlternativeOf<T, WorkerRequest>
+void write_value(json::Writer& w, const T& value);
+}  // namespace request
+namespace reply {
+template <class T>
+requires detail::kAlternativeOf<T, WorkerReply>
+void write_value(json::Writer& w, const T& value);
+}  // namespace reply
 
 // The variant's name: "SetGoogleMode", "Street", ...
 std::string_view request_name(const WorkerRequest& request);

@@ -41,3 +41,9 @@ using testing_printing::PrintTo;
 namespace vl::native {
 using testing_printing::PrintTo;
 }
+namespace vl::request {
+using testing_printing::PrintTo;
+}
+namespace vl::reply {
+using testing_printing::PrintTo;
+}

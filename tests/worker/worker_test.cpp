@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -504,6 +505,17 @@ TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
        }) {
     EXPECT_FALSE(vl::read_worker_reply(bad).ok()) << bad;
   }
+}
+
+TEST(WorkerMessages, RequestsAndRepliesPrintAsTheirJsonInAFailedAssertion) {
+  EXPECT_EQ(::testing::PrintToString(request::FetchWeather{{1.5, 2.5}, true}),
+            R"({"point":{"lat":1.5,"lon":2.5},"explicit":true})");
+  const reply::Street street{{1.5, 2.5}, 8, vl::Error{"No street here."}};
+  const std::string json =
+      R"({"point":{"lat":1.5,"lon":2.5},"area_generation":8,"address":{"Err":"No street here."}})";
+  EXPECT_EQ(::testing::PrintToString(street), json);
+  // GoogleTest's own variant printer names the alternative around it.
+  EXPECT_THAT(::testing::PrintToString(WorkerReply{street}), ::testing::HasSubstr(json));
 }
 
 }  // namespace
