@@ -156,7 +156,7 @@ void restart_walk_speech(AppState& state, Instant now) {
 void say_arrival(AppState& state, std::string_view arrived_at) {
   // The route's progress first, so that the description's next instruction
   // is the one from here.
-  const std::optional<std::string> notice = route_progress_text(state, true);
+  const std::optional<std::string> notice = route_progress_text(state.walk, state.routes, true);
   ui::describe_location(state, arrived_at);
   // The description says so off the map; a step there need not repeat it.
   if (!area_covers(state.area, state.walk.lat, state.walk.lon)) state.walk.announcer.outside_map_said = true;
@@ -241,7 +241,7 @@ bool update_after_move(AppState& state, Instant now) {
   std::vector<std::string> parts;
   // A route notice is the move's whole speech: what it leaves unsaid stays
   // unheard, for a later move to say.
-  const std::optional<std::string> route_text = route_progress_text(state);
+  const std::optional<std::string> route_text = route_progress_text(state.walk, state.routes);
   const bool parts_spoken = !route_text;
 
   if (area_covers(area, lat, lon)) {
