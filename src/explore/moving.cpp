@@ -483,9 +483,7 @@ void reset_walk_announcer(AppState& state) {
                                 state.clock->now(), &map_index(state));
 }
 
-bool map_needs_check(const AppState& state) {
-  return !explore::is_demo(state.area) && state.area.version < 9;
-}
+bool map_needs_check(const Area& area) { return !explore::is_demo(area) && area.version < 9; }
 
 void check_map_coverage_forced(AppState& state) {
   explore::check_map_coverage(state, true, state.clock->now());

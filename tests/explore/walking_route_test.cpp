@@ -182,7 +182,7 @@ TEST(SessionRoute, ARestoredRouteIsFollowedAndTheExitSaveWritesIt) {
   ui::restore_session(f.state);
   ASSERT_TRUE(f.state.routes.active);
   EXPECT_EQ(f.state.routes.active->route.name, "Park");
-  ui::project_route_progress(f.state);
+  ui::project_route_progress(f.state.walk, f.state.routes);
   EXPECT_NEAR(f.state.routes.active->progress_m, 30, 0.01);
 
   // Cancelled, the next save has no route.
