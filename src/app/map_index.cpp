@@ -1,5 +1,7 @@
 #include "app/map_index.hpp"
 
+#include "app/app_state.hpp"
+
 namespace vl::ui {
 
 std::shared_ptr<const AreaIndex> shared_map_index(const AppState& state) {

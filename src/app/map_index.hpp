@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
 
 namespace vl::ui {
+
+struct AppState;
 
 const AreaIndex& map_index(const AppState& state);
 std::shared_ptr<const AreaIndex> shared_map_index(const AppState& state);

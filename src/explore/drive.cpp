@@ -428,7 +428,7 @@ void run_drive_step(AppState& state, Instant now) {
   state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading, true);
   ui::request_weather(state, false, true);
 
-  send_periodic_requests(state, now);
+  send_periodic_requests(state.drive, state.walk, state.requests, state.driving.live_traffic, now);
 
   run_drive_speech_stages(state, now);
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "app/app_state.hpp"
+#include "app/drive_feature.hpp"
+#include "app/requests_feature.hpp"
+#include "app/walk_feature.hpp"
 #include "map/geodesy.hpp"
 #include "worker/messages.hpp"
 
@@ -22,8 +24,8 @@ constexpr Recheck kFlowRecheck{1500.0, 120s};
 constexpr Recheck kIncidentsRecheck{5000.0, 300s};
 constexpr Recheck kDriveAddressRecheck{1000.0, 75s};
 
-bool send(AppState& state, WorkerRequest request) {
-  return state.requests.tx && !state.requests.tx->send(std::move(request));
+bool send(const RequestsFeature& requests, WorkerRequest request) {
+  return requests.tx && !requests.tx->send(std::move(request));
 }
 
 bool recheck_due(const ui::CheckStamp& last, double lat, double lon, Instant now, Recheck rule) {
@@ -33,39 +35,40 @@ bool recheck_due(const ui::CheckStamp& last, double lat, double lon, Instant now
 
 }  // namespace
 
-void send_flow_request(AppState& state, Instant now) {
-  state.drive.last_flow_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.flow_pending =
-      send(state, request::FetchTrafficFlow{Point{state.walk.lat, state.walk.lon}, state.walk.heading,
-                                            state.requests.drive_generation});
+void send_flow_request(DriveFeature& drive, const WalkFeature& walk, const RequestsFeature& requests,
+                       Instant now) {
+  drive.last_flow_request = {walk.lat, walk.lon, now};
+  drive.flow_pending = send(requests, request::FetchTrafficFlow{Point{walk.lat, walk.lon}, walk.heading,
+                                                                requests.drive_generation});
 }
 
-void send_incidents_request(AppState& state, Instant now) {
-  state.drive.last_incidents_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.incidents_pending = send(
-      state,
-      request::FetchTrafficIncidents{Point{state.walk.lat, state.walk.lon}, state.requests.drive_generation});
+void send_incidents_request(DriveFeature& drive, const WalkFeature& walk, const RequestsFeature& requests,
+                            Instant now) {
+  drive.last_incidents_request = {walk.lat, walk.lon, now};
+  drive.incidents_pending =
+      send(requests, request::FetchTrafficIncidents{Point{walk.lat, walk.lon}, requests.drive_generation});
 }
 
-void send_drive_address_request(AppState& state, Instant now) {
-  state.drive.last_address_request = {state.walk.lat, state.walk.lon, now};
-  state.drive.address_pending = send(state, request::LookUpDriveAddress{Point{state.walk.lat, state.walk.lon},
-                                                                        state.requests.drive_generation});
+void send_drive_address_request(DriveFeature& drive, const WalkFeature& walk, const RequestsFeature& requests,
+                                Instant now) {
+  drive.last_address_request = {walk.lat, walk.lon, now};
+  drive.address_pending =
+      send(requests, request::LookUpDriveAddress{Point{walk.lat, walk.lon}, requests.drive_generation});
 }
 
-void send_periodic_requests(AppState& state, Instant now) {
-  if (state.driving.live_traffic && !state.drive.flow_pending &&
-      recheck_due(state.drive.last_flow_request, state.walk.lat, state.walk.lon, now, kFlowRecheck)) {
-    send_flow_request(state, now);
+void send_periodic_requests(DriveFeature& drive, const WalkFeature& walk, const RequestsFeature& requests,
+                            bool live_traffic, Instant now) {
+  if (live_traffic && !drive.flow_pending &&
+      recheck_due(drive.last_flow_request, walk.lat, walk.lon, now, kFlowRecheck)) {
+    send_flow_request(drive, walk, requests, now);
   }
-  if (state.driving.live_traffic && !state.drive.incidents_pending &&
-      recheck_due(state.drive.last_incidents_request, state.walk.lat, state.walk.lon, now,
-                  kIncidentsRecheck)) {
-    send_incidents_request(state, now);
+  if (live_traffic && !drive.incidents_pending &&
+      recheck_due(drive.last_incidents_request, walk.lat, walk.lon, now, kIncidentsRecheck)) {
+    send_incidents_request(drive, walk, requests, now);
   }
-  if (!state.drive.address_pending && recheck_due(state.drive.last_address_request, state.walk.lat,
-                                                  state.walk.lon, now, kDriveAddressRecheck)) {
-    send_drive_address_request(state, now);
+  if (!drive.address_pending &&
+      recheck_due(drive.last_address_request, walk.lat, walk.lon, now, kDriveAddressRecheck)) {
+    send_drive_address_request(drive, walk, requests, now);
   }
 }
 

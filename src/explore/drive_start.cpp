@@ -134,13 +134,13 @@ void begin_drive(AppState& state, Route route, Instant now) {
   ui::announce(state, "Virtual drive to " + name + ", " + format_fixed((length_m - start_m) / 1000.0, 1) +
                           " kilometres. " + opening + " D pauses or resumes; U ends the drive.");
 
-  send_drive_address_request(state, now);
+  send_drive_address_request(state.drive, state.walk, state.requests, now);
 
   // A drive that goes on has its weather already.
   if (!running) ui::request_weather(state, true, true);
 
-  if (state.driving.live_traffic) send_flow_request(state, now);
-  if (state.driving.live_traffic) send_incidents_request(state, now);
+  if (state.driving.live_traffic) send_flow_request(state.drive, state.walk, state.requests, now);
+  if (state.driving.live_traffic) send_incidents_request(state.drive, state.walk, state.requests, now);
 }
 
 void finish_drive(AppState& state) {

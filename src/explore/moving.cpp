@@ -156,7 +156,7 @@ void restart_walk_speech(AppState& state, Instant now) {
 void say_arrival(AppState& state, std::string_view arrived_at) {
   // The route's progress first, so that the description's next instruction
   // is the one from here.
-  const std::optional<std::string> notice = route_progress_text(state, true);
+  const std::optional<std::string> notice = route_progress_text(state.walk, state.routes, true);
   ui::describe_location(state, arrived_at);
   // The description says so off the map; a step there need not repeat it.
   if (!area_covers(state.area, state.walk.lat, state.walk.lon)) state.walk.announcer.outside_map_said = true;
@@ -241,7 +241,7 @@ bool update_after_move(AppState& state, Instant now) {
   std::vector<std::string> parts;
   // A route notice is the move's whole speech: what it leaves unsaid stays
   // unheard, for a later move to say.
-  const std::optional<std::string> route_text = route_progress_text(state);
+  const std::optional<std::string> route_text = route_progress_text(state.walk, state.routes);
   const bool parts_spoken = !route_text;
 
   if (area_covers(area, lat, lon)) {
@@ -483,9 +483,7 @@ void reset_walk_announcer(AppState& state) {
                                 state.clock->now(), &map_index(state));
 }
 
-bool map_needs_check(const AppState& state) {
-  return !explore::is_demo(state.area) && state.area.version < 9;
-}
+bool map_needs_check(const Area& area) { return !explore::is_demo(area) && area.version < 9; }
 
 void check_map_coverage_forced(AppState& state) {
   explore::check_map_coverage(state, true, state.clock->now());

@@ -90,7 +90,7 @@ namespace vl::ui {
 void reset_walk_announcer(AppState& state);
 // Whether start-up must check the map: a downloaded area older than version 9
 // or the empty OpenStreetMap stand-in.
-bool map_needs_check(const AppState& state);
+bool map_needs_check(const Area& area);
 // The map check without its distance and time conditions (R, start-up).
 void check_map_coverage_forced(AppState& state);
 

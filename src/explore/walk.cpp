@@ -392,7 +392,7 @@ void follow_route(AppState& state, Instant now) {
     ui::announce(state, "No active route. Ctrl+D finds a destination.");
     return;
   }
-  if (walking_route_done(state)) {
+  if (walking_route_done(state.routes)) {
     ui::announce(state, "This walking route is complete. U cancels it.");
     return;
   }

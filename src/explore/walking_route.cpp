@@ -42,40 +42,39 @@ constexpr std::string_view kOutsideDemo =
 constexpr std::string_view kNoDemoStreet = "No demo street";
 constexpr std::string_view kAlreadyThere = "You are already at the destination's street access point.";
 
-std::string clock_words(const AppState& state, const Point& target) {
-  return counted(format_fixed(haversine_m(state.walk.lat, state.walk.lon, target.lat, target.lon), 0),
-                 "metre", "metres") +
-         " away at " + format_uint(clock_hour(state.walk.lat, state.walk.lon, state.walk.heading, target)) +
-         " o'clock";
+std::string clock_words(const WalkFeature& walk, const Point& target) {
+  return counted(format_fixed(haversine_m(walk.lat, walk.lon, target.lat, target.lon), 0), "metre",
+                 "metres") +
+         " away at " + format_uint(clock_hour(walk.lat, walk.lon, walk.heading, target)) + " o'clock";
 }
 
 // Before the walker first reaches the route: where it begins.
-std::string route_start_text(const AppState& state) {
-  return "The route starts " + clock_words(state, state.routes.active->route.points.front()) + ".";
+std::string route_start_text(const WalkFeature& walk, const RouteFeature& routes) {
+  return "The route starts " + clock_words(walk, routes.active->route.points.front()) + ".";
 }
 
 // After the arrival, away from the route's end: the destination itself.
-std::string destination_text(const AppState& state) {
-  const Route& route = state.routes.active->route;
-  return route.name + ": " + clock_words(state, route.destination) + ".";
+std::string destination_text(const WalkFeature& walk, const RouteFeature& routes) {
+  const Route& route = routes.active->route;
+  return route.name + ": " + clock_words(walk, route.destination) + ".";
 }
 
 // Guidance toward a point is a notice like the others: said when it begins,
 // then again only when the walker has come near the point or its clock hour
 // has changed; every other move speaks as without a route.
-std::optional<std::string> guidance_notice(const AppState& state, ActiveRoute& active, const Point& target,
+std::optional<std::string> guidance_notice(const WalkFeature& walk, ActiveRoute& active, const Point& target,
                                            std::string text) {
-  const unsigned hour = clock_hour(state.walk.lat, state.walk.lon, state.walk.heading, target);
-  const bool near = haversine_m(state.walk.lat, state.walk.lon, target.lat, target.lon) <= kGuidanceNearM;
+  const unsigned hour = clock_hour(walk.lat, walk.lon, walk.heading, target);
+  const bool near = haversine_m(walk.lat, walk.lon, target.lat, target.lon) <= kGuidanceNearM;
   if (active.guidance_said && active.guidance_said->first == hour && (active.guidance_said->second || !near))
     return std::nullopt;
   active.guidance_said = std::pair{hour, near};
   return text;
 }
 
-bool away_from_route_end(const AppState& state) {
-  const Point& last = state.routes.active->route.points.back();
-  return haversine_m(state.walk.lat, state.walk.lon, last.lat, last.lon) > kArrivalEndM;
+bool away_from_route_end(const WalkFeature& walk, const RouteFeature& routes) {
+  const Point& last = routes.active->route.points.back();
+  return haversine_m(walk.lat, walk.lon, last.lat, last.lon) > kArrivalEndM;
 }
 
 // The walk view has the keys: the Virtual walk button has the focus.
@@ -130,14 +129,13 @@ std::optional<std::string> maneuver_notice(ActiveRoute& active, double along) {
 
 }  // namespace
 
-Result<Route> demo_walking_route(const AppState& state, const RouteDestination& destination) {
-  const Area& area = state.area;
+Result<Route> demo_walking_route(const Area& area, const WalkFeature& walk,
+                                 const RouteDestination& destination) {
   const Point target = destination.point;
   if (!area_covers(area, target.lat, target.lon)) {
     return make_error(std::string(kOutsideDemo));
   }
-  const std::optional<NearestRoadPoint> start =
-      nearest_road_point(area.roads, state.walk.lat, state.walk.lon);
+  const std::optional<NearestRoadPoint> start = nearest_road_point(area.roads, walk.lat, walk.lon);
   const std::optional<NearestRoadPoint> end = nearest_road_point(area.roads, target.lat, target.lon);
   if (!start || !end) return make_error(std::string(kNoDemoStreet));
 
@@ -189,7 +187,7 @@ void plan_walking_route(AppState& state, RouteDestination destination) {
     state.routes.pending = state.requests.in_flight;
     return;
   }
-  Result<Route> route = demo_walking_route(state, destination);
+  Result<Route> route = demo_walking_route(state.area, state.walk, destination);
   if (!route) {
     ui::announce(state, route.error());
     return;
@@ -238,17 +236,16 @@ void show_route_directions(AppState& state) {
   state.window->set_focus(state.controls.directions_list);
 }
 
-std::optional<std::string> route_progress_text(AppState& state, bool jump) {
+std::optional<std::string> route_progress_text(const WalkFeature& walk, RouteFeature& routes, bool jump) {
   // A route read back from a reply's JSON form is taken as written, and
   // may lack the points every built route has.
-  if (!state.routes.active || state.routes.active->route.points.empty()) return std::nullopt;
-  ActiveRoute& active = *state.routes.active;
+  if (!routes.active || routes.active->route.points.empty()) return std::nullopt;
+  ActiveRoute& active = *routes.active;
   const Route& route = active.route;
   // A jump lands on the destination itself, where steps would have passed
   // the route's end first.
   if (jump && !active.arrived &&
-      haversine_m(state.walk.lat, state.walk.lon, route.destination.lat, route.destination.lon) <=
-          kArrivalGapM) {
+      haversine_m(walk.lat, walk.lon, route.destination.lat, route.destination.lon) <= kArrivalGapM) {
     active.joined = true;
     active.off_route = false;
     active.progress_m = route_length_m(route);
@@ -257,10 +254,10 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
     active.guidance_said.reset();
     return "Arrived at " + route.name + ".";
   }
-  const RouteProjection p = project_onto_route(route, state.walk.lat, state.walk.lon, active.progress_m);
+  const RouteProjection p = project_onto_route(route, walk.lat, walk.lon, active.progress_m);
   const bool on_route = p.off_route_m <= kOffRouteM;
   if (!active.joined) {
-    if (!on_route) return guidance_notice(state, active, route.points.front(), route_start_text(state));
+    if (!on_route) return guidance_notice(walk, active, route.points.front(), route_start_text(walk, routes));
     active.joined = true;
     active.guidance_said.reset();
   }
@@ -269,8 +266,7 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
     // walks back along the route.
     const bool back_along = on_route && route_length_m(route) - p.along_m > kArrivalEndM;
     if (!back_along) {
-      const double gap =
-          haversine_m(state.walk.lat, state.walk.lon, route.destination.lat, route.destination.lon);
+      const double gap = haversine_m(walk.lat, walk.lon, route.destination.lat, route.destination.lon);
       // Once arrived, the destination is said again only after the walker
       // has left it.
       if (active.at_destination) {
@@ -282,8 +278,8 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
         active.at_destination = true;
         return "Arrived at " + route.name + ".";
       }
-      if (!away_from_route_end(state)) return std::nullopt;
-      return guidance_notice(state, active, route.destination, destination_text(state));
+      if (!away_from_route_end(walk, routes)) return std::nullopt;
+      return guidance_notice(walk, active, route.destination, destination_text(walk, routes));
     }
     active.arrived = false;
     active.at_destination = false;
@@ -299,7 +295,7 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
   active.progress_m = p.along_m;
   const Point& last = route.points.back();
   if (route_length_m(route) - p.along_m <= kArrivalAlongM &&
-      haversine_m(state.walk.lat, state.walk.lon, last.lat, last.lon) <= kArrivalEndM) {
+      haversine_m(walk.lat, walk.lon, last.lat, last.lon) <= kArrivalEndM) {
     active.arrived = true;
     active.at_destination = true;
     active.guidance_said.reset();
@@ -309,26 +305,25 @@ std::optional<std::string> route_progress_text(AppState& state, bool jump) {
   return maneuver_notice(active, p.along_m);
 }
 
-std::string route_instruction_text(AppState& state) {
-  const ActiveRoute& active = *state.routes.active;
+std::string route_instruction_text(const WalkFeature& walk, const RouteFeature& routes) {
+  const ActiveRoute& active = *routes.active;
   if (active.route.points.empty()) return next_instruction(active);
   if (!active.joined &&
-      project_onto_route(active.route, state.walk.lat, state.walk.lon, active.progress_m).off_route_m >
-          kOffRouteM)
-    return route_start_text(state);
-  if (active.arrived && away_from_route_end(state)) {
+      project_onto_route(active.route, walk.lat, walk.lon, active.progress_m).off_route_m > kOffRouteM)
+    return route_start_text(walk, routes);
+  if (active.arrived && away_from_route_end(walk, routes)) {
     const Point& place = active.route.destination;
-    if (haversine_m(state.walk.lat, state.walk.lon, place.lat, place.lon) <= kArrivalGapM)
+    if (haversine_m(walk.lat, walk.lon, place.lat, place.lon) <= kArrivalGapM)
       return "Arrived at " + active.route.name + ".";
-    return destination_text(state);
+    return destination_text(walk, routes);
   }
   return next_instruction(active);
 }
 
-bool walking_route_done(const AppState& state) { return state.routes.active && state.routes.active->arrived; }
+bool walking_route_done(const RouteFeature& routes) { return routes.active && routes.active->arrived; }
 
-std::size_t directions_count(const AppState& state) {
-  return state.routes.active ? state.routes.active->route.maneuvers.size() : 0;
+std::size_t directions_count(const RouteFeature& routes) {
+  return routes.active ? routes.active->route.maneuvers.size() : 0;
 }
 
 void fill_directions(AppState& state) {

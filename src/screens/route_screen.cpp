@@ -37,10 +37,9 @@ void route_to_selection(AppState& state) {
   explore::plan_walking_route(state, RouteDestination{row->destination_name(), Point{row->lat, row->lon}});
 }
 
-void project_route_progress(AppState& state) {
-  if (!state.routes.active) return;
-  state.routes.active->progress_m =
-      project_onto_route(state.routes.active->route, state.walk.lat, state.walk.lon, 0.0).along_m;
+void project_route_progress(const WalkFeature& walk, RouteFeature& routes) {
+  if (!routes.active) return;
+  routes.active->progress_m = project_onto_route(routes.active->route, walk.lat, walk.lon, 0.0).along_m;
 }
 
 }  // namespace vl::ui

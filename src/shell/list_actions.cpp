@@ -22,7 +22,7 @@ namespace vl::ui {
 
 void change_page(AppState& state, int delta, bool select_last) {
   const bool directions = state.lists.screen == Screen::RouteDirections;
-  const std::size_t n = directions ? explore::directions_count(state) : list_row_count(state.lists);
+  const std::size_t n = directions ? explore::directions_count(state.routes) : list_row_count(state.lists);
   std::uint64_t& page = directions ? state.lists.directions_page : state.lists.page;
   const std::int64_t last = static_cast<std::int64_t>(page_count(n)) - 1;
   const std::int64_t wanted = std::clamp(static_cast<std::int64_t>(page) + delta, std::int64_t{0}, last);

@@ -71,8 +71,8 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   settle_area_for_source(state);
 
   reset_walk_announcer(state);
-  const bool needs_check = map_needs_check(state);
-  project_route_progress(state);
+  const bool needs_check = map_needs_check(state.area);
+  project_route_progress(state.walk, state.routes);
   set_control_text(state, state.controls.heading_edit, format_fixed(state.walk.heading, 0));
   set_control_text(state, state.controls.turn_edit, format_fixed(state.walk.turn_increment, 0));
 

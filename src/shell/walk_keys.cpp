@@ -157,7 +157,8 @@ void handle_walk_key(AppState& state, int key, bool shift, Instant now) {
     case WalkCommand::NextInstruction:
       if (state.drive.car)
         return ui::announce(state, next_instruction(state.drive.car->route, state.drive.car->travelled_m));
-      return ui::announce(state, state.routes.active ? route_instruction_text(state) : "No active route.");
+      return ui::announce(
+          state, state.routes.active ? route_instruction_text(state.walk, state.routes) : "No active route.");
     case WalkCommand::RouteSummary:
       if (state.drive.car)
         return ui::announce(state, route_summary_ahead(state.drive.car->route, state.drive.car->travelled_m));

@@ -95,14 +95,14 @@ TEST(DemoWalkingRoute, RefusesDestinationsOutsideTheDemoAndWithoutStreets) {
   // Just inside the radius less 30 m, on Third Avenue's line but past its end.
   const Point inside = offset(demo.center, demo.radius - 30.5, 0);
   const Point outside = offset(demo.center, demo.radius - 29.5, 0);
-  EXPECT_TRUE(demo_walking_route(f.state, {"Inside", inside}).ok());
-  auto refused = demo_walking_route(f.state, {"Outside", outside});
+  EXPECT_TRUE(demo_walking_route(f.state.area, f.state.walk, {"Inside", inside}).ok());
+  auto refused = demo_walking_route(f.state.area, f.state.walk, {"Outside", outside});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Choose a destination inside the fictional demo, or load a real place first.");
-  refused = demo_walking_route(f.state, {"Nowhere", {std::nan(""), 0}});
+  refused = demo_walking_route(f.state.area, f.state.walk, {"Nowhere", {std::nan(""), 0}});
   ASSERT_FALSE(refused.ok());
   f.state.area.roads.clear();
-  refused = demo_walking_route(f.state, {"Inside", inside});
+  refused = demo_walking_route(f.state.area, f.state.walk, {"Inside", inside});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "No demo street");
 }
@@ -113,7 +113,7 @@ TEST(DemoWalkingRoute, TheFirstInstructionRunsAlongTheFirstLegThatHasLength) {
   const auto maneuvers = [](double east_m) {
     Fixture f;
     f.place(demo_area(), offset(kCentre, 0, east_m), 180);
-    auto route = demo_walking_route(f.state, {"North", offset(kCentre, 30, 0)});
+    auto route = demo_walking_route(f.state.area, f.state.walk, {"North", offset(kCentre, 30, 0)});
     EXPECT_TRUE(route.ok()) << route.error();
     Strings out;
     if (!route) return out;
@@ -182,7 +182,7 @@ TEST(SessionRoute, ARestoredRouteIsFollowedAndTheExitSaveWritesIt) {
   ui::restore_session(f.state);
   ASSERT_TRUE(f.state.routes.active);
   EXPECT_EQ(f.state.routes.active->route.name, "Park");
-  ui::project_route_progress(f.state);
+  ui::project_route_progress(f.state.walk, f.state.routes);
   EXPECT_NEAR(f.state.routes.active->progress_m, 30, 0.01);
 
   // Cancelled, the next save has no route.
@@ -221,7 +221,7 @@ TEST(RouteProgress, NoticesAreSpokenOnceAndTheFirstInstructionNever) {
     const Point p = offset(kCentre, north_m, 0);
     f.state.walk.lat = p.lat;
     f.state.walk.lon = p.lon;
-    return route_progress_text(f.state);
+    return route_progress_text(f.state.walk, f.state.routes);
   };
   EXPECT_EQ(at(1), std::nullopt);
   EXPECT_EQ(at(64), std::nullopt);
@@ -253,7 +253,7 @@ TEST(RouteProgress, EveryManeuverAtOneSpotIsInTheOneNoticeAndARoundaboutIsOne) {
     const Point p = offset(kCentre, north_m, 0);
     f.state.walk.lat = p.lat;
     f.state.walk.lon = p.lon;
-    return route_progress_text(f.state);
+    return route_progress_text(f.state.walk, f.state.routes);
   };
   EXPECT_EQ(at(70),
             "In 30 metres: Continue straight onto Long Road, bearing 0 degrees, then turn right 90 "

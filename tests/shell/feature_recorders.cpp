@@ -103,8 +103,8 @@ void open_audio_output(AppState&) { call("open_audio_output"); }
 void start_google_mode(AppState&) { call("start_google_mode"); }
 void settle_area_for_source(AppState&) { call("settle_area_for_source"); }
 void reset_walk_announcer(AppState&) { call("reset_walk_announcer"); }
-bool map_needs_check(const AppState&) { return testing::script().map_needs_check; }
-void project_route_progress(AppState&) { call("project_route_progress"); }
+bool map_needs_check(const Area&) { return testing::script().map_needs_check; }
+void project_route_progress(const WalkFeature&, RouteFeature&) { call("project_route_progress"); }
 std::optional<bool> read_start_location_preference(AppState&) {
   call("read_preferences");
   return testing::script().stored_preference;

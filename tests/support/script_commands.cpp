@@ -54,7 +54,7 @@ void ScriptSession::area(std::string_view rest) {
   ui::settle_area_for_source(state_);
   ui::reset_walk_announcer(state_);
   // Start-up asks at once for a fresh copy of a map of an older version.
-  if (ui::map_needs_check(state_)) ui::check_map_coverage_forced(state_);
+  if (ui::map_needs_check(state_.area)) ui::check_map_coverage_forced(state_);
 }
 
 void ScriptSession::at(std::string_view rest) {
