@@ -1,7 +1,8 @@
 #pragma once
 
-// A named position: a search hit, a saved place, the target of a
-// neighbourhood load, the destination of a route.
+// A search hit: a named position a search found, as the search screen
+// shows it and the search cache keeps it. Saved places, neighbourhood
+// targets and route destinations have records of their own.
 
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace vl {
 struct SearchResult {
   std::string name;
   Point point;
-  // A saved place's map kept under another position's name; empty where it
-  // is the area file named by its own point.
+  // Read and written for search cache files that carry it; a search
+  // itself never fills it.
   std::string area_file{};
 
   friend bool operator==(const SearchResult&, const SearchResult&) = default;
