@@ -34,20 +34,7 @@ fresh_tree() {
   seq 600 >bench/long_bench.cpp
 }
 
-expect() { # pass|fail what [text the report must hold]
-  local want=$1 what=$2 text=${3:-} out rc
-  out=$(bash "$check" "$work/tree" 2>&1)
-  rc=$?
-  if { [ "$want" = pass ] && [ $rc -ne 0 ]; } || { [ "$want" = fail ] && [ $rc -eq 0 ]; }; then
-    echo "FAIL: $what: expected to $want, exit $rc:"
-    echo "$out"
-    failures=$((failures + 1))
-  elif [ -n "$text" ] && ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL: $what: the report does not name '$text':"
-    echo "$out"
-    failures=$((failures + 1))
-  fi
-}
+. "$root/tests/tools/check_expect.sh"
 
 fresh_tree
 expect pass "a tree in shape"
