@@ -247,6 +247,19 @@ TEST(GuideKeys, EveryKeyTheGuideNamesForAScreenIsARowOfTheTableThere) {
     EXPECT_TRUE(used[i]) << "the guide has no sentence beginning \"" << passages()[i].begins << '"';
 }
 
+// A row's key as the guide would write it, for the failure text: "Ctrl+H",
+// or the code where the guide has no name for it.
+std::string row_key_name(const KeyRow& row) {
+  std::string name;
+  if (row.mods.ctrl == Mod::Yes) name += "Ctrl+";
+  if (row.mods.shift == Mod::Yes) name += "Shift+";
+  if (row.mods.alt == Mod::Yes) name += "Alt+";
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (row.key == vk_letter(c)) return name + c;
+  }
+  return name + "key " + std::to_string(row.key);
+}
+
 TEST(GuideKeys, EveryKeyOfTheTableIsInTheGuide) {
   std::vector<Press> named;
   for (const std::string& sentence : sentences(built_in_guide())) {
@@ -259,7 +272,7 @@ TEST(GuideKeys, EveryKeyOfTheTableIsInTheGuide) {
     const bool found = std::any_of(named.begin(), named.end(), [&](const Press& p) {
       return p.key.key == row.key && mods_fit(row.mods, p.key);
     });
-    EXPECT_TRUE(found) << "key " << row.key << " on the " << key_place_name(row.place) << " ("
+    EXPECT_TRUE(found) << row_key_name(row) << " on the " << key_place_name(row.place) << " ("
                        << (row.walk == WalkCommand::None ? action_name(row.action.kind)
                                                          : explore::walk_command_name(row.walk))
                        << ")";
