@@ -1,6 +1,6 @@
 #pragma once
 
-// What the benchmarks that end with a summary of ratios share: a small
+// What the benchmarks share: the clocks of a benchmarked application, a small
 // deterministic generator, so every run measures the same data, and a
 // reporter that keeps the time per iteration of every run for the summary.
 
@@ -12,10 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "app/drive_state.hpp"
+#include "common/clock.hpp"
 #include "common/format.hpp"
 #include "platform/native/system_posix.hpp"
 
 namespace vl::bench {
+
+// The clocks of a benchmarked application: time moves only when the
+// benchmark moves it, and the wall clock stands still.
+class StepClock final : public vl::MonotonicClock {
+ public:
+  time_point now() override { return now_; }
+  void sleep_for(duration d) override { now_ += d; }
+  void advance(duration d) { now_ += d; }
+
+ private:
+  time_point now_{std::chrono::hours(1)};
+};
+
+class FixedWallClock final : public vl::explore::WallClock {
+ public:
+  std::uint64_t nanoseconds_since_epoch() override { return 1700000000123456789ull; }
+};
 
 struct Generator {
   std::uint64_t s = 0x9E3779B97F4A7C15ull;

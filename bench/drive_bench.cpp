@@ -30,6 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vl::bench::FixedWallClock;
+using vl::bench::StepClock;
 
 constexpr double kLat = 47.6;
 constexpr double kLon = -122.33;
@@ -99,21 +101,6 @@ vl::Route dense_route() {
   vl::Result<vl::Route> route = vl::build_route("Place", points.back(), points, maneuvers);
   return std::move(route).value();
 }
-
-class StepClock final : public vl::MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override { now_ += d; }
-  void advance(duration d) { now_ += d; }
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
-
-class FixedWallClock final : public vl::explore::WallClock {
- public:
-  std::uint64_t nanoseconds_since_epoch() override { return 1700000000123456789ull; }
-};
 
 // A drive under way on the dense area, with the signal wait on and live
 // traffic off (no replies come back, so no request would be pending).

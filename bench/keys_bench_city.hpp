@@ -13,6 +13,7 @@
 
 #include "app/app_state.hpp"
 #include "app/map_index.hpp"
+#include "bench_support.hpp"
 #include "common/clock.hpp"
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
@@ -22,6 +23,9 @@
 #include "shell/walk_keys.hpp"
 
 namespace keys_bench {
+
+using vl::bench::FixedWallClock;
+using vl::bench::StepClock;
 
 inline constexpr double kLat = 47.6;
 inline constexpr double kLon = -122.33;
@@ -38,21 +42,6 @@ struct City {
 };
 
 const City& city(int scale);
-
-class StepClock final : public vl::MonotonicClock {
- public:
-  time_point now() override { return now_; }
-  void sleep_for(duration d) override { now_ += d; }
-  void advance(duration d) { now_ += d; }
-
- private:
-  time_point now_{std::chrono::hours(1)};
-};
-
-class FixedWallClock final : public vl::explore::WallClock {
- public:
-  std::uint64_t nanoseconds_since_epoch() override { return 1700000000123456789ull; }
-};
 
 const std::filesystem::path& data_dir();
 void use_data_dir(const std::filesystem::path& dir);
