@@ -175,6 +175,16 @@ std::string unreadable_name(std::string_view file_name) {
   return std::string(file_name) + std::string(kUnreadableSuffix);
 }
 
+std::vector<std::string> kept_aside_names(std::string_view file_name) {
+  std::vector<std::string> names;
+  const std::string aside = unreadable_name(file_name);
+  if (std::optional<FolderListing> listing = list_files(resolve_data_dir(), aside)) {
+    for (ListedFile& file : listing->files)
+      if (file.name == aside) names.push_back(std::move(file.name));
+  }
+  return names;
+}
+
 namespace {
 
 // "{name}.{digits}.tmp": the temporary of a write of this program.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -46,6 +47,8 @@ Status write_file_in(const std::filesystem::path& dir, std::string_view file_nam
 bool keep_aside_before_writing(std::string_view file_name);
 // "{file_name}.unreadable"
 std::string unreadable_name(std::string_view file_name);
+// The kept-aside copies of `file_name` that stand in the data folder.
+std::vector<std::string> kept_aside_names(std::string_view file_name);
 
 // Removes the temporaries "{name}.{digits}.tmp" that an earlier run left in
 // the temporaries' folder (and looks at no other): this process's own and
