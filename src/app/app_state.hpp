@@ -16,6 +16,7 @@
 #include "app/requests_feature.hpp"
 #include "app/route_feature.hpp"
 #include "app/search_feature.hpp"
+#include "app/session_feature.hpp"
 #include "app/speech_feature.hpp"
 #include "app/walk_feature.hpp"
 #include "app/weather_feature.hpp"
@@ -62,6 +63,7 @@ struct AppState {
 
   SpeechFeature speech;
   WalkFeature walk;
+  SessionFeature session;
   RouteFeature routes;
   DriveFeature drive;
   DriveRequest drive_request;

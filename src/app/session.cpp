@@ -156,6 +156,15 @@ SessionMark session_mark(const RestoredSession& restored) {
           restored.step_index, restored.turn_increment};
 }
 
+SessionMark session_mark_to_save(const Area& area, const Point& position, double heading,
+                                 std::uint64_t step_index, double turn_increment, const Route* followed_route,
+                                 bool google_mode) {
+  if (google_mode)
+    return {position_mark(google_placeholder_area(position), position, heading, nullptr), step_index,
+            turn_increment};
+  return {position_mark(area, position, heading, followed_route), step_index, turn_increment};
+}
+
 Session merged_session(const Session& ours, const SessionMark& before, Session theirs) {
   const SessionMark now = session_mark(ours);
   if (now.position != before.position) {

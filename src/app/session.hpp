@@ -121,6 +121,11 @@ struct SessionMark {
 };
 SessionMark session_mark(const Session& session);
 SessionMark session_mark(const RestoredSession& restored);
+// The mark of what session_to_save would make of these, without copying the
+// map: the tick asks it every 100 ms.
+SessionMark session_mark_to_save(const Area& area, const Point& position, double heading,
+                                 std::uint64_t step_index, double turn_increment, const Route* followed_route,
+                                 bool google_mode);
 // `ours` written over `theirs`, another program's session: each part that
 // `ours` changed since `before` (the session as last read or written), the
 // others as `theirs` has them.

@@ -3,9 +3,11 @@
 
 #include "app/session_files.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "app/app_state.hpp"
 #include "app/driving_settings.hpp"
@@ -88,6 +90,11 @@ std::optional<Session> session_over_disk(const Session& ours) {
 void restore_session(AppState& state) {
   RestoredSession restored = read_session();
   if (!restored.unreadable) remember_session(session_mark(restored));
+  // Standing still saves nothing: what start-up restored counts as saved,
+  // the demo that stands for an unreadable file too.
+  state.session = {};
+  state.session.saved = session_mark(restored);
+  state.session.seen_saved = state.clock->now();
   if (restored.unreadable) {
     announce(state,
              "Your saved session could not be read, so you start in the demo neighborhood. It is kept as " +
@@ -153,11 +160,30 @@ bool save_start_location_preference(AppState& state, bool start_at_pc_location) 
   return saved.ok();
 }
 
-void save_session(AppState& state) {
+namespace {
+
+// The longest a change of the session waits for the tick's save: what a
+// crash or power cut may lose.
+constexpr auto kUnsavedAtMost = std::chrono::seconds(60);
+
+SessionMark mark_to_save(const AppState& state) {
+  return session_mark_to_save(state.area, {state.walk.lat, state.walk.lon}, state.walk.heading,
+                              state.walk.step_index, state.walk.turn_increment,
+                              state.routes.active ? &state.routes.active->route : nullptr,
+                              state.driving.google_mode);
+}
+
+// `by_tick`: the tick's own save, whose failure is said once until a save
+// succeeds; every other save says each failure, as the user made it.
+void hand_over_session(AppState& state, bool by_tick) {
   const Session session =
       session_to_save(state.area, {state.walk.lat, state.walk.lon}, state.walk.heading, state.walk.step_index,
                       state.walk.turn_increment, state.routes.active ? &state.routes.active->route : nullptr,
                       state.driving.google_mode);
+  SessionMark mark = session_mark(session);
+  state.session.saved = mark;
+  state.session.seen_saved = state.clock->now();
+  state.session.unsaved_since.reset();
   // Nothing in the state changes when the write fails. The session holds a
   // copy of the map, so the save needs nothing of the state.
   // Under the folder's save lock: a session another program wrote meanwhile
@@ -174,9 +200,32 @@ void save_session(AppState& state) {
           return saved;
         });
       },
-      [](AppState& s, const Status& saved) {
-        if (!saved) announce(s, not_saved_sentence("The session", kSessionFile, saved.error()));
+      [mark = std::move(mark), by_tick](AppState& s, const Status& saved) {
+        SessionFeature& saves = s.session;
+        if (saved) {
+          saves.failure_said = false;
+          return;
+        }
+        if (saves.saved == mark) saves.saved.reset();
+        const bool said_before = std::exchange(saves.failure_said, true);
+        if (by_tick && said_before) return;
+        announce(s, not_saved_sentence("The session", kSessionFile, saved.error()));
       });
+}
+
+}  // namespace
+
+void save_session(AppState& state) { hand_over_session(state, false); }
+
+void save_session_when_due(AppState& state, Instant now) {
+  SessionFeature& saves = state.session;
+  if (saves.saved == mark_to_save(state)) {
+    saves.seen_saved = now;
+    saves.unsaved_since.reset();
+    return;
+  }
+  if (!saves.unsaved_since) saves.unsaved_since = saves.seen_saved.value_or(now);
+  if (now - *saves.unsaved_since >= kUnsavedAtMost) hand_over_session(state, true);
 }
 
 }  // namespace vl::ui

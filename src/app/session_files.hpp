@@ -1,10 +1,13 @@
 #pragma once
 
-// The state and its files: the session saved at exit and after the changes
-// that matter, the driving settings and the start-location preference read
-// at start-up, and the switch of the map source.
+// The state and its files: the session saved at exit, after the changes
+// that matter and by the tick within a minute of any other, the driving
+// settings and the start-location preference read at start-up, and the
+// switch of the map source.
 
 #include <optional>
+
+#include "app/check_stamp.hpp"
 
 namespace vl::ui {
 
@@ -12,6 +15,10 @@ struct AppState;
 
 // A failed write is said; the state is unchanged either way.
 void save_session(AppState& state);
+// The tick's share: a session that differs from the one last saved is saved
+// once it has differed for a minute, so that walking saves it at most once a
+// minute. Its failure is said once until a save succeeds.
+void save_session_when_due(AppState& state, Instant now);
 void restore_session(AppState& state);
 // Reads the driving settings; in Google mode also looks for the key.
 // Returns whether a Google key was found.

@@ -385,6 +385,7 @@ void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
   // After the answer whose cache could not be written.
   for (const std::string& sentence : take_not_kept_notices()) announce(state, sentence);
   explore::check_map_coverage(state, false, now);
+  save_session_when_due(state, now);
 }
 
 }  // namespace vl::ui

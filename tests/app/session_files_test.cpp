@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +146,47 @@ TEST(SessionHandlers, OnTheSaveThreadTheLastSessionIsKeptAndAFailureIsSaidFromTh
   EXPECT_TRUE(
       lines[0].starts_with("The session was not saved: a file stands where the data folder should be."))
       << lines[0];
+}
+
+// While walking the tick saves the session once a minute and tries again
+// after a failure: the failure is said once, until a save succeeds again.
+TEST(SessionHandlers, TheTicksSaveSaysAFailureOnceUntilASaveSucceeds) {
+  using namespace std::chrono_literals;
+  DataFolder data("session_handlers_tick_fail_test");
+  data.write("placeholder", "");
+  const std::filesystem::path folder = data.path() / "placeholder";
+  vl::ui::testing::set_env("VANTERLOOK_DATA", folder.string().c_str());
+  vl::ui::testing::StateFixture f;
+  f.state.file_writes = std::make_shared<vl::ui::FileWrites>();
+  vl::ui::restore_session(f.state);
+  // A step every 10 s, and the tick's share every 100 ms.
+  const auto walk_for = [&](std::chrono::seconds time) {
+    for (auto passed = 0ms; passed < time; passed += 100ms) {
+      if (passed % 10s == 0ms) f.state.walk.lat += 0.0001;
+      f.clock.advance(100ms);
+      vl::ui::save_session_when_due(f.state, f.clock.now());
+      vl::ui::finish_file_writes(f.state);
+    }
+  };
+  walk_for(3min);
+  std::vector<std::string> lines = said(f.state);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(
+      lines[0].starts_with("The session was not saved: a file stands where the data folder should be."))
+      << lines[0];
+
+  std::filesystem::remove(folder);
+  walk_for(1min);
+  EXPECT_EQ(said(f.state).size(), 1u) << "the retry succeeded silently";
+  ASSERT_TRUE(std::filesystem::exists(folder / "session.json"));
+
+  std::filesystem::remove(folder / "session.json");
+  std::filesystem::create_directory(folder / "session.json");
+  walk_for(2min);
+  lines = said(f.state);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].starts_with("The session was not saved: a folder stands where the file should be."))
+      << lines[1];
 }
 
 TEST(SessionHandlers, UnreadableFilesAreSaidOnceAndKeptAsideAtTheNextSave) {
