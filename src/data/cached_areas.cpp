@@ -86,7 +86,8 @@ constexpr auto kSettledFolder = std::chrono::seconds(2);
 
 // Raised whenever the list file's content changes meaning, so that an older
 // list is rebuilt rather than misread. Form 1 also named the folder it was
-// written in; its entries mean the same.
+// written in; its entries mean the same, but an earlier version's reader
+// judged them.
 constexpr std::uint64_t kAreaListForm = 2;
 
 // The areas of this program reach at most a few kilometres, and the point
@@ -304,7 +305,9 @@ bool read_area_entry(json::Reader& r, CachedArea& a) {
 
 // The entries of a list file of this form or form 1, by file name; none for
 // anything else. The folder form 1 names is not compared: the names are
-// relative to the folder the list lies in.
+// relative to the folder the list lies in. Form 1's word that a file is
+// unusable is an earlier reader's: such a file is left out, to be read
+// again, rather than hide an area this program reads.
 std::optional<std::vector<CachedArea>> read_area_list(std::string_view text) {
   json::Reader r(text);
   std::optional<std::uint64_t> form;
@@ -337,6 +340,7 @@ std::optional<std::vector<CachedArea>> read_area_list(std::string_view text) {
       std::adjacent_find(areas->begin(), areas->end(),
                          [](const CachedArea& a, const CachedArea& b) { return a.file == b.file; });
   if (twice != areas->end()) return std::nullopt;
+  if (form != kAreaListForm) std::erase_if(*areas, [](const CachedArea& a) { return !a.usable; });
   return areas;
 }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include "common/format.hpp"
 #include "data/cached_areas.hpp"
 #include "data/store.hpp"
 #include "data/write_failure.hpp"
@@ -257,13 +258,13 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
          spit(d / list_name.string(), replace_all(list, R"({"form":2,)", R"({"form":3,)"));
        },
        "near"},
-      {"control: a list of the older form, written in another folder, is read",
+      {"a list of the older form, written in another folder: its word that an area is unusable is not taken",
        [&](const DataDir& d) {
          const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
          spit(d / list_name.string(),
               replace_all(list, R"({"form":2,)", R"({"form":1,"folder":"D:\\elsewhere",)"));
        },
-       "far"},
+       "near"},
       {"a list of the newer form naming a folder",
        [&](const DataDir& d) {
          const std::string list = hide_near(vl::testing::slurp(d / list_name.string()));
@@ -348,6 +349,56 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
     EXPECT_EQ(vl::find_cached_area(kHere, "area_v6_").value_or(vl::Area{}).name, "old") << c.name;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       EXPECT_NE(e.path().extension(), ".tmp") << c.name << ": " << e.path();
+  }
+}
+
+// An earlier version wrote form 1 and judged the files with its own reader:
+// its word that a file is unusable is read again before it hides an area,
+// while its other entries stand as long as they fit their files.
+TEST(AreaCache, AnEarlierVersionsListHidesNoAreaItsFileHolds) {
+  const auto weeks_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 21);
+  struct Case {
+    const char* name;
+    const char* head;  // the list's opening, which tells its form
+    bool near_usable;
+    std::uintmax_t near_size_off;  // added to the near file's size
+    std::string found;
+    bool list_kept;  // the list file is as the case wrote it after the check
+  };
+  const char* const kForm1 = R"({"form":1,"folder":"D:\\elsewhere",)";
+  const char* const kForm2 = R"({"form":2,)";
+  const Case cases[] = {
+      {"form 1 calling the near area unusable", kForm1, false, 0, "near", false},
+      {"form 1 calling it unusable, its size since changed", kForm1, false, 1, "near", false},
+      {"form 1 whose entries all fit and say usable", kForm1, true, 0, "near", true},
+      {"control: this form's own word is taken", kForm2, false, 0, "far", true},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    const vl::Area near = area("near", north_of_here(100), 2000);
+    const vl::Area far = area("far", north_of_here(200), 2000);
+    ASSERT_TRUE(vl::save_area_cache("area_v9_near.json", near).ok());
+    ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", far).ok());
+    age_files(dir.path(), weeks_ago);
+    auto entry = [&](const std::string& file, const vl::Area& a, bool usable, std::uintmax_t size_off) {
+      const fs::path path = dir / file;
+      return "[\"" + file + "\"," + std::to_string(fs::file_size(path) + size_off) + "," +
+             std::to_string(fs::last_write_time(path).time_since_epoch().count()) + "," +
+             (usable ? "true" : "false") + "," + vl::format_shortest(a.center.lat) + "," +
+             vl::format_shortest(a.center.lon) + "," + vl::format_shortest(a.radius) + "]";
+    };
+    const std::string list = std::string(c.head) + R"("areas":[)" + entry("area_v9_far.json", far, true, 0) +
+                             "," + entry("area_v9_near.json", near, c.near_usable, c.near_size_off) + "]}";
+    const fs::path list_file = dir / vl::kAreaListFileName;
+    spit(list_file, list);
+    vl::forget_cached_area_list();
+    EXPECT_EQ(vl::find_cached_area(kHere, "area_v9_").value_or(vl::Area{}).name, c.found) << c.name;
+    vl::wait_for_area_list();
+    EXPECT_EQ(vl::testing::slurp(list_file) == list, c.list_kept)
+        << c.name << ": " << vl::testing::slurp(list_file);
+    vl::forget_cached_area_list();
+    EXPECT_EQ(vl::find_cached_area(kHere, "area_v9_").value_or(vl::Area{}).name, c.found)
+        << c.name << ", from the list it left";
   }
 }
 
