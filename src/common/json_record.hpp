@@ -8,9 +8,10 @@
 // A field of Presence::defaulted is left out of the written object while it
 // holds the value-initialised record's value, so that adding one to a record
 // changes no earlier written form (and older readers, which skip unknown keys,
-// still read what is written). Presence::defaulted_written reads the same way
-// but is always written: the fields whose files already hold them at their
-// defaults.
+// still read what is written); the texts that count a record's fields leave
+// it out too, so that they stay as earlier versions gave them.
+// Presence::defaulted_written reads the same way but is always written and
+// counted: the fields whose files already hold them at their defaults.
 //
 // Making a record of your own (the field table lives in the .cpp):
 //
@@ -52,7 +53,7 @@ namespace vl::json {
 enum class Presence : std::uint8_t {
   required,           // a missing key or a short array fails
   defaulted,          // missing: the member keeps the default of a value-initialised
-                      // record; not written while it holds that default
+                      // record; not written while it holds that default, nor counted
   defaulted_written,  // read as defaulted, always written
   optional,           // a std::optional member: a missing key reads as absent, but the
                       // array form must hold it (null or a value)
@@ -69,7 +70,9 @@ struct Field {
 
 template <class T, std::size_t N>
 struct Record {
-  std::string_view name;  // "Area": the texts say "struct Area", "struct Area with 8 elements"
+  // "Area": the texts say "struct Area", "struct Area with 8 elements" (the
+  // fields but the defaulted ones).
+  std::string_view name;
   std::array<Field<T>, N> fields;
 };
 
@@ -120,6 +123,14 @@ namespace detail {
 // "struct {name} with {n} elements", built on failure only.
 std::string struct_length_text(std::string_view name, std::size_t n);
 
+// The fields a record's texts count: the defaulted ones came later.
+template <class T, std::size_t N>
+constexpr std::size_t counted_fields(const Record<T, N>& rec) {
+  std::size_t n = 0;
+  for (const Field<T>& f : rec.fields) n += f.presence == Presence::defaulted ? 0 : 1;
+  return n;
+}
+
 // The members of the object form, after its opening brace.
 template <class T, std::size_t N>
 bool read_members(Reader& r, const Record<T, N>& rec, T& out) {
@@ -167,7 +178,7 @@ template <class T, std::size_t N>
       for (std::size_t j = i; j < N; ++j) {
         const Presence p = rec.fields[j].presence;
         if (p != Presence::defaulted && p != Presence::defaulted_written) {
-          return r.fail_invalid_length(j, detail::struct_length_text(rec.name, N));
+          return r.fail_invalid_length(j, detail::struct_length_text(rec.name, detail::counted_fields(rec)));
         }
       }
       return true;

@@ -36,7 +36,7 @@ TEST(BookmarkForm, EarlierFilesReadTheSameAndWriteBackInTheObjectForm) {
        Bookmark{"B", {1.5, 2.5}, "area_v9_cover_1.json"},
        R"([{"name":"B","point":{"lat":1.5,"lon":2.5},"area_file":"area_v9_cover_1.json"}])"},
       {R"([["Home"]])", std::nullopt,
-       "invalid length 1, expected struct SearchResult with 3 elements at line 1 column "},
+       "invalid length 1, expected struct SearchResult with 2 elements at line 1 column "},
       {R"([{"name":"Home"}])", std::nullopt, "missing field `point` at line 1 column "},
       {R"([7])", std::nullopt, "invalid type: integer `7`, expected struct SearchResult at line 1 column "},
   };

@@ -31,7 +31,7 @@ TEST(SearchResultForm, ObjectAndArrayFormsReadAndBadOnesFailWithTheRecordText) {
       {R"([["B",{"lat":1,"lon":2},"area_v9_cover_1.json"]])",
        SearchResult{"B", {1, 2}, "area_v9_cover_1.json"}, ""},
       {R"([["Home"]])", std::nullopt,
-       "invalid length 1, expected struct SearchResult with 3 elements at line 1 column "},
+       "invalid length 1, expected struct SearchResult with 2 elements at line 1 column "},
       {R"([{"name":"Home"}])", std::nullopt, "missing field `point` at line 1 column "},
       {R"([{"name":"A","name":"B","point":{"lat":1,"lon":2}}])", std::nullopt,
        "duplicate field `name` at line 1 column "},
