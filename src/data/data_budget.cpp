@@ -94,7 +94,7 @@ void note_data_file_used(std::string_view file_name) {
   fs::last_write_time(path, now, ec);
 }
 
-bool BudgetCheck::over_budget() const { return after > budget; }
+bool BudgetCheck::over_budget() const { return checked && after > budget; }
 
 std::size_t removed_maps(const BudgetCheck& check) {
   return static_cast<std::size_t>(
@@ -122,14 +122,21 @@ void forget_maps_in_use() {
 
 namespace {
 
-BudgetCheck keep_within(const fs::path& dir, std::uint64_t budget, const BudgetKeep& keep) {
-  BudgetCheck check;
-  check.budget = budget;
+// The folder's counted files, their bytes added up in `check`.
+std::optional<FolderListing> measured(const fs::path& dir, BudgetCheck& check) {
   std::optional<FolderListing> listing = list_counted_files(dir);
-  if (!listing) return check;
-  for (const ListedFile& file : listing->files) check.before += file.size;
+  check.before = 0;
+  if (listing) {
+    for (const ListedFile& file : listing->files) check.before += file.size;
+  }
   check.after = check.before;
-  if (check.before <= budget) return check;
+  return listing;
+}
+
+void keep_within(const fs::path& dir, const BudgetKeep& keep, BudgetCheck& check) {
+  std::optional<FolderListing> listing = measured(dir, check);
+  const std::uint64_t budget = check.budget;
+  if (!listing || check.before <= budget) return;
 
   const SavedPlacesMaps needed = saved_places_maps();
   std::set<std::string> kept(keep.files.begin(), keep.files.end());
@@ -165,7 +172,6 @@ BudgetCheck keep_within(const fs::path& dir, std::uint64_t budget, const BudgetK
     check.removed_bytes += size;
     check.removed.push_back(file->name);
   }
-  return check;
 }
 
 }  // namespace
@@ -176,13 +182,12 @@ BudgetCheck keep_data_folder_within(std::uint64_t budget, const BudgetKeep& keep
   const fs::path dir = resolve_data_dir();
   if (dir.empty()) return check;
   // Most checks find the folder within its budget: no lock for those.
-  std::optional<FolderListing> listing = list_counted_files(dir);
-  if (!listing) return check;
-  for (const ListedFile& file : listing->files) check.before += file.size;
-  check.after = check.before;
-  if (check.before <= budget) return check;
+  if (!measured(dir, check) || check.before <= budget) return check;
+  // Held elsewhere past its wait: this check removes nothing and tells nothing.
+  check.checked = false;
   (void)with_save_lock([&] {
-    check = keep_within(dir, budget, keep);
+    check.checked = true;
+    keep_within(dir, keep, check);
     return ok_status();
   });
   return check;
