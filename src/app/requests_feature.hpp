@@ -32,6 +32,7 @@ struct RequestsFeature {
   bool map_download_failed = false;
   bool map_check_asked = false;       // the pending map check is R's: its outcome is said
   bool map_not_kept_said = false;     // an automatic map that could not be cached was said
+  bool over_budget_said = false;      // a download's check past the data folder's budget was said
   bool address_refusal_said = false;  // Google refused the addresses of the last neighbourhoods
   bool google_refresh_pending = false;
   std::optional<Instant> last_map_request;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/app_state.hpp"
+#include "app/budget_check.hpp"
 #include "app/control_text.hpp"
 #include "app/lists.hpp"
 
@@ -111,6 +112,7 @@ std::vector<ControlPlacement> screen_layout(Screen screen, const LayoutGroups& g
 }
 
 void show_screen(AppState& state, Screen screen) {
+  if (state.lists.screen == Screen::Options && screen != Screen::Options) keep_new_data_budget(state);
   state.lists.screen = screen;
   ScreenPlan plan = plan_screen(screen, state.controls.groups);
   set_control_text(state, state.controls.title_label, screen_heading(state.lists));

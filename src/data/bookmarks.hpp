@@ -3,6 +3,8 @@
 // The saved places and their file, bookmarks.json: a JSON array of
 // bookmarks, written through write_data_file like every file of the store.
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,16 +44,44 @@ struct BookmarksFile {
 };
 BookmarksFile load_bookmarks();
 Status save_bookmarks(const std::vector<Bookmark>& places);
+// Every area file that opening the place may read at its point: its own,
+// the one its point names in this version and the earlier ones, and the
+// map a download there is kept under.
+std::vector<std::string> files_a_bookmark_opens(const Bookmark& place);
+
+// What the saved places of bookmarks.json and of every list kept aside open.
+// Not `known` when one of those lists stands but does not read: then any
+// area file may be one of them.
+struct SavedPlacesMaps {
+  std::set<std::string> files;
+  bool known = true;
+  bool needs(const std::string& file) const { return !known || files.count(file) != 0; }
+};
+SavedPlacesMaps saved_places_maps();
+
+// The map a new bookmark keeps: the area file it points at, and whether
+// keeping it made that file (removed again when the list is not saved).
+struct KeptMap {
+  std::string file;
+  bool made = false;
+};
+// Keeps the map under the save lock, given what the saved places open then.
+using KeepMap = std::function<Result<KeptMap>(const SavedPlacesMaps& needed)>;
+
 // Appends one place to the list on the disk (a new list when there is no
 // file yet), read and written under the data folder's save lock, so that
-// another program's additions meanwhile are kept. A damaged bookmarks.json
-// is left alone and its read error returned, or, with `kept_aside`, moved to
-// unreadable_name and a new list begun (when it could be marked).
+// another program's additions meanwhile are kept. With `keep_map` the
+// bookmark's map is kept within the same hold, so that no budget check
+// between the two removes it; the place then points at that file. A
+// damaged bookmarks.json is left alone and its read error returned, or,
+// with `kept_aside`, moved to unreadable_name and a new list begun (when it
+// could be marked).
 enum class DamagedBookmarks { left_alone, kept_aside };
 struct AddedBookmark {
   bool earlier_list_kept_aside = false;
+  std::string area_file;  // the file the place opens, when a map was kept
 };
-Result<AddedBookmark> add_bookmark(const Bookmark& place,
-                                   DamagedBookmarks damaged = DamagedBookmarks::left_alone);
+Result<AddedBookmark> add_bookmark(Bookmark place, DamagedBookmarks damaged = DamagedBookmarks::left_alone,
+                                   const KeepMap& keep_map = {});
 
 }  // namespace vl

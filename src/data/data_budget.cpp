@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
 
 #include "data/atomic_write.hpp"
+#include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 
@@ -24,6 +26,15 @@ std::atomic<std::uint64_t>& budget_bytes() {
 }
 
 constexpr auto kUseResolution = std::chrono::hours(1);
+
+std::mutex& in_use_guard() {
+  static auto& guard = *new std::mutex;
+  return guard;
+}
+std::vector<std::string>& in_use_files() {
+  static auto& files = *new std::vector<std::string>;
+  return files;
+}
 
 // The names the cache writers give their files; "searches_" is the single
 // search cache of earlier versions.
@@ -83,32 +94,71 @@ void note_data_file_used(std::string_view file_name) {
   fs::last_write_time(path, now, ec);
 }
 
-BudgetCheck keep_data_folder_within(std::uint64_t budget) {
-  BudgetCheck check;
-  const fs::path dir = resolve_data_dir();
-  if (dir.empty()) return check;
-  std::optional<FolderListing> listing = list_counted_files(dir);
-  if (!listing) return check;
-  for (const ListedFile& file : listing->files) check.before += file.size;
-  check.after = check.before;
-  if (check.before <= budget) return check;
+bool BudgetCheck::over_budget() const { return checked && after > budget; }
 
-  std::set<std::string> needed;
-  BookmarksFile bookmarks = load_bookmarks();
-  const bool areas_known = bookmarks.places.ok() || bookmarks.missing;
-  if (bookmarks.places) {
-    for (const Bookmark& place : *bookmarks.places) needed.insert(bookmark_area_file(place));
+std::size_t removed_maps(const BudgetCheck& check) {
+  return static_cast<std::size_t>(
+      std::count_if(check.removed.begin(), check.removed.end(),
+                    [](const std::string& name) { return name.starts_with("area_"); }));
+}
+
+void note_map_in_use(std::string file_name) {
+  std::lock_guard lock(in_use_guard());
+  std::vector<std::string>& files = in_use_files();
+  std::erase(files, file_name);
+  files.push_back(std::move(file_name));
+  if (files.size() > kMapsInUse) files.erase(files.begin());
+}
+
+std::vector<std::string> maps_in_use() {
+  std::lock_guard lock(in_use_guard());
+  return in_use_files();
+}
+
+void forget_maps_in_use() {
+  std::lock_guard lock(in_use_guard());
+  in_use_files().clear();
+}
+
+namespace {
+
+// The folder's counted files, their bytes added up in `check`.
+std::optional<FolderListing> measured(const fs::path& dir, BudgetCheck& check) {
+  std::optional<FolderListing> listing = list_counted_files(dir);
+  check.before = 0;
+  if (listing) {
+    for (const ListedFile& file : listing->files) check.before += file.size;
   }
+  check.after = check.before;
+  return listing;
+}
+
+void keep_within(const fs::path& dir, const BudgetKeep& keep, BudgetCheck& check) {
+  std::optional<FolderListing> listing = measured(dir, check);
+  const std::uint64_t budget = check.budget;
+  if (!listing || check.before <= budget) return;
+
+  const SavedPlacesMaps needed = saved_places_maps();
+  std::set<std::string> kept(keep.files.begin(), keep.files.end());
+  for (std::string& file : maps_in_use()) kept.insert(std::move(file));
+  const auto now = fs::file_time_type::clock::now();
+  const auto just_written = [&](const ListedFile& file) {
+    return keep.written_since && file.known && file.written >= *keep.written_since && file.written <= now;
+  };
   std::vector<const ListedFile*> caches;
   for (const ListedFile& file : listing->files) {
-    if (!is_removable_cache(file.name) || needed.count(file.name) != 0) continue;
-    if (file.name.starts_with("area_") && !areas_known) continue;
+    if (!is_removable_cache(file.name) || kept.count(file.name) != 0 || just_written(file)) continue;
+    if (file.name.starts_with("area_") && needed.needs(file.name)) continue;
     caches.push_back(&file);
   }
-  // A time that could not be read counts as the oldest.
-  std::sort(caches.begin(), caches.end(), [](const ListedFile* a, const ListedFile* b) {
-    const auto at = a->known ? a->written : fs::file_time_type::min();
-    const auto bt = b->known ? b->written : fs::file_time_type::min();
+  // A time that could not be read, or one still to come (a clock set wrong
+  // when it was written), counts as the oldest.
+  const auto used = [&](const ListedFile* file) {
+    return file->known && file->written <= now ? file->written : fs::file_time_type::min();
+  };
+  std::sort(caches.begin(), caches.end(), [&](const ListedFile* a, const ListedFile* b) {
+    const auto at = used(a);
+    const auto bt = used(b);
     return at != bt ? at < bt : a->name < b->name;
   });
   for (const ListedFile* file : caches) {
@@ -117,12 +167,34 @@ BudgetCheck keep_data_folder_within(std::uint64_t budget) {
     const fs::path path = dir / utf8_path(file->name);
     if (fs::is_directory(fs::symlink_status(path, ec))) continue;
     if (!fs::remove(path, ec) || ec) continue;
-    check.after -= std::min(check.after, static_cast<std::uint64_t>(file->size));
+    const auto size = std::min(check.after, static_cast<std::uint64_t>(file->size));
+    check.after -= size;
+    check.removed_bytes += size;
     check.removed.push_back(file->name);
   }
+}
+
+}  // namespace
+
+BudgetCheck keep_data_folder_within(std::uint64_t budget, const BudgetKeep& keep) {
+  BudgetCheck check;
+  check.budget = budget;
+  const fs::path dir = resolve_data_dir();
+  if (dir.empty()) return check;
+  // Most checks find the folder within its budget: no lock for those.
+  if (!measured(dir, check) || check.before <= budget) return check;
+  // Held elsewhere past its wait: this check removes nothing and tells nothing.
+  check.checked = false;
+  (void)with_save_lock([&] {
+    check.checked = true;
+    keep_within(dir, keep, check);
+    return ok_status();
+  });
   return check;
 }
 
-BudgetCheck keep_data_folder_within_budget() { return keep_data_folder_within(data_budget()); }
+BudgetCheck keep_data_folder_within_budget(const BudgetKeep& keep) {
+  return keep_data_folder_within(data_budget(), keep);
+}
 
 }  // namespace vl

@@ -78,6 +78,10 @@ std::string coverage_cache_name(const Point& point) {
   return "area_v9_cover_" + coordinate_key(point) + ".json";
 }
 
+std::string numbered_area_cache_name(const Point& point, unsigned n) {
+  return "area_v9_" + coordinate_key(point) + "_" + format_uint(n) + ".json";
+}
+
 Status save_area_cache(std::string_view file_name, const Area& area) {
   std::string out;
   write_area(area, out);
@@ -88,6 +92,15 @@ Result<Area> load_area_cache(std::string_view file_name) {
   auto text = read_data_file(file_name);
   if (!text) return make_error(text.error());
   return read_area(*text);
+}
+
+bool remove_data_file(std::string_view file_name) {
+  const fs::path dir = resolve_data_dir();
+  if (dir.empty()) return false;
+  const fs::path path = dir / utf8_path(file_name);
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(path, ec))) return false;
+  return fs::remove(path, ec) && !ec;
 }
 
 std::optional<std::string> read_key_file(const fs::path& path) {

@@ -38,8 +38,14 @@ Status save_json_cache(std::string_view file_name, const json::Value& value);
 // Area files: "area_v9_{lat:.5}_{lon:.5}.json" and older versions.
 std::string area_cache_name(std::string_view version_word, const Point& point);  // "v9", "v8", ...
 std::string coverage_cache_name(const Point& point);                             // area_v9_cover_...
+// "area_v9_{lat:.5}_{lon:.5}_{n}.json": a bookmark's own map where the file
+// its point names holds another map that a saved place opens.
+std::string numbered_area_cache_name(const Point& point, unsigned n);
 Status save_area_cache(std::string_view file_name, const Area& area);
 Result<Area> load_area_cache(std::string_view file_name);  // as stored, places not normalised
+
+// Removes a file of the data folder (never a folder); false when it stays.
+bool remove_data_file(std::string_view file_name);
 
 // A key file: its text without a leading byte-order mark, trimmed; nothing
 // when it cannot be read as UTF-8 text.

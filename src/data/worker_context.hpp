@@ -41,6 +41,9 @@ struct WorkerContext {
   // The sentence of a Google address lookup refused while a neighbourhood
   // loaded, handed on with the neighbourhood.
   std::string address_refused;
+  // A download's budget check could not keep the folder within its budget
+  // for what is needed; handed on with the neighbourhood.
+  bool over_budget = false;
   // Dates the kept answers (unix seconds); tests put a fixed one in its place.
   std::function<std::int64_t()> unix_seconds = [] {
     return static_cast<std::int64_t>(

@@ -29,6 +29,7 @@
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
 #include "map/area_index.hpp"
+#include "map/demo.hpp"
 #include "map/geodesy.hpp"
 #include "map/nearest.hpp"
 #include "map/position_texts.hpp"
@@ -188,14 +189,11 @@ std::optional<fs::file_time_type> as_left(const fs::path& path, std::uintmax_t t
   return time;
 }
 
-bool add_bookmark(AppState& state, const Bookmark& place, bool map_kept, bool in_saved_places) {
-  const std::string& name = place.name;
-  // Read and written under the folder's save lock: another program's
-  // bookmark added meanwhile is kept. A file that cannot be read is moved
-  // aside by the save, never replaced.
-  Result<AddedBookmark> added = vl::add_bookmark(place, DamagedBookmarks::kept_aside);
+// Says how a bookmark's save ended; true when it was saved.
+bool said_bookmark(AppState& state, const std::string& name, const Result<AddedBookmark>& added,
+                   std::string_view failed_file, bool map_kept, bool in_saved_places) {
   if (!added) {
-    ui::announce(state, not_saved_sentence("The bookmark", kBookmarksFileName, added.error()));
+    ui::announce(state, not_saved_sentence("The bookmark", failed_file, added.error()));
     return false;
   }
   const bool unreadable = added->earlier_list_kept_aside;
@@ -216,30 +214,88 @@ bool add_bookmark(AppState& state, const Bookmark& place, bool map_kept, bool in
   return true;
 }
 
+// Whether the area file holds this map, as a load of it would make it.
+bool holds_map(const std::string& file, const std::string& text) {
+  Result<Area> stored = load_area_cache(file);
+  if (!stored) return false;
+  std::string stored_text;
+  write_area(normalize_area_places(std::move(stored).value()), stored_text);
+  return stored_text == text;
+}
+
+// The map's text, once a B needs it; made away from the keys.
+struct MapText {
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const Area> copy;
+  const std::string& get() {
+    if (!text) {
+      auto made = std::make_shared<std::string>();
+      write_area(*copy, *made);
+      text = std::move(made);
+    }
+    return *text;
+  }
+};
+
+// The area file a new bookmark points at, chosen under the save lock: a
+// file known to hold this map (one a B wrote or found, standing as it was
+// left; the maps the worker answered with; a kept area at its centre), or
+// else the file the position names, written anew, unless a saved place
+// opens that file and it holds another map: then a file of its own.
+Result<KeptMap> keep_bookmark_map(MapText& map, const std::vector<KeptFile>& known, const fs::path& dir,
+                                  const Point& center, const Point& here, const SavedPlacesMaps& needed,
+                                  std::string& failed_file) {
+  const auto name_of = [](const fs::path& path) {
+    const auto u8 = path.filename().u8string();
+    return std::string(u8.begin(), u8.end());
+  };
+  for (const KeptFile& file : known) {
+    if (file.path.parent_path() == dir && as_left(file.path, file.size) == file.time)
+      return KeptMap{name_of(file.path), false};
+  }
+  const std::string& text = map.get();
+  std::vector<std::string> in_use = maps_in_use();
+  for (auto it = in_use.rbegin(); it != in_use.rend(); ++it) {
+    if (holds_map(*it, text)) {
+      note_data_file_used(*it);
+      return KeptMap{*it, false};
+    }
+  }
+  std::string found;
+  if (std::optional<Area> stored = find_cached_area(center, "area_v9_", &found)) {
+    std::string stored_text;
+    write_area(*stored, stored_text);
+    if (stored_text == text) {
+      note_data_file_used(found);
+      return KeptMap{found, false};
+    }
+  }
+  std::string file = area_cache_name("v9", here);
+  std::error_code ec;
+  for (unsigned n = 2; !dir.empty() && fs::exists(dir / utf8_path(file), ec); ++n) {
+    if (holds_map(file, text)) return KeptMap{file, false};
+    if (!needed.needs(file)) break;
+    file = numbered_area_cache_name(here, n);
+  }
+  const bool made = !dir.empty() && !fs::exists(dir / utf8_path(file), ec) && !ec;
+  if (Status written = write_data_file(file, text); !written) {
+    failed_file = file;
+    return make_error(written.error());
+  }
+  return KeptMap{file, made};
+}
+
 }  // namespace
 
 void save_bookmark(AppState& state, bool in_saved_places, std::function<void(AppState&)> saved) {
   const Point here{state.walk.lat, state.walk.lon};
-  std::string name = position_name(state.area, here.lat, here.lon, &ui::map_index(state));
-  const std::string area_file = area_cache_name("v9", here);
-  // `file` is the area file that holds the map; the one named by the
-  // position is where opening the bookmark looks without being told.
-  // `made`: the area file this B wrote where none stood, removed again when
-  // the list could not name it; a kept file it points at is never removed.
-  auto listed = [name, here, area_file, in_saved_places, saved = std::move(saved)](
-                    AppState& s, bool map_kept, const std::string& file, const fs::path& made = {}) {
-    Bookmark place{name, here, file == area_file ? std::string() : file};
-    if (add_bookmark(s, place, map_kept, in_saved_places)) {
-      if (saved) saved(s);
-    } else if (!made.empty()) {
-      std::error_code ec;
-      fs::remove(made, ec);
-    }
-  };
+  const Bookmark place{position_name(state.area, here.lat, here.lon, &ui::map_index(state)), here};
   // An empty stand-in is no map to keep: the bookmark's neighbourhood is
   // then loaded when it is opened.
   if (ui::holds_no_map(state.area, state.driving.google_mode)) {
-    listed(state, false, area_file);
+    const Result<AddedBookmark> added = vl::add_bookmark(place, DamagedBookmarks::kept_aside);
+    if (said_bookmark(state, place.name, added, kBookmarksFileName, false, in_saved_places) && saved)
+      saved(state);
     return;
   }
   const std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
@@ -248,65 +304,47 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
     kept = {index, state.area.google_street, nullptr, {}};
   }
   const fs::path dir = resolve_data_dir();
-  // One copy of a map: a file this map was written to or found in, standing
-  // as it was left, is what the bookmark points at.
-  if (kept.text && !dir.empty()) {
-    for (const KeptFile& kept_file : kept.files) {
-      if (kept_file.path.parent_path() != dir || as_left(kept_file.path, kept_file.size) != kept_file.time)
-        continue;
-      const auto u8 = kept_file.path.filename().u8string();
-      listed(state, true, std::string(u8.begin(), u8.end()));
-      return;
-    }
-  }
-  // The whole map is serialised and synced away from the keys; the list is
-  // written after it, so that a bookmark never names a map that was not kept.
-  auto text = std::make_shared<std::shared_ptr<const std::string>>(kept.text);
-  auto file = std::make_shared<std::string>(area_file);
-  std::shared_ptr<const Area> copy = kept.text ? nullptr : std::make_shared<const Area>(state.area);
-  auto new_file = std::make_shared<bool>(false);
+  // The map is chosen or written and the list saved in one hold of the save
+  // lock, away from the keys, so that no budget check between the two
+  // removes the map a bookmark names. A file that cannot be read is moved
+  // aside by the save, never replaced.
+  struct Outcome {
+    MapText map;
+    Result<AddedBookmark> added = Error{};
+    std::string failed_file = kBookmarksFileName;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  outcome->map.text = kept.text;
+  if (!kept.text) outcome->map.copy = std::make_shared<const Area>(state.area);
   ui::write_off_the_keys(
       state,
-      [text, file, copy, new_file, dir, center = state.area.center] {
-        if (!*text) {
-          auto made = std::make_shared<std::string>();
-          write_area(*copy, *made);
-          *text = std::move(made);
-        }
-        // The map may be kept already, as downloaded or found at its centre.
-        std::string found;
-        if (std::optional<Area> stored = find_cached_area(center, "area_v9_", &found)) {
-          std::string stored_text;
-          write_area(*stored, stored_text);
-          if (stored_text == **text) {
-            note_data_file_used(found);
-            *file = std::move(found);
-            return ok_status();
-          }
-        }
-        std::error_code ec;
-        *new_file = !dir.empty() && !fs::exists(dir / *file, ec) && !ec;
-        return write_data_file(*file, **text);
+      [outcome, place, known = kept.files, dir, center = state.area.center] {
+        outcome->added =
+            vl::add_bookmark(place, DamagedBookmarks::kept_aside, [&](const SavedPlacesMaps& needed) {
+              return keep_bookmark_map(outcome->map, known, dir, center, place.point, needed,
+                                       outcome->failed_file);
+            });
+        if (outcome->added) note_map_in_use(outcome->added->area_file);
+        return ok_status();
       },
-      [file, text, new_file, of = std::weak_ptr(index), street = state.area.google_street, dir,
-       listed = std::move(listed)](AppState& s, const Status& written) {
-        if (!written) {
-          ui::announce(s, not_saved_sentence("The bookmark", *file, written.error()));
-          return;
-        }
+      [outcome, of = std::weak_ptr(index), street = state.area.google_street, dir, name = place.name,
+       in_saved_places, saved = std::move(saved)](AppState& s, const Status&) {
         AreaText& now = area_text();
         const std::shared_ptr<const AreaIndex> map = of.lock();
-        if (map && now.of.lock() == map && now.google_street == street) {
-          if (!now.text) now.text = *text;
-          // A file found kept holds the map as downloaded, of its own size.
+        if (outcome->added && map && now.of.lock() == map && now.google_street == street) {
+          if (!now.text) now.text = outcome->map.text;
+          const fs::path path = dir / utf8_path(outcome->added->area_file);
           std::error_code ec;
-          const std::uintmax_t size = fs::file_size(dir / *file, ec);
-          if (now.text == *text && !dir.empty() && !ec) {
-            if (const std::optional<fs::file_time_type> time = as_left(dir / *file, size))
-              now.files.push_back({dir / *file, size, *time});
+          const std::uintmax_t size = fs::file_size(path, ec);
+          const bool listed = std::any_of(now.files.begin(), now.files.end(),
+                                          [&](const KeptFile& file) { return file.path == path; });
+          if (now.text == outcome->map.text && !dir.empty() && !ec && !listed) {
+            if (const std::optional<fs::file_time_type> time = as_left(path, size))
+              now.files.push_back({path, size, *time});
           }
         }
-        listed(s, true, *file, *new_file ? dir / *file : fs::path());
+        if (said_bookmark(s, name, outcome->added, outcome->failed_file, true, in_saved_places) && saved)
+          saved(s);
       });
 }
 

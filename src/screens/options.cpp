@@ -9,13 +9,11 @@
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
-#include "app/file_writes.hpp"
 #include "app/lists.hpp"
 #include "app/option_rows.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
-#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "explore/drive.hpp"
 #include "explore/moving.hpp"
@@ -80,7 +78,8 @@ std::uint64_t step_data_budget(std::uint64_t megabytes, int step) {
     };
     if (gap(i) < gap(nearest)) nearest = i;
   }
-  return kBudgetStopsMb[wrap(nearest + step, kBudgetStops)];
+  // The budget stops at its ends: a wrap from 50 GB to 250 MB would remove maps.
+  return kBudgetStopsMb[std::clamp(nearest + step, 0, kBudgetStops - 1)];
 }
 
 void step_option_row(DrivingSettings& s, std::size_t row, int step) {
@@ -175,15 +174,7 @@ void change_option(AppState& state, int step) {
   if (*row == kMapSourceRow) {
     switch_map_source(state);
   } else if (*row == kDataBudgetRow) {
-    // A smaller budget is met now, not at the next download.
-    set_data_budget(state.driving.data_budget_mb * kMegabyte);
-    write_off_the_keys(
-        state,
-        [] {
-          (void)keep_data_folder_within_budget();
-          return ok_status();
-        },
-        [](AppState&, const Status&) {});
+    // Stepping removes nothing: the budget comes into force when the options are left.
   } else {
     explore::apply_driving_settings_to_drive(state);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/budget_check.hpp"
 #include "app/control_text.hpp"
 #include "app/file_writes.hpp"
 #include "app/map_index.hpp"
@@ -16,6 +17,7 @@
 #include "app/session_files.hpp"
 #include "app/speech.hpp"
 #include "audio_engine/audio_engine.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "explore/describe.hpp"
 #include "explore/drive.hpp"
@@ -94,6 +96,13 @@ std::string no_map_failure(const AppState& state, std::string_view failure) {
 // already said to be found.
 void pc_location(AppState& state, reply::PcLocation r, bool held = false);
 
+// The checks after downloads come every few hundred metres: said once a run.
+void say_over_budget(AppState& state, bool over_budget) {
+  if (!over_budget || state.requests.over_budget_said) return;
+  ui::announce(state, ui::over_budget_sentence(data_budget()));
+  state.requests.over_budget_said = true;
+}
+
 void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant now) {
   const std::optional<std::string> jump_name = std::exchange(state.search.jump_name, std::nullopt);
   state.requests.source_load_in_flight = false;
@@ -133,6 +142,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   say_arrival(state, jump_name.value_or(std::string()));
   if (!r.address_refused.empty()) ui::announce(state, r.address_refused);
   state.requests.address_refusal_said = !r.address_refused.empty();
+  say_over_budget(state, r.over_budget);
   if (held) pc_location(state, std::move(*held), true);
 }
 
@@ -166,6 +176,7 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   if (!r.address_refused.empty() && !state.requests.address_refusal_said)
     ui::announce(state, r.address_refused);
   state.requests.address_refusal_said = !r.address_refused.empty();
+  say_over_budget(state, r.over_budget);
   Area area = std::move(r.area).value();
   if (!area_covers(area, state.walk.lat, state.walk.lon)) {
     keep_previous_area(state, std::move(area));

@@ -62,12 +62,14 @@ constexpr auto kNeighborhoodLoaded = json::record<reply::NeighborhoodLoaded>(
     "NeighborhoodLoaded", field<&reply::NeighborhoodLoaded::area>("area"),
     field<&reply::NeighborhoodLoaded::point>("point", Presence::optional),
     field<&reply::NeighborhoodLoaded::not_kept>("not_kept", Presence::defaulted),
-    field<&reply::NeighborhoodLoaded::address_refused>("address_refused", Presence::defaulted));
+    field<&reply::NeighborhoodLoaded::address_refused>("address_refused", Presence::defaulted),
+    field<&reply::NeighborhoodLoaded::over_budget>("over_budget", Presence::defaulted));
 constexpr auto kCoverageLoaded = json::record<reply::CoverageLoaded>(
     "CoverageLoaded", field<&reply::CoverageLoaded::area_generation>("area_generation"),
     field<&reply::CoverageLoaded::area>("area"),
     field<&reply::CoverageLoaded::not_kept>("not_kept", Presence::defaulted),
-    field<&reply::CoverageLoaded::address_refused>("address_refused", Presence::defaulted));
+    field<&reply::CoverageLoaded::address_refused>("address_refused", Presence::defaulted),
+    field<&reply::CoverageLoaded::over_budget>("over_budget", Presence::defaulted));
 constexpr auto kWalkingRoute =
     json::record<reply::WalkingRoute>("WalkingRoute", field<&reply::WalkingRoute::origin>("origin"),
                                       field<&reply::WalkingRoute::route_generation>("route_generation"),

@@ -108,17 +108,21 @@ struct SearchResults {
 };
 // `address_refused`: the sentence of a Google Geocoding refusal met while
 // the Google neighbourhood loaded; empty otherwise.
+// `over_budget`: the download's budget check left the data folder past its
+// budget, since what is left is needed.
 struct NeighborhoodLoaded {
   Result<Area> area = Error{};
   std::optional<Point> point;  // the target's point, only together with an Area
   std::string not_kept{};
   std::string address_refused{};
+  bool over_budget = false;
 };
 struct CoverageLoaded {
   std::uint64_t area_generation = 0;
   Result<Area> area = Error{};
   std::string not_kept{};
   std::string address_refused{};
+  bool over_budget = false;
 };
 struct WalkingRoute {
   Point origin;

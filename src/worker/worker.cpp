@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/format.hpp"
 #include "data/data_budget.hpp"
@@ -43,15 +44,28 @@ constexpr std::uint8_t kGoogleMadeVersion = 10;
 // and of one an automatic check brings; empty, B keeps no file of it.
 constexpr std::string_view kGoogleStandInName = "Google Maps neighborhood";
 
-// A kept area used again: the budget keeps it longer than those unused.
-Area used_area(std::string_view file, Area area) {
+// A kept area used again: the budget keeps it longer than those unused,
+// and never removes the map in use.
+void using_file(const std::string& file) {
   note_data_file_used(file);
+  note_map_in_use(file);
+}
+Area used_area(const std::string& file, Area area) {
+  using_file(file);
   return normalize_area_places(std::move(area));
 }
 
-// A download that wrote its file may take the folder past its budget.
-Result<Area> downloaded_within_budget(Result<Area> downloaded) {
-  if (downloaded) (void)keep_data_folder_within_budget();
+// A download that wrote its file may take the folder past its budget; the
+// check keeps what the download has just written, its tiles included.
+template <class Download>
+Result<Area> download_within_budget(WorkerContext& context, const std::string& file, Download download) {
+  // File times may be coarser than the clock: a little before counts too.
+  const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+  Result<Area> downloaded = download();
+  if (downloaded) {
+    note_map_in_use(file);
+    if (keep_data_folder_within_budget({{file}, since}).over_budget()) context.over_budget = true;
+  }
   return downloaded;
 }
 
@@ -73,11 +87,12 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
   if (cached && cached->version != kGoogleMadeVersion) return used_area(file, std::move(cached).value());
   std::string covering_file;
   if (auto covering = find_cached_area(target.point, "area_v9_", &covering_file)) {
-    note_data_file_used(covering_file);
+    using_file(covering_file);
     return std::move(*covering);
   }
-  auto downloaded = downloaded_within_budget(
-      services.download_neighborhood(context, target, cached ? coverage_cache_name(target.point) : file));
+  const std::string into = cached ? coverage_cache_name(target.point) : file;
+  auto downloaded = download_within_budget(
+      context, into, [&] { return services.download_neighborhood(context, target, into); });
   if (downloaded) return downloaded;
   for (const char* version : kOlderVersions) {
     const std::string older_file = area_cache_name(version, target.point);
@@ -103,16 +118,17 @@ Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& s
 Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point) {
   std::string file;
   if (auto cached = find_cached_area(point, "area_v9_", &file)) {
-    note_data_file_used(file);
+    using_file(file);
     return std::move(*cached);
   }
   NeighborhoodTarget target{"Neighborhood at " + coordinates_text(point), point};
-  auto downloaded =
-      downloaded_within_budget(services.download_neighborhood(context, target, coverage_cache_name(point)));
+  const std::string into = coverage_cache_name(point);
+  auto downloaded = download_within_budget(
+      context, into, [&] { return services.download_neighborhood(context, target, into); });
   if (downloaded) return downloaded;
   for (const char* prefix : kOlderPrefixes) {
     if (auto older = find_cached_area(point, prefix, &file)) {
-      note_data_file_used(file);
+      using_file(file);
       return std::move(*older);
     }
   }
@@ -126,6 +142,7 @@ struct Dispatch {
   // Only an answer that arrived carries it: a failure says its own sentence.
   std::string take_not_kept() { return std::exchange(context.not_kept, {}); }
   std::string take_address_refused() { return std::exchange(context.address_refused, {}); }
+  bool take_over_budget() { return std::exchange(context.over_budget, false); }
 
   std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
     context.google_mode = r.google_mode;
@@ -140,14 +157,16 @@ struct Dispatch {
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
     if (area) point = r.target.point;
-    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused()};
+    return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused(),
+                                     take_over_budget()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
     auto area = context.google_mode
                     ? services.fetch_google_neighborhood(
                           context, NeighborhoodTarget{std::string(kGoogleStandInName), r.point})
                     : coverage_chain(context, services, r.point);
-    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused()};
+    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused(),
+                                 take_over_budget()};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode

@@ -78,7 +78,7 @@ TEST(OptionSteps, FallbackSpeedStepsByFiveAndNeverLeavesTenToOneHundredThirty) {
   }
 }
 
-TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndWrapsAtBothEnds) {
+TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndStopsAtBothEnds) {
   struct Case {
     std::uint64_t from;
     int step;
@@ -86,9 +86,9 @@ TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndWrapsAtBothEnds) {
     const char* said;  // the row's words for `to`
   };
   const Case cases[] = {
-      {1024, +1, 2048, "2 GB"},   {1024, -1, 500, "500 MB"},       {250, -1, 51200, "50 GB"},
-      {51200, +1, 250, "250 MB"}, {3000, +1, 5120, "5 GB"},        {3000, -1, 1024, "1 GB"},
-      {100, +1, 500, "500 MB"},   {1'048'576, -1, 20480, "20 GB"}, {10240, +1, 20480, "20 GB"},
+      {1024, +1, 2048, "2 GB"},    {1024, -1, 500, "500 MB"},       {250, -1, 250, "250 MB"},
+      {51200, +1, 51200, "50 GB"}, {3000, +1, 5120, "5 GB"},        {3000, -1, 1024, "1 GB"},
+      {100, +1, 500, "500 MB"},    {1'048'576, -1, 20480, "20 GB"}, {10240, +1, 20480, "20 GB"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(step_data_budget(c.from, c.step), c.to) << c.from << " stepped " << c.step;

@@ -8,6 +8,7 @@
 
 #include "app/file_writes.hpp"
 #include "data/bookmarks.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "explore/explore_fixture.hpp"
@@ -49,11 +50,14 @@ TEST(Bookmark, SavesThePlaceAndItsAreaAndKeepsEarlierPlaces) {
   EXPECT_EQ((*saved.places)[0].name, "Corner of Third Avenue and Park Street");
   EXPECT_EQ((*saved.places)[1].name, "Third Avenue");
   EXPECT_EQ((*saved.places)[1].point.lat, second.lat);
-  // Named by the position, where loading the bookmark looks.
-  const Result<Area> area = load_area_cache("area_v9_47.60090_-122.33000.json");
+  // Named by the position, where loading the bookmark looks; the second
+  // place of the same map points at that file.
+  const Result<Area> area = load_area_cache("area_v9_47.60000_-122.33000.json");
   ASSERT_TRUE(area);
   EXPECT_EQ(area->name, "Demo neighborhood (fictional)");
-  EXPECT_TRUE(folder.exists("area_v9_47.60000_-122.33000.json"));
+  EXPECT_EQ((*saved.places)[0].area_file, "");
+  EXPECT_EQ((*saved.places)[1].area_file, "area_v9_47.60000_-122.33000.json");
+  EXPECT_FALSE(folder.exists("area_v9_47.60090_-122.33000.json"));
 }
 
 // Every area file of the data folder.
@@ -122,6 +126,69 @@ TEST(Bookmark, KeepsOneCopyOfAMapAndPointsTheSecondBookmarkAtIt) {
   }
 }
 
+// A file a saved place opens keeps its map: a B at that point on another
+// map writes a file of its own; a B on a map the worker answered with
+// (a saved place just opened) points at that map's file.
+TEST(Bookmark, NeverRewritesTheMapOfASavedPlaceAndPointsAtTheMapInUse) {
+  constexpr char kHomeFile[] = "area_v9_47.60000_-122.33000.json";
+  constexpr char kOpened[] = "area_v9_cover_47.70000_-122.30000.json";
+  struct Case {
+    const char* what;
+    const char* bookmarks;  // before the B
+    bool opened;            // the map in use came from kOpened
+    Strings files;
+    const char* pointer;  // the new bookmark's area_file
+  };
+  const Case cases[] = {
+      {"a saved place opens the file",
+       R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}}])",
+       false,
+       {kHomeFile, "area_v9_47.60000_-122.33000_2.json"},
+       "area_v9_47.60000_-122.33000_2.json"},
+      {"a list that does not read may open it",
+       "[{",
+       false,
+       {kHomeFile, "area_v9_47.60000_-122.33000_2.json"},
+       "area_v9_47.60000_-122.33000_2.json"},
+      {"no saved place opens it: the file of the position is the map's", "[]", false, {kHomeFile}, ""},
+      {"the map in use was opened from a kept file",
+       R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}}])",
+       true,
+       {kHomeFile, kOpened},
+       kOpened},
+  };
+  for (const Case& c : cases) {
+    DataFolder folder("saved_maps_kept");
+    vl::forget_maps_in_use();
+    folder.write("bookmarks.json", c.bookmarks);
+    const Area home = test_area(kCentre);
+    ASSERT_TRUE(save_area_cache(kHomeFile, home));
+    Area other = test_area(offset(kCentre, 300, 300));
+    other.name = "Other town";
+    // Where a kept area holds the map, it is found at the map's centre.
+    other.radius = 100;
+    if (c.opened) {
+      ASSERT_TRUE(save_area_cache(kOpened, other));
+      note_map_in_use(kOpened);
+    }
+    const std::string home_bytes = folder.read(kHomeFile);
+    Fixture f;
+    f.place(normalize_area_places(other), kCentre);
+    press(f, 'B');
+    EXPECT_EQ(area_files(folder), c.files) << c.what;
+    if (std::string(c.bookmarks) != "[]") {
+      EXPECT_EQ(folder.read(kHomeFile), home_bytes) << c.what;
+    }
+    const BookmarksFile saved = load_bookmarks();
+    ASSERT_TRUE(saved.places) << c.what;
+    EXPECT_EQ(saved.places->back().area_file, c.pointer) << c.what;
+    const Result<Area> opens = load_area_cache(bookmark_area_file(saved.places->back()));
+    ASSERT_TRUE(opens) << c.what;
+    EXPECT_EQ(opens->name, "Other town") << c.what;
+  }
+  vl::forget_maps_in_use();
+}
+
 TEST(Bookmark, AnUnreadableListIsKeptAsideAndANewListBegins) {
   for (const std::string& damaged : {std::string("[{\"name\":"), std::string("\xff\xfe")}) {
     DataFolder folder("walk_keys_damaged");
@@ -167,13 +234,15 @@ TEST(Bookmark, OnTheSaveThreadTheTickSaysWhatWasSavedInTheOrderOfThePresses) {
   ASSERT_EQ(saved.places->size(), 2u);
   EXPECT_EQ((*saved.places)[0].name, "Corner of Third Avenue and Park Street");
   EXPECT_EQ((*saved.places)[1].point.lat, second.lat);
-  const Result<Area> area = load_area_cache("area_v9_47.60090_-122.33000.json");
+  const Result<Area> area = load_area_cache("area_v9_47.60000_-122.33000.json");
   ASSERT_TRUE(area);
   EXPECT_EQ(area->name, "Demo neighborhood (fictional)");
 
   // A failed map file is said from the tick too, and the list is kept.
   std::filesystem::create_directories(folder.path() / "area_v9_47.60180_-122.33000.json" / "inside");
-  f.place(demo_area(), offset(kCentre, 200, 0));
+  Area other = demo_area();
+  other.name = "Another town";
+  f.place(other, offset(kCentre, 200, 0));
   press(f, 'B');
   ui::finish_file_writes(f.state);
   const Strings said = f.said();

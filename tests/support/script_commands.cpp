@@ -354,6 +354,33 @@ void ScriptSession::file(std::string_view rest) {
   std::ofstream(data_.path() / name, std::ios::binary | std::ios::trunc) << rest;
 }
 
+// "NAME MB [HOURS]": sparse, so a folder past a budget costs no disk.
+void ScriptSession::sized(std::string_view rest) {
+  const std::string name = data_file_name(next_word(rest));
+  const std::string mb = next_word(rest);
+  const std::string hours = next_word(rest);
+  const std::filesystem::path path = data_.path() / name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc);
+  std::error_code ec;
+  std::filesystem::resize_file(path, std::stoull(mb) * 1024 * 1024, ec);
+  if (!ec && !hours.empty()) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(std::stoll(hours)), ec);
+  }
+  if (ec) fail("cannot size the file: " + ec.message());
+}
+
+void ScriptSession::listing(std::string_view) {
+  flush();
+  std::vector<std::pair<std::string, std::uintmax_t>> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(data_.path(), ec)) {
+    if (entry.is_regular_file(ec)) files.emplace_back(entry.path().filename().string(), entry.file_size(ec));
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& [name, size] : files) out_ << "listing: " << name << ' ' << size << '\n';
+}
+
 void ScriptSession::folder(std::string_view rest) {
   std::error_code ec;
   std::filesystem::create_directories(data_.path() / data_file_name(next_word(rest)), ec);
@@ -473,6 +500,8 @@ std::span<const ScriptCommand> script_commands() {
       {"cabin", "", &S::cabin},
       {"file", "NAME TEXT", &S::file},
       {"folder", "NAME", &S::folder},
+      {"sized", "NAME MB [HOURS]", &S::sized},
+      {"listing", "", &S::listing},
       {"pc-location", "LAT LON|denied|fails TEXT|unavailable TEXT", &S::pc_location},
       {"google-key", "[TEXT]", &S::google_key},
       {"read-settings", "", &S::read_settings},

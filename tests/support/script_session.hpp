@@ -61,6 +61,8 @@ class ScriptSession {
   void cabin(std::string_view rest);
   void file(std::string_view rest);
   void folder(std::string_view rest);
+  void sized(std::string_view rest);
+  void listing(std::string_view rest);
   void pc_location(std::string_view rest);
   void google_key(std::string_view rest);
   void read_settings(std::string_view rest);

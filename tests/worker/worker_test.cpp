@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
 #include "common/format.hpp"
+#include "data/data_budget.hpp"
 #include "data/store.hpp"
 #include "support/data_dir.hpp"
 #include "worker/worker.hpp"
@@ -435,6 +438,41 @@ TEST(Worker, ACoverageLoadTriesTheFinderThenTheDownloadThenOlderPrefixes) {
     EXPECT_EQ(log.take(), c.calls) << c.name;
     EXPECT_EQ(r.area.ok() ? r.area->name : r.area.error(), c.outcome) << c.name;
   }
+}
+
+// The check after a download keeps what it has just written, even where the
+// saved places' maps alone take the budget, and the reply says so.
+TEST(Worker, ADownloadPastTheBudgetKeepsItsOwnMapAndSaysSo) {
+  namespace fs = std::filesystem;
+  vl::testing::DataDir dir;
+  fs::create_directories(dir.path());
+  const auto sized = [&](const std::string& name, std::uintmax_t mb, int hours_ago) {
+    vl::testing::spit(dir / name, "");
+    fs::resize_file(dir / name, mb * vl::kMegabyte);
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(hours_ago));
+  };
+  vl::testing::spit(dir / "bookmarks.json", R"([{"name":"Home","point":{"lat":47.6,"lon":-122.33}}])");
+  sized("area_v9_47.60000_-122.33000.json", 8, 100);  // Home's
+  sized("route_foot_1_2_3_4.json", 1, 50);
+  vl::set_data_budget(5 * vl::kMegabyte);
+  CallLog log;
+  vl::WorkerServices services = recording_services(log);
+  services.download_neighborhood = [&](vl::WorkerContext&, const vl::NeighborhoodTarget& t,
+                                       const std::string& file) {
+    sized("soundscape_tile_16_1_2.json", 1, 0);
+    sized(file, 2, 0);
+    return vl::Result<vl::Area>(stored_area(t.name));
+  };
+  RunningWorker worker(options_with(std::move(services)));
+  worker.send(request::LoadCoverage{{47.7, -122.3}, 1});
+  auto r = std::get<reply::CoverageLoaded>(worker.next());
+  vl::set_data_budget(vl::kDefaultDataBudgetMb * vl::kMegabyte);
+  ASSERT_TRUE(r.area.ok()) << r.area.error();
+  EXPECT_TRUE(r.over_budget);
+  EXPECT_TRUE(fs::exists(dir / "area_v9_cover_47.70000_-122.30000.json"));
+  EXPECT_TRUE(fs::exists(dir / "soundscape_tile_16_1_2.json"));
+  EXPECT_TRUE(fs::exists(dir / "area_v9_47.60000_-122.33000.json"));
+  EXPECT_FALSE(fs::exists(dir / "route_foot_1_2_3_4.json"));
 }
 
 TEST(WorkerMessages, RequestsReadBackFromTheirOwnFormAndBadOnesFail) {
