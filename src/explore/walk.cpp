@@ -209,7 +209,7 @@ bool add_bookmark(AppState& state, const Bookmark& place, bool map_kept, bool in
   } else if (unreadable) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use in a new list: " + name +
                             ". Your earlier saved places could not be read and are kept as " +
-                            unreadable_name(kBookmarksFileName) + ".");
+                            last_kept_aside_name(kBookmarksFileName) + ".");
   } else {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + "." + browse);
   }
