@@ -55,6 +55,8 @@ struct SystemServices {
   unsigned long (*current_process_id)() = nullptr;
   std::optional<std::filesystem::path> (*executable_path)() = nullptr;
   Status (*replace_file)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
+  Status (*move_without_replacing)(const std::filesystem::path& from, const std::filesystem::path& to,
+                                   bool* taken) = nullptr;
   Status (*create_folders)(const std::filesystem::path& folder) = nullptr;
   Result<std::string> (*read_file_bytes)(const std::filesystem::path& path, bool* missing) = nullptr;
   Status (*write_file_bytes)(const std::filesystem::path& path, std::string_view bytes) = nullptr;
@@ -87,6 +89,11 @@ std::optional<std::filesystem::path> executable_path();
 // Moves `from` onto `to`, replacing an existing `to` in one step, on the disk
 // when it returns. The error text reads "{system message} (os error {code})".
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves `from` to `to` in one step only when nothing has the name `to`,
+// on the disk when it returns; `taken` (when given) tells whether the
+// failure was that a file or folder has that name. Errors as replace_file's.
+Status move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              bool* taken = nullptr);
 
 // File services of the data folder. Every error text reads "{system
 // message} (os error {code})" with the system's own code: errno natively,

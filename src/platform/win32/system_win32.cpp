@@ -68,6 +68,18 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   return ok != FALSE;
 }
 
+// Whether an access denied of `path` is another program's hold: asked for
+// delete access, the system names that cause, the sharing violation.
+bool held_open_elsewhere(const std::wstring& path) {
+  HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 unsigned long system_current_process_id() { return GetCurrentProcessId(); }
 
 std::optional<std::filesystem::path> system_executable_path() {
@@ -98,17 +110,20 @@ Status system_replace_file(const std::filesystem::path& from, const std::filesys
   if (error == ERROR_ACCESS_DENIED) {
     if (rename_by_handle(source, target)) return ok_status();
     // A target that another program holds open without letting it be
-    // deleted is refused as access denied; asked for delete access, the
-    // system names the cause: the sharing violation.
-    HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      error = ERROR_SHARING_VIOLATION;
-    }
+    // deleted is refused as access denied.
+    if (held_open_elsewhere(target)) error = ERROR_SHARING_VIOLATION;
     // Otherwise the first failure is the one to report: it names why the plain move failed.
   }
+  return make_error(os_error(error));
+}
+
+Status system_move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     bool* taken) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return ok_status();
+  const DWORD error = GetLastError();
+  *taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+           (error == ERROR_ACCESS_DENIED && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES);
   return make_error(os_error(error));
 }
 
@@ -166,6 +181,8 @@ Result<std::string> system_read_file_bytes(const std::filesystem::path& path, bo
   if (!file.valid()) {
     DWORD error = GetLastError();
     if (missing != nullptr) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    // A hold is no damage, and the caller must be able to tell it from a denial.
+    if (error == ERROR_ACCESS_DENIED && held_open_elsewhere(path.wstring())) error = ERROR_SHARING_VIOLATION;
     return make_error(os_error(error));
   }
   std::string out;
@@ -437,6 +454,7 @@ const SystemServices& win32_system() {
       .current_process_id = system_current_process_id,
       .executable_path = system_executable_path,
       .replace_file = system_replace_file,
+      .move_without_replacing = system_move_without_replacing,
       .create_folders = system_create_folders,
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,
