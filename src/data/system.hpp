@@ -114,11 +114,14 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
 // be listed.
 std::optional<FolderListing> list_files(const std::filesystem::path& folder, std::string_view prefix);
 
-// Takes the lock named by `lock`, an absolute, normalised path of a file,
+// Takes the lock named by `lock`, a file's path in the folder it locks,
 // waiting up to `wait` while another holder has it. One holder at a time
-// across processes and across the threads of this one. Natively the file
-// itself (created with its folders when missing) is locked; on Windows a
-// named mutex keyed on the path stands for it and no file is made.
+// across processes and across the threads of this one, however the path
+// spells the folder. Natively the file itself (created with its folders
+// when missing) is locked; on Windows a named mutex keyed on the folder's
+// volume and file ID (the folder made when missing) and the file's name
+// stands for it and no file is made; a folder that cannot be opened is
+// keyed on the full path instead.
 LockAttempt take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait);
 // Brings the main window of the process that holds `lock` to the front;
 // false when there is none to bring.

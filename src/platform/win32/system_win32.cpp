@@ -314,13 +314,64 @@ std::optional<FolderListing> system_list_files(const std::filesystem::path& fold
   return listing;
 }
 
-// A lock's names: the path with its case folded, as Windows compares
-// paths, and hashed so that any length fits a kernel object's name.
-std::wstring lock_name(std::wstring_view kind, const std::filesystem::path& lock) {
-  std::wstring path = lock.wstring();
-  if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+// The folder itself, whatever names it (a short name, a link, another
+// drive letter, "\\?\"): its volume and file ID, read through a handle.
+// Nothing when it cannot be opened or its file system gives no ID. (Wine
+// gives a folder the volume of the drive letter that reaches it deepest:
+// one for every spelling, while no drive letter is added or removed.)
+std::optional<std::wstring> folder_identity(const std::filesystem::path& folder) {
+  FileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  std::uint64_t volume = 0;
+  unsigned char id[16] = {};
+  FILE_ID_INFO info;
+  if (GetFileInformationByHandleEx(handle.get(), FileIdInfo, &info, sizeof(info))) {
+    volume = info.VolumeSerialNumber;
+    std::memcpy(id, info.FileId.Identifier, sizeof(id));
+  } else {
+    // Before Windows 8 a 64-bit index only.
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    if (!GetFileInformationByHandle(handle.get(), &by_handle)) return std::nullopt;
+    volume = by_handle.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{by_handle.nFileIndexHigh} << 32) | by_handle.nFileIndexLow;
+    std::memcpy(id, &index, sizeof(index));
+  }
+  if (std::all_of(std::begin(id), std::end(id), [](unsigned char b) { return b == 0; })) return std::nullopt;
+  std::wstring identity = L"?";
+  for (int shift = 60; shift >= 0; shift -= 4) identity += L"0123456789ABCDEF"[(volume >> shift) & 0xF];
+  identity += L'.';
+  for (unsigned char b : id) {
+    identity += L"0123456789ABCDEF"[b >> 4];
+    identity += L"0123456789ABCDEF"[b & 0xF];
+  }
+  return identity;
+}
+
+// What a lock is keyed on: its folder's identity and its own name; when the
+// folder has none, the full path with its case folded, as Windows compares
+// paths.
+std::wstring lock_key(const std::filesystem::path& lock) {
+  std::wstring key;
+  if (std::optional<std::wstring> folder =
+          folder_identity(lock.has_parent_path() ? lock.parent_path() : L".")) {
+    key = *folder + L"\\" + lock.filename().wstring();
+  } else {
+    key = lock.wstring();
+    std::wstring full(GetFullPathNameW(key.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD n = GetFullPathNameW(key.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n > 0 && n < full.size()) key = full.substr(0, n);
+  }
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
+// A lock's names: its key hashed, so that any length fits a kernel
+// object's name.
+std::wstring lock_name(std::wstring_view kind, std::wstring_view key) {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-  for (wchar_t c : path) {
+  for (wchar_t c : key) {
     hash ^= static_cast<std::uint16_t>(c);
     hash *= 1099511628211ULL;
   }
@@ -369,9 +420,9 @@ class MutexLock : public HeldLock {
 
 // The holder's process id, for a copy that finds the lock taken to find
 // its window.
-HANDLE publish_holder(const std::filesystem::path& lock) {
+HANDLE publish_holder(std::wstring_view key) {
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
-                                      lock_name(L"holder", lock).c_str());
+                                      lock_name(L"holder", key).c_str());
   if (mapping == nullptr) return nullptr;
   if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
     const DWORD id = GetCurrentProcessId();
@@ -383,7 +434,11 @@ HANDLE publish_holder(const std::filesystem::path& lock) {
 
 LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait) {
   LockAttempt attempt;
-  const std::wstring name = lock_name(L"lock", lock);
+  // A missing folder is made first, so that it has its identity; nothing
+  // is written in it. When it cannot be made, the path stands for it.
+  if (lock.has_parent_path()) (void)system_create_folders(lock.parent_path());
+  const std::wstring key = lock_key(lock);
+  const std::wstring name = lock_name(L"lock", key);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) {
     attempt.error = os_error(GetLastError());
@@ -395,7 +450,7 @@ LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::mil
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     std::lock_guard guard(held_here_guard());
     if (held_here().insert(name).second) {
-      attempt.held = std::make_unique<MutexLock>(name, mutex, publish_holder(lock));
+      attempt.held = std::make_unique<MutexLock>(name, mutex, publish_holder(key));
       return attempt;
     }
     // This thread holds it already: waiting for itself would never end.
@@ -427,7 +482,7 @@ BOOL CALLBACK find_main_window(HWND window, LPARAM data) {
 }
 
 bool system_show_lock_holder(const std::filesystem::path& lock) {
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, lock_name(L"holder", lock).c_str());
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, lock_name(L"holder", lock_key(lock)).c_str());
   if (mapping == nullptr) return false;
   WindowSearch search;
   if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
