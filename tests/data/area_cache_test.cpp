@@ -347,6 +347,8 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
     vl::forget_cached_area_list();
     EXPECT_EQ(found_name(), c.found) << c.name << ", from the list it left";
     EXPECT_EQ(vl::find_cached_area(kHere, "area_v6_").value_or(vl::Area{}).name, "old") << c.name;
+    // A list the checks left may still be on its way to the disk.
+    vl::wait_for_area_list();
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       EXPECT_NE(e.path().extension(), ".tmp") << c.name << ": " << e.path();
   }
