@@ -1,7 +1,7 @@
 #pragma once
 
-// The options screen's Increase and Decrease: the step rule of each row, and
-// the change itself, which is saved at once.
+// The options screen's Increase and Decrease: the selected row's change, as
+// the row table (app/option_rows.hpp) steps it, saved at once.
 
 #include <cstddef>
 #include <string_view>
@@ -26,7 +26,7 @@ void switch_map_source(AppState& state);
 void step_option_row(DrivingSettings& settings, std::size_t row, int step);
 
 // Left and Right (or Enter) on the options list: the selected option one step
-// on. A new data budget is checked at once, away from the keys.
+// on. A new data budget comes into force when the options are left.
 void change_option(AppState& state, int delta);
 
 }  // namespace vl::ui
