@@ -138,9 +138,9 @@ void BM_EnterOnCategory(benchmark::State& s) {
 }
 
 // The first press of a list key on a newly loaded map: the index as the
-// load leaves it, built but asked nothing yet, so that what the key makes
-// once per map (the counts, the labels, the fold of places alike) is timed
-// with it. `before` runs untimed on the fresh map first.
+// load leaves it (the fold of places alike made with it), asked nothing
+// yet, so that what the key makes once per map (the counts, the labels) is
+// timed with it. `before` runs untimed on the fresh map first.
 template <class Before, class Press>
 void first_press(benchmark::State& s, Before&& before, Press&& press_key) {
   App& a = app(scale_of(s));
@@ -249,8 +249,8 @@ void BM_FirstBookmark_B(benchmark::State& s) {
   }
 }
 
-// What is made once per map: the index (the fold of places alike
-// included), and every place's label.
+// What is made once per map: the index with the fold of places alike (and
+// the labels that fold asks for), and every place's label.
 void BM_MapIndex(benchmark::State& s) {
   const vl::Area& area = city(scale_of(s)).area;
   for (auto _ : s) benchmark::DoNotOptimize(vl::AreaIndex(area));
