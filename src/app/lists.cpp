@@ -232,13 +232,18 @@ std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area
   std::vector<std::uint8_t> storage;
   const std::span<const std::uint8_t> marks = place_row_marks(area, area_index, storage);
   std::vector<ListRow> rows;
+  std::vector<std::size_t> heard;  // heard_hash of each row kept
   rows.reserve(indices.size());
   for (std::size_t index : indices) {
     if (area.places[index].kind == "address" || (marks[index] & kRowOfListed) == 0) continue;
     ListRow row = place_row(area, index, lat, lon, heading, area_index);
-    if (std::none_of(rows.begin(), rows.end(),
-                     [&](const ListRow& kept) { return rows_read_alike(kept, row); }))
-      rows.push_back(std::move(row));
+    const std::size_t hash = heard_hash(row.label);
+    bool repeated = false;
+    for (std::size_t k = 0; k < rows.size() && !repeated; ++k)
+      repeated = heard[k] == hash && rows_read_alike(rows[k], row);
+    if (repeated) continue;
+    rows.push_back(std::move(row));
+    heard.push_back(hash);
   }
   return rows;
 }

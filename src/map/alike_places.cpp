@@ -149,6 +149,17 @@ bool reads_alike(std::string_view a, std::string_view b) {
   }
 }
 
+std::size_t heard_hash(std::string_view text) {
+  // FNV-1a over the bytes as heard.
+  std::uint64_t hash = 14695981039346656037ull;
+  std::size_t k = first_heard(text);
+  for (int c = next_heard(text, k); c >= 0; c = next_heard(text, k)) {
+    hash ^= static_cast<std::uint64_t>(c);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
 std::vector<std::uint8_t> alike_place_marks(const Area& area, const AreaIndex* index) {
   const std::size_t n = area.places.size();
   std::vector<std::optional<std::string>> made;  // the labels, without an index
@@ -188,7 +199,9 @@ std::vector<std::uint8_t> alike_place_marks(const Area& area, const AreaIndex* i
 std::span<const std::uint8_t> place_row_marks(const Area& area, const AreaIndex* index,
                                               std::vector<std::uint8_t>& storage) {
   if (index != nullptr) return index->row_marks();
-  storage = alike_place_marks(area);
+  // A label asks for the nearest road, which an index finds at once.
+  const AreaIndex made(area);
+  storage.assign(made.row_marks().begin(), made.row_marks().end());
   return storage;
 }
 

@@ -4,6 +4,7 @@
 // (a Google reply names one shop twice, a few metres apart) is heard once,
 // in the lists of places and in the counts of the category picker alike.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,6 +22,8 @@ inline constexpr double kAlikePlacesM = 10.0;
 // Whether two texts read the same to the ear: A to Z in either case, and
 // white space however much, or none at either end.
 bool reads_alike(std::string_view a, std::string_view b);
+// A hash of how a text reads: the same for texts that read alike.
+std::size_t heard_hash(std::string_view text);
 
 // Which rows a place stands for, one bit for each kind of list, since each
 // list folds only among the places it holds:
@@ -42,7 +45,8 @@ enum PlaceRowMark : std::uint8_t {
 // within 10 m of longitude are compared.
 std::vector<std::uint8_t> alike_place_marks(const Area& area, const AreaIndex* index = nullptr);
 
-// The marks kept with the index, else made into `storage`.
+// The marks kept with the index, else those of an index made for them,
+// kept in `storage`.
 std::span<const std::uint8_t> place_row_marks(const Area& area, const AreaIndex* index,
                                               std::vector<std::uint8_t>& storage);
 

@@ -34,7 +34,7 @@ Place place(std::string name, std::string kind, Point point, std::string street 
   return p;
 }
 
-TEST(ReadsAlike, CaseAndWhiteSpaceAreNotHeard) {
+TEST(ReadsAlike, CaseAndWhiteSpaceAreNotHeardNorHashed) {
   struct Case {
     const char* a;
     const char* b;
@@ -49,6 +49,9 @@ TEST(ReadsAlike, CaseAndWhiteSpaceAreNotHeard) {
   for (const Case& c : cases) {
     EXPECT_EQ(reads_alike(c.a, c.b), c.alike) << c.a << " | " << c.b;
     EXPECT_EQ(reads_alike(c.b, c.a), c.alike) << c.b << " | " << c.a;
+    if (c.alike) {
+      EXPECT_EQ(heard_hash(c.a), heard_hash(c.b)) << c.a << " | " << c.b;
+    }
   }
 }
 
