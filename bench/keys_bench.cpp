@@ -1,15 +1,19 @@
 // Every key on a generated city: a jittered street grid whose streets share
-// node ids at their crossings, named places of every category, address
-// points, crossings and signals at constant density, at 1x, 10x and 100x
-// (about 2,000, 20,000 and 200,000 road points; 200, 2,000 and 20,000
-// places). Each key press runs through the real handlers on a full
-// application state (the in-memory window, speech and shell).
+// node ids at their crossings, named places of every category (a few mapped
+// twice, metres apart), address points, nameless crossings in fours around
+// junctions and signals at constant density, at 1x, 10x and 100x (about
+// 2,000, 20,000 and 200,000 road points; 200, 2,000 and 20,000 places). Each
+// key press runs through the real handlers on a full application state (the
+// in-memory window, speech and shell). The list keys are timed again as the
+// first press on a newly loaded map (BM_First...).
 //
 // Every processor time is reported as a ratio to one plain pass over the
 // same map's road points (a haversine per point) in the same run. The goals at 100x:
-// at most 0.1 for every key that asks about the position, 1 for P, Enter on
-// a category and B, 0.05 for the drive step; the map check among 500 cached
-// areas, the first of a run included, at most one plain pass over one 1x map.
+// at most 0.1 for every key that asks about the position and for N, the
+// first N of a map included, 1 for P, Enter on a category and B, 0.05 for the
+// drive step; the map check among 500 cached areas, the first of a run
+// included, at most one plain pass over one 1x map. A first P or Enter on a
+// category labels the map's places (BM_AllLabelsOnce).
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +137,52 @@ void BM_EnterOnCategory(benchmark::State& s) {
   }
 }
 
+// The first press of a list key on a newly loaded map: the index as the
+// load leaves it (the fold of places alike made with it), asked nothing
+// yet, so that what the key makes once per map (the counts, the labels) is
+// timed with it. `before` runs untimed on the fresh map first.
+template <class Before, class Press>
+void first_press(benchmark::State& s, Before&& before, Press&& press_key) {
+  App& a = app(scale_of(s));
+  const vl::AreaIndex fresh(a.state.area);
+  for (auto _ : s) {
+    s.PauseTiming();
+    a.state.map_index = std::make_shared<const vl::AreaIndex>(fresh);
+    a.at(a.c.on_street);
+    before(a);
+    s.ResumeTiming();
+    press_key(a);
+  }
+}
+
+void first_key(benchmark::State& s, int k) {
+  first_press(
+      s, [](App&) {}, [k](App& a) { a.key(k); });
+}
+
+void BM_FirstCategories_N(benchmark::State& s) { first_key(s, 'N'); }
+void BM_FirstAllPlaces_P(benchmark::State& s) { first_key(s, 'P'); }
+void BM_FirstAroundMe_O(benchmark::State& s) { first_key(s, 'O'); }
+void BM_FirstAheadOfMe_A(benchmark::State& s) { first_key(s, 'A'); }
+void BM_FirstNearestPlaces_L(benchmark::State& s) { first_key(s, 'L'); }
+
+// Enter on a category after the first N of the map.
+void BM_FirstEnterOnCategory(benchmark::State& s) {
+  first_press(
+      s,
+      [](App& a) {
+        vl::ui::show_categories(a.state);
+        const auto row =
+            std::find(a.state.lists.categories.begin(), a.state.lists.categories.end(), "Food and drink");
+        a.window.set_list_selection(a.state.controls.places_list,
+                                    static_cast<int>(row - a.state.lists.categories.begin()));
+      },
+      [](App& a) {
+        vl::ui::activate_selection(a.state);
+        a.tidy();
+      });
+}
+
 void BM_EnterOnRoadChoice(benchmark::State& s) {
   App& a = app(scale_of(s));
   for (auto _ : s) {
@@ -199,7 +249,8 @@ void BM_FirstBookmark_B(benchmark::State& s) {
   }
 }
 
-// What is made once per map: the index, and every place's label.
+// What is made once per map: the index with the fold of places alike (and
+// the labels that fold asks for), and every place's label.
 void BM_MapIndex(benchmark::State& s) {
   const vl::Area& area = city(scale_of(s)).area;
   for (auto _ : s) benchmark::DoNotOptimize(vl::AreaIndex(area));
@@ -317,6 +368,13 @@ BENCHMARK(BM_NearestPlaces_L)->Apply(scales);
 BENCHMARK(BM_Categories_N)->Apply(scales);
 BENCHMARK(BM_EnterOnCategory)->Apply(scales);
 BENCHMARK(BM_AllPlaces_P)->Apply(scales);
+// A fixed count: each first press waits on a fresh copy of the index.
+BENCHMARK(BM_FirstCategories_N)->Apply(scales)->Iterations(40);
+BENCHMARK(BM_FirstEnterOnCategory)->Apply(scales)->Iterations(40);
+BENCHMARK(BM_FirstAllPlaces_P)->Apply(scales)->Iterations(40);
+BENCHMARK(BM_FirstAroundMe_O)->Apply(scales)->Iterations(40);
+BENCHMARK(BM_FirstAheadOfMe_A)->Apply(scales)->Iterations(40);
+BENCHMARK(BM_FirstNearestPlaces_L)->Apply(scales)->Iterations(40);
 BENCHMARK(BM_StreetPreview_V)->Apply(scales);
 BENCHMARK(BM_EnterOnRoadChoice)->Apply(scales);
 BENCHMARK(BM_Snap_S)->Apply(scales);
@@ -337,8 +395,11 @@ class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      // A fixed count of iterations is no part of the name looked up.
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/iterations:"));
+      seconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -358,12 +419,14 @@ int main(int argc, char** argv) {
     return it == r.seconds.end() ? nullptr : &it->second;
   };
   std::cout << "\nratios to one plain pass over the same map's road points (1x, 10x, 100x):\n";
-  const char* const names[] = {"BM_StepAlongStreet", "BM_StepAfterJump",     "BM_Space",
-                               "BM_AroundMe_O",      "BM_AheadOfMe_A",       "BM_NearestPlaces_L",
-                               "BM_Categories_N",    "BM_EnterOnCategory",   "BM_AllPlaces_P",
-                               "BM_StreetPreview_V", "BM_EnterOnRoadChoice", "BM_Snap_S",
-                               "BM_Follow_F",        "BM_Bookmark_B",        "BM_DriveStep",
-                               "BM_LoadAreaFile",    "BM_FirstBookmark_B",   "BM_MapIndex",
+  const char* const names[] = {"BM_StepAlongStreet",   "BM_StepAfterJump",        "BM_Space",
+                               "BM_AroundMe_O",        "BM_AheadOfMe_A",          "BM_NearestPlaces_L",
+                               "BM_Categories_N",      "BM_EnterOnCategory",      "BM_AllPlaces_P",
+                               "BM_FirstCategories_N", "BM_FirstEnterOnCategory", "BM_FirstAllPlaces_P",
+                               "BM_FirstAroundMe_O",   "BM_FirstAheadOfMe_A",     "BM_FirstNearestPlaces_L",
+                               "BM_StreetPreview_V",   "BM_EnterOnRoadChoice",    "BM_Snap_S",
+                               "BM_Follow_F",          "BM_Bookmark_B",           "BM_DriveStep",
+                               "BM_LoadAreaFile",      "BM_FirstBookmark_B",      "BM_MapIndex",
                                "BM_AllLabelsOnce"};
   for (const char* name : names) {
     std::string line = std::string("  ") + name;

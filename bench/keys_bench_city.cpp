@@ -108,6 +108,8 @@ City make_city(int scale) {
     }
   }
   const int places = kPlacesPer1x * scale;
+  int crossings = 0;
+  vl::Point junction;
   for (int p = 0; p < places; ++p) {
     const Kind& kind = kKinds[p % std::size(kKinds)];
     vl::Place place;
@@ -116,8 +118,17 @@ City make_city(int scale) {
     const int row = static_cast<int>(g.unit() * n) % n;
     const int col = static_cast<int>(g.unit() * n) % n;
     if (place.kind == "crossing") {
-      place.name = "Crossing";
-      place.point = cross[row][col];
+      // Nameless, as most crossings are, in fours 6 m out on the legs of a
+      // junction: each within 10 m of the next, each near its own street.
+      if (crossings % 4 == 0) junction = cross[row][col];
+      const double out = (crossings % 4 < 2 ? 6.0 : -6.0) / kMetresPerDegree;
+      place.point = junction;
+      if (crossings % 2 == 0) {
+        place.point.lat += out;
+      } else {
+        place.point.lon += out / std::cos(kLat * vl::kDegToRad);
+      }
+      ++crossings;
     } else {
       place.point = at_metres(g.unit() * (n - 1) * kBlockM, g.unit() * (n - 1) * kBlockM);
       if (place.kind == "address") {
@@ -128,7 +139,14 @@ City make_city(int scale) {
         if (p % 7 == 0) place.description = "A place worth a visit.";
       }
     }
+    // Now and then a place mapped twice, 4 m apart, as Google replies do.
+    const bool twice = p % 40 == 3 && place.kind != "address" && place.kind != "crossing";
     a.places.push_back(std::move(place));
+    if (twice) {
+      vl::Place twin = a.places.back();
+      twin.point.lon += 4.0 / (kMetresPerDegree * std::cos(kLat * vl::kDegToRad));
+      a.places.push_back(std::move(twin));
+    }
   }
   for (int s = 0; s < n * n / 8; ++s)
     a.signalized_crossings.push_back(

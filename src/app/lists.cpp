@@ -1,6 +1,7 @@
 #include "app/lists.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "app/app_state.hpp"
@@ -10,6 +11,7 @@
 #include "app/speech.hpp"
 #include "common/counted.hpp"
 #include "common/format.hpp"
+#include "map/alike_places.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
 #include "map/geodesy.hpp"
@@ -121,10 +123,7 @@ std::optional<ListRow> selected_destination_row(const AppState& state) {
   return state.lists.rows[*i];
 }
 
-bool is_same_row(const ListRow& a, const ListRow& b) {
-  return a.destination_name() == b.destination_name() &&
-         haversine_m(a.lat, a.lon, b.lat, b.lon) <= kSameRowSpotM;
-}
+bool rows_read_alike(const ListRow& a, const ListRow& b) { return reads_alike(a.label, b.label); }
 
 ListRow place_row(const Area& area, std::size_t index, double lat, double lon, double heading,
                   const AreaIndex* area_index) {
@@ -137,21 +136,27 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
 
 namespace {
 
-// place_rows over places_by_distance, kept to the places keep accepts, with
-// the distances and the trigonometry of each latitude measured once.
+// Rows read alike only at one distance as said: whole metres a metre apart
+// at most, or both "here".
+constexpr double kReadAlikeBandM = std::max(1.0, kHereRadiusM);
+
+// place_rows over places_by_distance, kept to the places keep accepts that
+// are rows of their list (`mark`), with the distances and the trigonometry
+// of each latitude measured once.
 template <class Keep>
 std::vector<ListRow> rows_nearest_first(const Area& area, double lat, double lon, double heading,
                                         const AreaIndex& area_index, std::vector<ListRow>&& recycled,
-                                        Keep&& keep) {
+                                        std::uint8_t mark, Keep&& keep) {
   const std::size_t n = area.places.size();
   const std::span<const LatitudeTrig> trig = area_index.place_latitude_trig(area);
+  const std::span<const std::uint8_t> marks = area_index.row_marks();
   const LocalFrame frame(Point{lat, lon});
   std::vector<double> distance_m(n);
   std::vector<KeyedIndex> order;
   order.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Place& place = area.places[i];
-    if (!keep(place)) continue;
+    if ((marks[i] & mark) == 0 || !keep(place)) continue;
     const double d = frame.distance_m(place.point.lat, place.point.lon, trig[i].cos);
     distance_m[i] = d;
     order.push_back({distance_order_key(d), i});
@@ -183,16 +188,16 @@ std::vector<ListRow> rows_nearest_first(const Area& area, double lat, double lon
     row.lon = place.point.lon;
     row.name = name;
   }
-  // Nearest first, a row at the spot of an earlier one lies at most the
-  // spot's width farther: only those few are compared.
+  // Nearest first, a row that reads as an earlier one lies at most the
+  // band farther: only those few are compared.
   std::size_t kept = 0;
   std::vector<double> kept_m;
   kept_m.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const double d = distance_m[order[r].index];
     bool repeated = false;
-    for (std::size_t k = kept; k-- > 0 && kept_m[k] >= d - kSameRowSpotM;) {
-      if (is_same_row(rows[k], rows[r])) {
+    for (std::size_t k = kept; k-- > 0 && kept_m[k] >= d - kReadAlikeBandM;) {
+      if (rows_read_alike(rows[k], rows[r])) {
         repeated = true;
         break;
       }
@@ -210,7 +215,7 @@ std::vector<ListRow> rows_nearest_first(const Area& area, double lat, double lon
 
 std::vector<ListRow> all_place_rows(const Area& area, double lat, double lon, double heading,
                                     const AreaIndex& area_index, std::vector<ListRow>&& recycled) {
-  return rows_nearest_first(area, lat, lon, heading, area_index, std::move(recycled),
+  return rows_nearest_first(area, lat, lon, heading, area_index, std::move(recycled), kRowOfListed,
                             [](const Place& place) { return place.kind != "address"; });
 }
 
@@ -218,18 +223,27 @@ std::vector<ListRow> category_place_rows(const Area& area, std::string_view word
                                          double heading, const AreaIndex& area_index,
                                          std::vector<ListRow>&& recycled) {
   return rows_nearest_first(area, lat, lon, heading, area_index, std::move(recycled),
+                            word == kAllPlaces ? kRowOfAll : kRowOfCategory,
                             [&](const Place& place) { return place_in_category(place, word); });
 }
 
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading, const AreaIndex* area_index) {
+  std::vector<std::uint8_t> storage;
+  const std::span<const std::uint8_t> marks = place_row_marks(area, area_index, storage);
   std::vector<ListRow> rows;
+  std::vector<std::size_t> heard;  // heard_hash of each row kept
   rows.reserve(indices.size());
   for (std::size_t index : indices) {
-    if (area.places[index].kind == "address") continue;
+    if (area.places[index].kind == "address" || (marks[index] & kRowOfListed) == 0) continue;
     ListRow row = place_row(area, index, lat, lon, heading, area_index);
-    if (std::none_of(rows.begin(), rows.end(), [&](const ListRow& kept) { return is_same_row(kept, row); }))
-      rows.push_back(std::move(row));
+    const std::size_t hash = heard_hash(row.label);
+    bool repeated = false;
+    for (std::size_t k = 0; k < rows.size() && !repeated; ++k)
+      repeated = heard[k] == hash && rows_read_alike(rows[k], row);
+    if (repeated) continue;
+    rows.push_back(std::move(row));
+    heard.push_back(hash);
   }
   return rows;
 }

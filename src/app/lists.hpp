@@ -26,8 +26,6 @@ struct AppState;
 struct ListsFeature;
 
 inline constexpr std::size_t kRowsPerPage = 10;
-// Two places of one label at most this far apart are one row of a list.
-inline constexpr double kSameRowSpotM = 2.0;
 
 inline constexpr std::string_view kChooseResultFirst = "Choose a result first.";
 inline constexpr std::string_view kChooseRoadFirst = "Choose a road first.";
@@ -73,8 +71,9 @@ void fill_list(AppState& state);
 // The selected row of the places list over all pages, none without one.
 std::optional<std::size_t> selected_row_index(const AppState& state);
 
-// Whether two rows name one place: the same own label at one spot.
-bool is_same_row(const ListRow& a, const ListRow& b);
+// Whether two rows read the same (reads_alike of their labels): a list
+// shows the first of them only.
+bool rows_read_alike(const ListRow& a, const ListRow& b);
 
 // The row of the place at `index`, labelled as seen from the position and
 // named by the place's own label.
@@ -83,12 +82,13 @@ ListRow place_row(const Area& area, std::size_t index, double lat, double lon, d
                   const AreaIndex* area_index = nullptr);
 
 // One row per index, in the given order, labelled as seen from the
-// position; address points and rows the same as an earlier one are skipped.
+// position; address points, places that fold into another
+// (alike_place_marks) and rows that read as an earlier one are skipped.
 std::vector<ListRow> place_rows(std::span<const std::size_t> indices, const Area& area, double lat,
                                 double lon, double heading, const AreaIndex* area_index = nullptr);
 // The same over places_by_distance with the area's index: every place but
-// the address points, or the places of a category (place_in_category), one
-// row of places alike at one spot.
+// the address points, or the places of a category (place_in_category),
+// folded among themselves.
 // `recycled` (the list shown before, or nothing) lends its storage.
 std::vector<ListRow> all_place_rows(const Area& area, double lat, double lon, double heading,
                                     const AreaIndex& area_index, std::vector<ListRow>&& recycled = {});

@@ -23,7 +23,7 @@ const std::vector<CategoryRow>& map_category_rows(const AppState& state) {
   static Counted counted;
   const std::shared_ptr<const AreaIndex> index = shared_map_index(state);
   if (counted.of.lock() != index) {
-    counted.rows = category_rows(state.area);
+    counted.rows = category_rows(state.area, index.get());
     counted.of = index;
   }
   return counted.rows;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "data/store.hpp"
 #include "explore/moving.hpp"
 #include "explore/walking_route.hpp"
+#include "map/alike_places.hpp"
 #include "map/area_index.hpp"
 #include "map/demo.hpp"
 #include "map/geodesy.hpp"
@@ -463,9 +466,11 @@ void pause_drive(AppState& state, Instant now) {
 std::string nearest_places_text(const AppState& state) {
   // Only the ten spoken are labelled: a label asks for the nearest road.
   const AreaIndex& index = ui::map_index(state);
-  const std::vector<std::size_t> nearest =
-      index.nearest_places(state.area, Point{state.walk.lat, state.walk.lon}, kNearestPlacesCount,
-                           [&](std::size_t i) { return state.area.places[i].kind != "address"; });
+  const std::span<const std::uint8_t> marks = index.row_marks();
+  const std::vector<std::size_t> nearest = index.nearest_places(
+      state.area, Point{state.walk.lat, state.walk.lon}, kNearestPlacesCount, [&](std::size_t i) {
+        return state.area.places[i].kind != "address" && (marks[i] & kRowOfListed) != 0;
+      });
   const std::vector<ui::ListRow> rows =
       ui::place_rows(nearest, state.area, state.walk.lat, state.walk.lon, state.walk.heading, &index);
   if (rows.empty()) return "No nearby places.";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/portable_math.hpp"
+#include "map/alike_places.hpp"
 #include "map/geodesy.hpp"
 #include "map/limit_box.hpp"
 #include "map/position_texts.hpp"
@@ -242,7 +243,9 @@ AreaIndex::AreaIndex(const Area& area)
       road_point_count_(points_of(area)),
       own_labels_(area.places.size()),
       name_(area.name),
-      fingerprint_(fingerprint_of(area)) {}
+      fingerprint_(fingerprint_of(area)) {
+  row_marks_ = alike_place_marks(area, this);
+}
 
 bool AreaIndex::indexes(const Area& area) const {
   return area.roads.data() == road_data_ && area.roads.size() == road_count_ &&

@@ -113,6 +113,10 @@ class AreaIndex {
   // for and kept with the index.
   const std::string& own_label(const Area& area, std::size_t i) const;
 
+  // alike_place_marks of the area, made with the index: the first list of a
+  // map would wait for them otherwise.
+  std::span<const std::uint8_t> row_marks() const { return row_marks_; }
+
   // latitude_trig of every place's latitude, in the area's order, made the
   // first time it is asked for.
   std::span<const LatitudeTrig> place_latitude_trig(const Area& area) const;
@@ -143,6 +147,7 @@ class AreaIndex {
   std::size_t road_point_count_ = 0;
   mutable std::vector<std::optional<std::string>> own_labels_;
   mutable std::vector<LatitudeTrig> place_trig_;
+  std::vector<std::uint8_t> row_marks_;
   std::string name_;
   std::vector<double> fingerprint_;
 };

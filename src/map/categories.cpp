@@ -1,11 +1,12 @@
 #include "map/categories.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "map/geodesy.hpp"
+#include "map/alike_places.hpp"
 #include "map/position_texts.hpp"
 
 namespace vl {
@@ -61,7 +62,7 @@ bool place_in_category(const Place& place, std::string_view row) {
   return row == kAllPlaces || place_group_name(place) == row;
 }
 
-std::vector<CategoryRow> category_rows(const Area& area) {
+std::vector<CategoryRow> category_rows(const Area& area, const AreaIndex* index) {
   std::vector<std::string_view> words;
   if (area.version == kGoogleAreaVersion) {
     words.assign(google_place_categories.begin(), google_place_categories.end());
@@ -72,23 +73,14 @@ std::vector<CategoryRow> category_rows(const Area& area) {
     }
   }
   std::vector<std::size_t> counts(words.size(), 0);
-  // A place alike an earlier one at its spot is that one's row of the list
-  // again, and no place more.
-  std::unordered_map<std::string, std::vector<std::size_t>> alike;
+  // A place is counted where it is a row of the list.
+  std::vector<std::uint8_t> storage;
+  const std::span<const std::uint8_t> marks = place_row_marks(area, index, storage);
   std::size_t all = 0;
   for (std::size_t i = 0; i < area.places.size(); ++i) {
-    const Place& place = area.places[i];
-    // Nameless places are many (the crossings) and rarely alike: not compared.
-    if (!place.name.empty()) {
-      std::vector<std::size_t>& earlier = alike[place.name + '\0' + place.kind + '\0' + place.street];
-      const bool repeated = std::any_of(earlier.begin(), earlier.end(), [&](std::size_t k) {
-        return haversine_m(area.places[k].point, place.point) <= kHereRadiusM;
-      });
-      earlier.push_back(i);
-      if (repeated) continue;
-    }
-    ++all;
-    const auto found = std::find(words.begin(), words.end(), place_group_name(place));
+    if ((marks[i] & kRowOfAll) != 0) ++all;
+    if ((marks[i] & kRowOfCategory) == 0) continue;
+    const auto found = std::find(words.begin(), words.end(), place_group_name(area.places[i]));
     if (found != words.end()) ++counts[static_cast<std::size_t>(found - words.begin())];
   }
   std::vector<CategoryRow> rows{{kAllPlaces, all}};

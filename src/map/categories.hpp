@@ -14,6 +14,8 @@
 
 namespace vl {
 
+class AreaIndex;
+
 // The picker rows in order: "All places", then the eleven words of
 // OpenStreetMap places. Only row 0 is not a category word.
 inline constexpr std::array<std::string_view, 12> place_categories = {
@@ -48,9 +50,10 @@ struct CategoryRow {
 
 // The rows offered for an area: "All places" always, then each row of
 // place_categories that at least one place has, in table order, with counts
-// in which places alike (name, kind and street) within two metres count once.
+// of the rows their lists show (alike_place_marks: places alike count once).
 // A Google neighbourhood lists the Google words first, in their order, then
 // any other row of place_categories its places have.
-std::vector<CategoryRow> category_rows(const Area& area);
+// With the area's index, the marks kept with it.
+std::vector<CategoryRow> category_rows(const Area& area, const AreaIndex* index = nullptr);
 
 }  // namespace vl

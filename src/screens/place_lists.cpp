@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "app/app_state.hpp"
 #include "app/lists.hpp"
@@ -17,6 +20,7 @@
 #include "data/bookmarks.hpp"
 #include "data/store.hpp"
 #include "data/write_failure.hpp"
+#include "map/alike_places.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
 #include "map/geodesy.hpp"
@@ -80,21 +84,27 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     return rest[taken++];
   };
   std::vector<std::size_t> kept;
-  // A place of the label and spot of one kept is that one's row again.
-  auto alike_kept = [&](std::size_t i) {
-    const Place& place = area.places[i];
-    const std::string label = index != nullptr ? index->own_label(area, i) : place_own_label(area, i);
-    return std::any_of(kept.begin(), kept.end(), [&](std::size_t k) {
-      return haversine_m(place.point, area.places[k].point) <= kSameRowSpotM &&
-             label == (index != nullptr ? index->own_label(area, k) : place_own_label(area, k));
-    });
+  // A place that folds into another is no row of its own, and one whose row
+  // would read as a kept one's is that one's row again (place_rows).
+  std::vector<std::uint8_t> storage;
+  const std::span<const std::uint8_t> marks = place_row_marks(area, index, storage);
+  std::vector<std::string> kept_labels;
+  auto keep_row = [&](std::size_t i) {
+    if ((marks[i] & kRowOfListed) == 0) return false;
+    std::string label = (index != nullptr ? index->own_label(area, i) : place_own_label(area, i)) +
+                        place_seen_from(area.places[i], lat, lon, heading);
+    if (std::any_of(kept_labels.begin(), kept_labels.end(),
+                    [&](const std::string& k) { return reads_alike(k, label); }))
+      return false;
+    kept_labels.push_back(std::move(label));
+    kept.push_back(i);
+    return true;
   };
   if (ahead) {
     while (kept.size() < kAheadCount) {
       const std::optional<std::size_t> index = next();
       if (!index) break;
-      if (filter_nearby_place(area, lat, lon, heading, true, *index) && !alike_kept(*index))
-        kept.push_back(*index);
+      if (filter_nearby_place(area, lat, lon, heading, true, *index)) keep_row(*index);
     }
     return kept;
   }
@@ -108,9 +118,8 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
     if (!filter_nearby_place(area, lat, lon, heading, false, index)) continue;
     const Point& p = area.places[index].point;
     const std::size_t q = compass_quadrant(initial_bearing(lat, lon, p.lat, p.lon));
-    if (quadrants[q] || alike_kept(index)) continue;
+    if (quadrants[q] || !keep_row(index)) continue;
     quadrants[q] = index;
-    kept.push_back(index);
     ++filled;
   }
   kept.clear();

@@ -21,6 +21,12 @@ Place place(std::string kind, std::string group = "", double lat = 0.0) {
   return p;
 }
 
+Place named(std::string name, std::string kind, double lat) {
+  Place p = place(std::move(kind), "", lat);
+  p.name = std::move(name);
+  return p;
+}
+
 TEST(PlaceGroupName, UsesTheStoredGroupElseDerivesItFromTheKind) {
   struct Case {
     const char* kind;
@@ -83,9 +89,12 @@ TEST(CategoryRows, ListAllPlacesThenTheWordsPresentInPickerOrder) {
       {"only crossings",
        {place("crossing", "Crossings"), place("crossing", "Crossings", 0.001)},
        {{"All places", 2}, {"Crossings", 2}}},
-      {"places alike within two metres are one, as their rows",
-       {place("cafe", "", 0.0), place("cafe", "", 0.00001), place("cafe", "", 0.0001), place("bar", "", 0.0)},
+      {"places alike within 10 m are one, as their rows",
+       {place("cafe", "", 0.0), place("cafe", "", 0.00008), place("cafe", "", 0.0001), place("bar", "", 0.0)},
        {{"All places", 3}, {"Food and drink", 3}}},
+      {"one label in two categories is one of all places and one of each category",
+       {named("Cafe", "cafe", 0.0), named("Cafe", "building", 0.00002)},
+       {{"All places", 1}, {"Food and drink", 1}, {"Other places", 1}}},
       {"picker order, not place order",
        {place("park", ""), place("cafe", ""), place("x", "Crossings"), place("bar", "")},
        {{"All places", 4}, {"Crossings", 1}, {"Food and drink", 2}, {"Outdoors", 1}}},

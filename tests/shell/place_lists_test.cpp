@@ -7,6 +7,7 @@
 
 #include "explore/explore_fixture.hpp"
 #include "explore/street_preview.hpp"
+#include "explore/walk.hpp"
 #include "list_fixture.hpp"
 #include "map/categories.hpp"
 #include "screens/place_lists.hpp"
@@ -260,6 +261,48 @@ TEST(DirectionalPlaces, AheadOfMeKeepsTheNearestFiveInFront) {
   EXPECT_EQ(f.label(), "Around me: 0\u20130 of 0, page 1 of 1");
   EXPECT_EQ(f.said(), Lines{"Around me: Nothing named nearby. Nearby lists every mapped feature. Backspace "
                             "returns to walking."});
+}
+
+// A place mapped twice within 10 m is one row of each list that holds it,
+// and one place of each count, though its kinds fall in two categories.
+TEST(PlaceLists, APlaceMappedAsTwoKindsIsOneRowOfEachListItIsIn) {
+  ListFixture f;
+  Area area = test_area(kHere);
+  area.places = {place_at("Cafe", "cafe", offset(kHere, 30, 5)),
+                 place_at("Cafe", "yes", offset(kHere, 36, 5))};
+  f.place(area, kHere, 0.0);
+  show_categories(f.state);
+  EXPECT_EQ(f.rows(), (Lines{"All places (1 place)", "Food and drink (1 place)", "Other places (1 place)"}));
+  for (int row = 0; row < 3; ++row) {
+    show_categories(f.state);
+    f.window.set_list_selection(Control::PlacesList, row);
+    activate_selection(f.state);
+    EXPECT_EQ(f.rows().size(), 1u) << row;
+  }
+  show_all_pois(f.state);
+  EXPECT_EQ(f.rows(), Lines{"Cafe near Long Road, 30 metres at 12 o'clock"});
+}
+
+// Two benches 14 m apart are two places, but where their rows would read
+// word for word alike a list holds the first only.
+TEST(PlaceLists, RowsThatWouldReadAlikeAreOneRow) {
+  ListFixture f;
+  Area area = test_area(kHere);
+  area.places = {place_at("Park Bench", "bench", offset(kHere, 40, 7)),
+                 place_at("Park Bench", "bench", offset(kHere, 40, -7))};
+  f.place(area, kHere, 0.0);
+  show_all_pois(f.state);
+  EXPECT_EQ(f.rows(), Lines{"Park Bench near Long Road; bench, 41 metres at 12 o'clock"});
+  show_directional_places(f.state, true);
+  EXPECT_EQ(f.rows(), Lines{"Park Bench near Long Road; bench, 41 metres at 12 o'clock"});
+  EXPECT_EQ(explore::nearest_places_text(f.state),
+            "Park Bench near Long Road; bench, 41 metres at 12 o'clock.");
+
+  // A step east, they read apart.
+  f.place(area, offset(kHere, 0, 7), 0.0);
+  show_all_pois(f.state);
+  EXPECT_EQ(f.rows(), (Lines{"Park Bench near Long Road; bench, 40 metres at 12 o'clock",
+                             "Park Bench near Long Road; bench, 42 metres at 11 o'clock"}));
 }
 
 // More than a page wherever a list can be filled: each category word once
