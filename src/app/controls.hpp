@@ -139,6 +139,12 @@ const ControlSpec& control_spec(Control control);
 std::optional<Control> control_for_id(int id);
 std::string_view control_name(Control control);
 
+// The search field's label, which screen readers read as its name: a
+// destination search says what its results are for.
+inline constexpr std::string_view kSearchLabel = "Search a town, place, address, or latitude, longitude";
+inline constexpr std::string_view kDestinationSearchLabel =
+    "Search for a route destination: a town, place, address, or latitude, longitude";
+
 // Credit lines of the two map sources, and the map-correction page that the
 // Fix the map button opens.
 inline constexpr std::string_view kOsmMapCredits =

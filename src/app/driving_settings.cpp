@@ -152,8 +152,11 @@ DrivingSettingsRead load_driving_settings() {
   Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
   if (!text) {
     DrivingSettingsRead out;
-    out.unreadable = !missing && keep_aside_before_writing(kDrivingSettingsFile);
-    if (missing) remember_on_disk(out.settings);
+    const UnreadFile unread = note_failed_read(kDrivingSettingsFile, text.error(), missing);
+    out.unreadable = unread != UnreadFile::None;
+    // A file left alone is written again only once it reads: a save then
+    // changes in it only what the options changed from the defaults.
+    if (missing || unread == UnreadFile::LeftAlone) remember_on_disk(out.settings);
     return out;
   }
   DrivingSettingsRead out = read_driving_settings_text(*text);
@@ -167,6 +170,10 @@ DrivingSettings read_driving_settings() { return load_driving_settings().setting
 std::string driving_settings_notice(const DrivingSettingsRead& read) {
   const std::string kept =
       " It is kept as " + unreadable_name(kDrivingSettingsFile) + " when the options are next saved.";
+  if (const std::optional<std::string> error = left_alone_error(kDrivingSettingsFile);
+      read.unreadable && error)
+    return not_read_sentence("Your driving settings could not be read: ", *error,
+                             ". The defaults apply, and the file is left as it is.");
   if (read.unreadable) return "Your driving settings could not be read, so the defaults apply." + kept;
   if (read.defaulted.empty()) return {};
   std::string list;
@@ -182,10 +189,17 @@ Status save_driving_settings(const DrivingSettings& settings) {
   return with_save_lock([&] {
     DrivingSettings merged = settings;
     const std::optional<DrivingSettings> before = last_on_disk();
-    Result<std::string> text = read_data_file(kDrivingSettingsFile);
-    // A file that did not read whole is kept aside and ours written in full.
-    if (Result<DrivingSettings> now = text ? parse_driving_settings(*text) : make_error(text.error());
-        before && now && is_valid(*now)) {
+    bool missing = false;
+    Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
+    const Result<DrivingSettings> now = text ? parse_driving_settings(*text) : make_error(text.error());
+    // A file that did not read whole is kept aside and ours written in full;
+    // one left alone at start-up is seen for the first time here.
+    if (!text) {
+      (void)note_failed_read(kDrivingSettingsFile, text.error(), missing);
+    } else if (!(now && is_valid(*now))) {
+      (void)keep_aside_before_writing(kDrivingSettingsFile);
+    }
+    if (before && now && is_valid(*now)) {
       merged = *now;
       for (const KeyCopy& entry : kKeyCopies) {
         DrivingSettings changed = *before;

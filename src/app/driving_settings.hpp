@@ -55,8 +55,9 @@ DrivingSettingsRead read_driving_settings_text(std::string_view text);
 DrivingSettings driving_settings_from_text(std::string_view text);  // its settings
 
 // Start-up's reader of the data folder's file: a missing file gives the
-// defaults. A file that exists but did not read whole is kept aside at the
-// next save, so the file then written keeps what read well.
+// defaults. A file that read but did not parse whole is kept aside at the
+// next save, so the file then written keeps what read well; one that could
+// not be read is left as it is.
 DrivingSettingsRead load_driving_settings();
 DrivingSettings read_driving_settings();  // its settings
 // What the user hears once at start-up about a file that did not read

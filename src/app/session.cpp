@@ -70,17 +70,27 @@ RestoredSession read_session() {
   bool missing = false;
   Result<std::string> text = read_data_file(kSessionFile, &missing);
   RestoredSession s = text ? restore_session(*text) : demo_session();
-  if (!s.from_file && !missing) s.unreadable = keep_aside_before_writing(kSessionFile);
+  // Only a file that read is damaged; one that could not be read is left alone.
+  if (!text) {
+    s.unreadable = note_failed_read(kSessionFile, text.error(), missing) != UnreadFile::None;
+  } else if (!s.from_file) {
+    s.unreadable = keep_aside_before_writing(kSessionFile);
+  }
   return s;
 }
 
 std::optional<bool> read_preferences(bool* unreadable) {
   bool missing = false;
   Result<std::string> text = read_data_file(kPreferencesFile, &missing);
-  Result<Preferences> parsed =
-      text ? parse_preferences(*text) : Result<Preferences>(make_error(text.error()));
+  if (!text) {
+    if (note_failed_read(kPreferencesFile, text.error(), missing) != UnreadFile::None &&
+        unreadable != nullptr)
+      *unreadable = true;
+    return std::nullopt;
+  }
+  Result<Preferences> parsed = parse_preferences(*text);
   if (parsed) return parsed->start_at_pc_location;
-  if (!missing && keep_aside_before_writing(kPreferencesFile) && unreadable != nullptr) *unreadable = true;
+  if (keep_aside_before_writing(kPreferencesFile) && unreadable != nullptr) *unreadable = true;
   return std::nullopt;
 }
 

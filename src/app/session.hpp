@@ -81,12 +81,14 @@ RestoredSession demo_session();
 RestoredSession restore_session(std::string_view text);
 // The same for session.json of the data folder; the demo when it is missing
 // or unreadable. A file that exists but gives nothing usable is marked
-// `unreadable` and kept aside at the next save.
+// `unreadable`: kept aside at the next save when it read but did not parse,
+// left as it is when it could not be read.
 RestoredSession read_session();
 
 // The stored choice, or nothing when the file is missing, unreadable or
 // invalid (start-up then asks the start-location question). A file that
-// exists but gives no choice sets `unreadable` and is kept aside at the next save.
+// exists but gives no choice sets `unreadable`; it is kept aside at the next
+// save when it read but did not parse, and left as it is when it could not be read.
 std::optional<bool> read_preferences(bool* unreadable = nullptr);
 
 // The empty neighbourhood that stands for Google Maps in the session file

@@ -95,7 +95,11 @@ void restore_session(AppState& state) {
   state.session = {};
   state.session.saved = session_mark(restored);
   state.session.seen_saved = state.clock->now();
-  if (restored.unreadable) {
+  if (const std::optional<std::string> error = left_alone_error(kSessionFile); restored.unreadable && error) {
+    announce(state,
+             not_read_sentence("Your saved session could not be read: ", *error,
+                               ". You start in the demo neighborhood, and the file is left as it is."));
+  } else if (restored.unreadable) {
     announce(state,
              "Your saved session could not be read, so you start in the demo neighborhood. It is kept as " +
                  unreadable_name(kSessionFile) + " when the session is next saved.");
@@ -144,7 +148,10 @@ void settle_area_for_source(AppState& state) {
 std::optional<bool> read_start_location_preference(AppState& state) {
   bool unreadable = false;
   std::optional<bool> stored = read_preferences(&unreadable);
-  if (unreadable) {
+  if (const std::optional<std::string> error = left_alone_error(kPreferencesFile); unreadable && error) {
+    announce(state, not_read_sentence("Your start-location preference could not be read: ", *error,
+                                      ". You are asked again, and the file is left as it is."));
+  } else if (unreadable) {
     announce(state,
              "Your start-location preference could not be read, so you are asked again. It is kept as " +
                  unreadable_name(kPreferencesFile) + ".");

@@ -24,37 +24,72 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kUnreadableSuffix = ".unreadable";
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
-// The user's files found unreadable in this run, with the size and time
-// they had then: each is moved aside before anything is written under its
-// name, unless it changed since (the user mended it, or it was replaced).
+// The user's files found damaged in this run, with the size and time they
+// had then: each is moved aside before anything is written under its name,
+// unless it changed since (the user mended it, or it was replaced). Those
+// that could not be read, with the read's error: nothing of this run,
+// which never saw what they hold, is written over them. And the name each
+// was last kept aside under.
 struct Unreadable {
   std::uintmax_t size = 0;
   fs::file_time_type written;
 };
-std::mutex& unreadable_guard() {
-  static auto& guard = *new std::mutex;
-  return guard;
-}
-std::map<fs::path::string_type, Unreadable>& unreadable_files() {
-  static auto& files = *new std::map<fs::path::string_type, Unreadable>;
-  return files;
-}
-
-fs::path aside_path(const fs::path& target) {
-  fs::path aside = target;
-  aside += utf8_path(kUnreadableSuffix);
-  return aside;
+struct UserFileMarks {
+  std::mutex guard;
+  std::map<fs::path::string_type, Unreadable> damaged;
+  std::map<fs::path::string_type, std::string> left_alone;
+  std::map<fs::path::string_type, std::string> kept_as;
+};
+UserFileMarks& marks() {
+  static auto& marks = *new UserFileMarks;
+  return marks;
 }
 
-// Moves a file marked unreadable to "{name}.unreadable", replacing an older
-// one there: the latest is kept. Its absence is no error.
+fs::path user_file_path(std::string_view file_name) { return resolve_data_dir() / utf8_path(file_name); }
+
+// "{name}.unreadable" for the first, "{name}.{number}.unreadable" after.
+std::string numbered_aside_name(std::string_view file_name, unsigned number) {
+  std::string name(file_name);
+  if (number > 1) name += "." + format_uint(number);
+  return name + std::string(kUnreadableSuffix);
+}
+
+bool name_taken(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+constexpr unsigned kMostAsideNumbers = 10000;
+
+// Moves `target` to the first free kept-aside name, never over a file
+// already there: a name another program takes meanwhile is passed by.
+Result<std::string> move_aside(const fs::path& target) {
+  const auto u8 = target.filename().u8string();
+  const std::string file_name(u8.begin(), u8.end());
+  std::string last_error = "every name to keep it aside under is taken";
+  for (unsigned number = 1; number <= kMostAsideNumbers; ++number) {
+    const std::string aside = numbered_aside_name(file_name, number);
+    const fs::path path = target.parent_path() / utf8_path(aside);
+    if (name_taken(path)) continue;
+    bool taken = false;
+    Status moved = move_without_replacing(target, path, &taken);
+    if (moved) return aside;
+    if (!taken) return make_error(moved.error());
+    last_error = moved.error();
+  }
+  return make_error(last_error);
+}
+
+// Moves a file marked damaged aside under a name of its own. Its absence
+// is no error.
 Status set_aside_if_unreadable(const fs::path& target) {
   std::optional<Unreadable> marked;
   {
-    std::lock_guard lock(unreadable_guard());
-    auto found = unreadable_files().find(target.native());
-    if (found == unreadable_files().end()) return ok_status();
+    std::lock_guard lock(marks().guard);
+    auto found = marks().damaged.find(target.native());
+    if (found == marks().damaged.end()) return ok_status();
     marked = found->second;
   }
   // Only a file is the user's; a folder in its place makes the write fail.
@@ -65,11 +100,25 @@ Status set_aside_if_unreadable(const fs::path& target) {
     const bool unchanged = fs::file_size(target, size_ec) == marked->size &&
                            fs::last_write_time(target, time_ec) == marked->written && !size_ec && !time_ec;
     if (unchanged) {
-      if (Status moved = replace_file(target, aside_path(target)); !moved) return moved;
+      Result<std::string> aside = move_aside(target);
+      if (!aside) return make_error(aside.error());
+      std::lock_guard lock(marks().guard);
+      marks().kept_as[target.native()] = std::move(aside).value();
     }
   }
-  std::lock_guard lock(unreadable_guard());
-  unreadable_files().erase(target.native());
+  std::lock_guard lock(marks().guard);
+  marks().damaged.erase(target.native());
+  return ok_status();
+}
+
+// A file left alone that still stands refuses the write, quoting the error
+// that left it alone (not_read_refusal).
+Status refuse_if_left_alone(const fs::path& target) {
+  std::lock_guard lock(marks().guard);
+  auto found = marks().left_alone.find(target.native());
+  if (found == marks().left_alone.end()) return ok_status();
+  if (name_taken(target)) return make_error(not_read_refusal(found->second));
+  marks().left_alone.erase(found);
   return ok_status();
 }
 
@@ -135,6 +184,7 @@ Status write_file_in(const fs::path& dir, std::string_view file_name, std::strin
     if (auto made = create_folders(dir); !made) return made;
   }
   std::lock_guard lock(target_lock(target));
+  if (Status left = refuse_if_left_alone(target); !left) return left;
   if (Status aside = set_aside_if_unreadable(target); !aside) return aside;
   if (auto made = create_folders(temporary.parent_path()); !made) return made;
   if (file_name.find('/') != std::string_view::npos) {
@@ -158,7 +208,7 @@ Status write_data_file(std::string_view file_name, std::string_view json_text) {
 }
 
 bool keep_aside_before_writing(std::string_view file_name) {
-  const fs::path target = resolve_data_dir() / utf8_path(file_name);
+  const fs::path target = user_file_path(file_name);
   std::error_code ec;
   if (!fs::is_regular_file(target, ec)) return false;
   Unreadable mark;
@@ -166,22 +216,70 @@ bool keep_aside_before_writing(std::string_view file_name) {
   if (ec) return false;
   mark.written = fs::last_write_time(target, ec);
   if (ec) return false;
-  std::lock_guard lock(unreadable_guard());
-  unreadable_files()[target.native()] = mark;
+  std::lock_guard lock(marks().guard);
+  marks().damaged[target.native()] = mark;
   return true;
 }
 
+UnreadFile note_failed_read(std::string_view file_name, std::string_view error, bool missing) {
+  if (missing) return UnreadFile::None;
+  if (error == kNotUtf8)
+    return keep_aside_before_writing(file_name) ? UnreadFile::KeptAside : UnreadFile::None;
+  const fs::path target = user_file_path(file_name);
+  std::error_code ec;
+  if (!fs::is_regular_file(target, ec)) return UnreadFile::None;
+  std::lock_guard lock(marks().guard);
+  marks().left_alone[target.native()] = std::string(error);
+  return UnreadFile::LeftAlone;
+}
+
+std::optional<std::string> left_alone_error(std::string_view file_name) {
+  std::lock_guard lock(marks().guard);
+  auto found = marks().left_alone.find(user_file_path(file_name).native());
+  if (found == marks().left_alone.end()) return std::nullopt;
+  return found->second;
+}
+
 std::string unreadable_name(std::string_view file_name) {
-  return std::string(file_name) + std::string(kUnreadableSuffix);
+  const fs::path dir = resolve_data_dir();
+  for (unsigned number = 1; number < kMostAsideNumbers; ++number) {
+    std::string name = numbered_aside_name(file_name, number);
+    if (!name_taken(dir / utf8_path(name))) return name;
+  }
+  return numbered_aside_name(file_name, kMostAsideNumbers);
+}
+
+std::string last_kept_aside_name(std::string_view file_name) {
+  std::lock_guard lock(marks().guard);
+  auto found = marks().kept_as.find(user_file_path(file_name).native());
+  return found == marks().kept_as.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> kept_aside_names(std::string_view file_name) {
-  std::vector<std::string> names;
-  const std::string aside = unreadable_name(file_name);
-  if (std::optional<FolderListing> listing = list_files(resolve_data_dir(), aside)) {
-    for (ListedFile& file : listing->files)
-      if (file.name == aside) names.push_back(std::move(file.name));
+  // The number of each copy, 1 for the first.
+  std::vector<std::pair<std::string, std::string>> found;
+  if (std::optional<FolderListing> listing = list_files(resolve_data_dir(), file_name)) {
+    for (ListedFile& file : listing->files) {
+      std::string_view rest = file.name;
+      rest.remove_prefix(file_name.size());
+      if (!rest.ends_with(kUnreadableSuffix)) continue;
+      rest.remove_suffix(kUnreadableSuffix.size());
+      if (rest.empty()) {
+        found.emplace_back("1", std::move(file.name));
+        continue;
+      }
+      if (!rest.starts_with('.')) continue;
+      rest.remove_prefix(1);
+      const bool number = !rest.empty() && rest[0] != '0' &&
+                          std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (number) found.emplace_back(std::string(rest), std::move(file.name));
+    }
   }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+  });
+  std::vector<std::string> names;
+  for (auto& [number, name] : found) names.push_back(std::move(name));
   return names;
 }
 
@@ -228,7 +326,12 @@ void remove_stale_temporaries() {
 Result<std::string> read_text_file(const fs::path& path, bool* missing) {
   auto bytes = read_file_bytes(path, missing);
   if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  // Read again: what it holds is seen, and may be written over.
+  {
+    std::lock_guard lock(marks().guard);
+    marks().left_alone.erase(path.native());
+  }
+  if (!is_valid_utf8(*bytes)) return make_error(std::string(kNotUtf8));
   if (std::string_view(*bytes).starts_with(kByteOrderMark)) bytes->erase(0, kByteOrderMark.size());
   return bytes;
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,20 +35,42 @@ std::filesystem::path utf8_path(std::string_view name);
 // Stores `json_text` (already compact JSON) under `file_name` in the data
 // folder (a bare name, or "{subfolder}/{name}"), creating the folders first. Writes of the same
 // target from several threads of this process take turns. A file marked by
-// keep_aside_before_writing is first moved to unreadable_name (replacing an
-// older one); when that move fails nothing is written.
+// keep_aside_before_writing is first moved to the name unreadable_name gives
+// then, never over another file; when that move fails nothing is written. A
+// file left alone by note_failed_read is not written over: while it stands
+// the write fails with not_read_refusal of the read's error.
 Status write_data_file(std::string_view file_name, std::string_view json_text);
 // The same in the folder `dir`, which need not be the data folder.
 Status write_file_in(const std::filesystem::path& dir, std::string_view file_name,
                      std::string_view json_text);
 
-// Marks a file of the user's that exists but could not be read, so that the
+// Marks a file of the user's that exists but did not parse, so that the
 // next write keeps it instead of replacing it. False when there is no such
 // file (none, or a folder in its place) and nothing was marked.
 bool keep_aside_before_writing(std::string_view file_name);
-// "{file_name}.unreadable"
+
+// What a failed read of a file of the user's made of it.
+enum class UnreadFile {
+  None,       // missing, or no file stands there (a folder in its place)
+  KeptAside,  // it read but is not valid UTF-8 text: marked by keep_aside_before_writing
+  LeftAlone,  // another program holds it, or the system would not read it
+};
+// After read_data_file failed on a file of the user's (`error` and
+// `missing` as it told them): only a file that read but is not text is
+// damaged. One that could not be read is no sign of damage and is left
+// alone: nothing is written over it until it reads again.
+UnreadFile note_failed_read(std::string_view file_name, std::string_view error, bool missing);
+// The read's error for which `file_name` is left alone; nothing when it is not.
+std::optional<std::string> left_alone_error(std::string_view file_name);
+
+// The name the next keep-aside of `file_name` takes: "{file_name}.unreadable",
+// or when a file or folder has that name "{file_name}.{n}.unreadable" with
+// the first n from 2 that is free.
 std::string unreadable_name(std::string_view file_name);
-// The kept-aside copies of `file_name` that stand in the data folder.
+// The name this run last kept `file_name` aside under; empty when none.
+std::string last_kept_aside_name(std::string_view file_name);
+// The kept-aside copies of `file_name` that stand in the data folder, the
+// first first, then the numbered ones by number.
 std::vector<std::string> kept_aside_names(std::string_view file_name);
 
 // Removes the temporaries "{name}.{digits}.tmp" that an earlier run left in

@@ -51,8 +51,11 @@ void write_value(json::Writer& w, const Bookmark& v) { json::write_record(w, kBo
 BookmarksFile load_bookmarks() {
   bool missing = false;
   auto text = read_data_file(kBookmarksFileName, &missing);
-  if (!text)
-    return {make_error(text.error()), missing, !missing && keep_aside_before_writing(kBookmarksFileName)};
+  // A file that could not be read (another program holds it, say) is no damage: it stays as it is.
+  if (!text) {
+    const bool kept = note_failed_read(kBookmarksFileName, text.error(), missing) == UnreadFile::KeptAside;
+    return {make_error(text.error()), missing, kept};
+  }
   json::Reader r(*text);
   std::vector<Bookmark> places;
   if (!json::read_value(r, places) || !r.finish()) {

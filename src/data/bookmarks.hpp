@@ -36,11 +36,13 @@ void write_value(json::Writer& w, const Bookmark& v);
 // The saved places, without those whose point is not valid. `missing` is
 // true only when bookmarks.json does not exist (nothing saved yet), so a
 // file that exists but cannot be read or parsed is never mistaken for an
-// empty list; such a file is marked to be kept aside at the next write.
+// empty list. One that reads but does not parse is marked to be kept aside
+// at the next write; one that cannot be read (another program holds it) is
+// left as it is, and no write replaces it.
 struct BookmarksFile {
   Result<std::vector<Bookmark>> places;
   bool missing = false;
-  bool kept_aside_at_next_save = false;  // a file that did not read
+  bool kept_aside_at_next_save = false;  // a file that read but did not parse
 };
 BookmarksFile load_bookmarks();
 Status save_bookmarks(const std::vector<Bookmark>& places);

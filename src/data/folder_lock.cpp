@@ -30,14 +30,7 @@ Claim& claim() {
 fs::path data_folder_lock_path(std::string_view lock_file_name) {
   fs::path dir = resolve_data_dir();
   if (dir.empty()) dir = ".";
-  std::error_code ec;
-  fs::path whole = fs::absolute(dir, ec);
-  if (ec) whole = dir;
-  fs::path resolved = fs::weakly_canonical(whole, ec);
-  if (ec) resolved = whole.lexically_normal();
-  // "C:\data\" and "C:\data" are one folder.
-  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
-  return resolved / fs::path(std::u8string(lock_file_name.begin(), lock_file_name.end()));
+  return dir / fs::path(std::u8string(lock_file_name.begin(), lock_file_name.end()));
 }
 
 FolderClaim claim_data_folder() {

@@ -18,8 +18,9 @@ namespace vl {
 inline constexpr char kCopyLockFileName[] = "vanterlook.lock";
 inline constexpr char kSaveLockFileName[] = "saving.lock";
 
-// A lock of the data folder named by its absolute path, with links and
-// "." or ".." resolved, so that every spelling of one folder names one lock.
+// A lock of the data folder: its name in the folder, spelt as every file of
+// the folder is. The system keys the lock on the folder itself, not on the
+// spelling (take_lock), so that every spelling of one folder names one lock.
 std::filesystem::path data_folder_lock_path(std::string_view lock_file_name);
 
 enum class FolderClaim {

@@ -31,6 +31,14 @@ Status replace_file(const std::filesystem::path& from, const std::filesystem::pa
   return system_services().replace_file(from, to);
 }
 
+Status move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              bool* taken) {
+  bool was_taken = false;
+  Status moved = system_services().move_without_replacing(from, to, &was_taken);
+  if (taken != nullptr) *taken = !moved && was_taken;
+  return moved;
+}
+
 Status create_folders(const std::filesystem::path& folder) {
   return system_services().create_folders(folder);
 }

@@ -55,6 +55,8 @@ struct SystemServices {
   unsigned long (*current_process_id)() = nullptr;
   std::optional<std::filesystem::path> (*executable_path)() = nullptr;
   Status (*replace_file)(const std::filesystem::path& from, const std::filesystem::path& to) = nullptr;
+  Status (*move_without_replacing)(const std::filesystem::path& from, const std::filesystem::path& to,
+                                   bool* taken) = nullptr;
   Status (*create_folders)(const std::filesystem::path& folder) = nullptr;
   Result<std::string> (*read_file_bytes)(const std::filesystem::path& path, bool* missing) = nullptr;
   Status (*write_file_bytes)(const std::filesystem::path& path, std::string_view bytes) = nullptr;
@@ -87,6 +89,11 @@ std::optional<std::filesystem::path> executable_path();
 // Moves `from` onto `to`, replacing an existing `to` in one step, on the disk
 // when it returns. The error text reads "{system message} (os error {code})".
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves `from` to `to` in one step only when nothing has the name `to`,
+// on the disk when it returns; `taken` (when given) tells whether the
+// failure was that a file or folder has that name. Errors as replace_file's.
+Status move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              bool* taken = nullptr);
 
 // File services of the data folder. Every error text reads "{system
 // message} (os error {code})" with the system's own code: errno natively,
@@ -107,11 +114,14 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
 // be listed.
 std::optional<FolderListing> list_files(const std::filesystem::path& folder, std::string_view prefix);
 
-// Takes the lock named by `lock`, an absolute, normalised path of a file,
+// Takes the lock named by `lock`, a file's path in the folder it locks,
 // waiting up to `wait` while another holder has it. One holder at a time
-// across processes and across the threads of this one. Natively the file
-// itself (created with its folders when missing) is locked; on Windows a
-// named mutex keyed on the path stands for it and no file is made.
+// across processes and across the threads of this one, however the path
+// spells the folder. Natively the file itself (created with its folders
+// when missing) is locked; on Windows a named mutex keyed on the folder's
+// volume and file ID (the folder made when missing) and the file's name
+// stands for it and no file is made; a folder that cannot be opened is
+// keyed on the full path instead.
 LockAttempt take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait);
 // Brings the main window of the process that holds `lock` to the front;
 // false when there is none to bring.

@@ -57,6 +57,8 @@ std::string_view fault_words(WriteFault fault) {
 }
 
 // Whether the data folder or one of its parents is a file.
+constexpr std::string_view kNotReadRefusal = "not written over, as it could not be read: ";
+
 bool file_in_the_folder_path(const fs::path& dir) {
   for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
     std::error_code ec;
@@ -76,7 +78,27 @@ bool worth_retrying(std::string_view error) {
   return fault == WriteFault::InUse || fault == WriteFault::Denied;
 }
 
+bool held_by_another_program(std::string_view error) {
+  const std::optional<long> code = os_error_code(error);
+  return code && write_fault(*code) == WriteFault::InUse;
+}
+
+std::string not_read_sentence(std::string_view before, std::string_view error, std::string_view after) {
+  if (!held_by_another_program(error)) return failure_sentence(before, error, after);
+  return failure_sentence(
+      std::string(before) + std::string(fault_words(WriteFault::InUse)) + ". The system said: ", error,
+      after);
+}
+
+std::string not_read_refusal(std::string_view read_error) {
+  return std::string(kNotReadRefusal) + std::string(read_error);
+}
+
 std::string write_failure_reason(std::string_view file_name, std::string_view error) {
+  if (error.starts_with(kNotReadRefusal)) {
+    error.remove_prefix(kNotReadRefusal.size());
+    return failure_sentence("the file could not be read, so it is left as it is. The system said: ", error);
+  }
   std::string_view words;
   const fs::path dir = resolve_data_dir();
   std::error_code ec;

@@ -14,6 +14,17 @@ namespace vl {
 // (a backup tool, a virus scanner) holds the target open for a while.
 bool worth_retrying(std::string_view error);
 
+// Whether a failed read's `error` says that another program holds the file.
+bool held_by_another_program(std::string_view error);
+// before + why + after in at most 300 characters, `why` being "another
+// program is using the file. The system said: {error}" for a file another
+// program holds, else the error as it is.
+std::string not_read_sentence(std::string_view before, std::string_view error, std::string_view after);
+
+// The error of a write refused because the file it would replace could not
+// be read in this run: write_failure_reason says so and quotes `read_error`.
+std::string not_read_refusal(std::string_view read_error);
+
 // Why a write of `file_name` failed (`error` as the store returned it), in
 // plain words, then the system's own text: "the disk is full. The system
 // said: {error}".

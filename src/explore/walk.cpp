@@ -207,7 +207,7 @@ bool said_bookmark(AppState& state, const std::string& name, const Result<AddedB
   } else if (unreadable) {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use in a new list: " + name +
                             ". Your earlier saved places could not be read and are kept as " +
-                            unreadable_name(kBookmarksFileName) + ".");
+                            last_kept_aside_name(kBookmarksFileName) + ".");
   } else {
     ui::announce(state, "Bookmark and its neighborhood saved for offline use: " + name + "." + browse);
   }

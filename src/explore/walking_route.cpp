@@ -251,6 +251,7 @@ std::optional<std::string> route_progress_text(const WalkFeature& walk, RouteFea
     active.progress_m = route_length_m(route);
     active.arrived = true;
     active.at_destination = true;
+    active.destination_reached = true;
     active.guidance_said.reset();
     return "Arrived at " + route.name + ".";
   }
@@ -267,6 +268,14 @@ std::optional<std::string> route_progress_text(const WalkFeature& walk, RouteFea
     const bool back_along = on_route && route_length_m(route) - p.along_m > kArrivalEndM;
     if (!back_along) {
       const double gap = haversine_m(walk.lat, walk.lon, route.destination.lat, route.destination.lon);
+      if (active.destination_reached) {
+        // Reached, the place is said once more as the walker leaves it;
+        // after that he knows where it is.
+        if (active.destination_left_said || gap <= kGuidanceNearM || !away_from_route_end(walk, routes))
+          return std::nullopt;
+        active.destination_left_said = true;
+        return destination_text(walk, routes);
+      }
       // Once arrived, the destination is said again only after the walker
       // has left it.
       if (active.at_destination) {
@@ -276,6 +285,7 @@ std::optional<std::string> route_progress_text(const WalkFeature& walk, RouteFea
       }
       if (gap <= kArrivalGapM) {
         active.at_destination = true;
+        active.destination_reached = true;
         return "Arrived at " + route.name + ".";
       }
       if (!away_from_route_end(walk, routes)) return std::nullopt;
@@ -299,6 +309,9 @@ std::optional<std::string> route_progress_text(const WalkFeature& walk, RouteFea
     active.arrived = true;
     active.at_destination = true;
     active.guidance_said.reset();
+    // Back at the route's end after reaching the place, nothing of it is new.
+    if (active.destination_reached) return std::nullopt;
+    active.destination_reached = route_ends_at_destination(route);
     return arrival_text(route);
   }
   if (was_off) return "Back on route. " + next_instruction(active);

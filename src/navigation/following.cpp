@@ -253,9 +253,13 @@ std::string next_instruction(const Route& route, double along_m) {
   return "Continue " + counted(format_fixed(remaining, 0), "metre", "metres") + " to the route endpoint.";
 }
 
+bool route_ends_at_destination(const Route& route) {
+  return route.points.empty() || !(haversine_m(route.points.back(), route.destination) > kArrivalGapM);
+}
+
 std::string arrival_text(const Route& route) {
-  const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
-  if (gap > kArrivalGapM) {
+  if (!route_ends_at_destination(route)) {
+    const double gap = haversine_m(route.points.back(), route.destination);
     return "Walking route complete. " + route.name + " is " +
            counted(format_fixed(gap, 0), "metre", "metres") +
            " from this mapped access point; the final approach is not routed.";

@@ -31,6 +31,11 @@ struct ActiveRoute {
   // destination (after the arrival) last said: its clock hour and whether
   // the walker was within 30 m of the point then.
   std::optional<std::pair<unsigned, bool>> guidance_said;
+  // "Arrived at" the destination itself was said: from then on a move says
+  // it only once more, the first time the walker is beyond 30 m of it
+  // (destination_left_said).
+  bool destination_reached = false;
+  bool destination_left_said = false;
 
   friend bool operator==(const ActiveRoute&, const ActiveRoute&) = default;
 };
@@ -96,8 +101,11 @@ std::string next_instruction(const ActiveRoute& active);
 // drive's T.
 std::string next_instruction(const Route& route, double along_m);
 
-// "Arrived at {}." or, with the destination more than 15 m from the last
-// route point, the text that says the final approach is not routed.
+// Whether the route's last point lies within 15 m of the destination: the
+// route's end is the arrival at the place itself.
+bool route_ends_at_destination(const Route& route);
+// "Arrived at {}." or, when the route does not end at the destination, the
+// text that says the final approach is not routed.
 std::string arrival_text(const Route& route);
 
 // Shift+T: the route and its gap to the destination, then one line per

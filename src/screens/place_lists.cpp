@@ -16,6 +16,7 @@
 #include "common/numeric.hpp"
 #include "data/bookmarks.hpp"
 #include "data/store.hpp"
+#include "data/write_failure.hpp"
 #include "map/area_index.hpp"
 #include "map/categories.hpp"
 #include "map/geodesy.hpp"
@@ -142,11 +143,13 @@ std::vector<ListRow> saved_place_rows(const AppState& state, std::string* unread
           {std::move(place.name), place.point.lat, place.point.lon, {}, std::move(place.area_file)});
     rows = rows_told_apart(std::move(rows), Point{state.walk.lat, state.walk.lon});
   } else if (!file.missing && unreadable != nullptr) {
-    *unreadable = failure_sentence(
-        "Your saved places could not be read: ", file.places.error(),
-        file.kept_aside_at_next_save
-            ? ". B starts a new list and keeps the file as " + unreadable_name(kBookmarksFileName) + "."
-            : std::string("."));
+    std::string after = ".";
+    if (file.kept_aside_at_next_save) {
+      after = ". B starts a new list and keeps the file as " + unreadable_name(kBookmarksFileName) + ".";
+    } else if (left_alone_error(kBookmarksFileName)) {
+      after = ". The file is left as it is.";
+    }
+    *unreadable = not_read_sentence("Your saved places could not be read: ", file.places.error(), after);
   }
   return rows;
 }

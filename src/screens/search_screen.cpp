@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_state.hpp"
+#include "app/control_text.hpp"
 #include "app/lists.hpp"
 #include "app/requests.hpp"
 #include "app/speech.hpp"
@@ -98,6 +99,14 @@ std::string search_row_name(const ListRow& row) {
 }
 
 void open_search(AppState& state, bool destination) {
+  // A screen reader names the field by its label when the focus comes to
+  // it; a focus already there hears no new name, so it is said.
+  const std::string_view label = destination ? kDestinationSearchLabel : kSearchLabel;
+  const FocusState focus = state.window->focus();
+  const bool renamed_in_field = focus.kind == FocusState::Kind::Child &&
+                                focus.control == state.controls.search_edit &&
+                                state.window->text(Control::SearchLabel) != label;
+  set_control_text(state, Control::SearchLabel, label);
   // An answer of the other purpose goes on waiting until a new search.
   if (state.search.waiting_results && state.search.sent_destination == destination) {
     std::vector<SearchResult> waiting = std::move(*state.search.waiting_results);
@@ -114,6 +123,7 @@ void open_search(AppState& state, bool destination) {
   fill_list(state);
   state.window->set_focus(state.controls.search_edit);
   state.window->select_all(state.controls.search_edit);
+  if (renamed_in_field) announce(state, std::string(label));
 }
 
 void submit_search(AppState& state) {

@@ -59,13 +59,17 @@ constexpr KeyRow kRows[] = {
     row(P::ListsLastRow, VK_DOWN_KEY, kAnyMods, change_page(+1, false, true)),
 
     // The route list's letters are its buttons' (Follow, Route beacon,
-    // Recalc, Cancel), and T and Shift+T read the route as the walk view does.
+    // Recalc, Cancel); T and Shift+T read the route and W and X step, as the
+    // walk view does, since the route's own sentence names them. The arrows
+    // stay the list's.
     route_letter(L('F'), kPlain),
     route_letter(L('K'), kPlain),
     route_letter(L('U'), kPlain),
     route_letter(L('T'), kPlain),
     route_letter(L('T'), kShift),
     route_letter(L('G'), kShift),
+    route_letter(L('W'), kPlain),
+    route_letter(L('X'), kPlain),
 
     row(P::PlaceList, L('G'), kNoCtrl, act(A::RouteToSelection)),
     row(P::PlaceList, L('I'), kNoCtrl, act(A::RequestPlaceInfo)),

@@ -164,8 +164,14 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     state.requests.last_map_request = now;
     return;
   }
-  if (state.requests.map_download_failed) ui::announce(state, "Map download works again.");
-  state.requests.map_download_failed = false;
+  // Only a download tells that downloads work: an area kept in the data
+  // folder answers offline too, and leaves a failure said and its slower
+  // retries as they were, so that the failure is not said again at a kept
+  // area's edge.
+  if (!r.kept) {
+    if (state.requests.map_download_failed) ui::announce(state, "Map download works again.");
+    state.requests.map_download_failed = false;
+  }
   // Automatic downloads come every few hundred metres: said once a run.
   if (!r.not_kept.empty() && !state.requests.map_not_kept_said) {
     ui::announce(state, r.not_kept);

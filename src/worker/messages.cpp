@@ -69,7 +69,8 @@ constexpr auto kCoverageLoaded = json::record<reply::CoverageLoaded>(
     field<&reply::CoverageLoaded::area>("area"),
     field<&reply::CoverageLoaded::not_kept>("not_kept", Presence::defaulted),
     field<&reply::CoverageLoaded::address_refused>("address_refused", Presence::defaulted),
-    field<&reply::CoverageLoaded::over_budget>("over_budget", Presence::defaulted));
+    field<&reply::CoverageLoaded::over_budget>("over_budget", Presence::defaulted),
+    field<&reply::CoverageLoaded::kept>("kept", Presence::defaulted));
 constexpr auto kWalkingRoute =
     json::record<reply::WalkingRoute>("WalkingRoute", field<&reply::WalkingRoute::origin>("origin"),
                                       field<&reply::WalkingRoute::route_generation>("route_generation"),

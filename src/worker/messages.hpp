@@ -117,12 +117,15 @@ struct NeighborhoodLoaded {
   std::string address_refused{};
   bool over_budget = false;
 };
+// `kept`: the area came from a file kept in the data folder, not over the
+// network, so it tells nothing of whether downloads work.
 struct CoverageLoaded {
   std::uint64_t area_generation = 0;
   Result<Area> area = Error{};
   std::string not_kept{};
   std::string address_refused{};
   bool over_budget = false;
+  bool kept = false;
 };
 struct WalkingRoute {
   Point origin;

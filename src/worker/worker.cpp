@@ -115,10 +115,14 @@ Result<Area> google_neighborhood(WorkerContext& context, const WorkerServices& s
   return services.fetch_google_neighborhood(context, target);
 }
 
-Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point) {
+// `kept`: the area answered comes from a kept file, not a download.
+Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& services, const Point& point,
+                            bool& kept) {
   std::string file;
+  kept = false;
   if (auto cached = find_cached_area(point, "area_v9_", &file)) {
     using_file(file);
+    kept = true;
     return std::move(*cached);
   }
   NeighborhoodTarget target{"Neighborhood at " + coordinates_text(point), point};
@@ -129,6 +133,7 @@ Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& servic
   for (const char* prefix : kOlderPrefixes) {
     if (auto older = find_cached_area(point, prefix, &file)) {
       using_file(file);
+      kept = true;
       return std::move(*older);
     }
   }
@@ -161,12 +166,13 @@ struct Dispatch {
                                      take_over_budget()};
   }
   std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
+    bool kept = false;  // Google answers are never kept
     auto area = context.google_mode
                     ? services.fetch_google_neighborhood(
                           context, NeighborhoodTarget{std::string(kGoogleStandInName), r.point})
-                    : coverage_chain(context, services, r.point);
-    return reply::CoverageLoaded{r.area_generation, std::move(area), take_not_kept(), take_address_refused(),
-                                 take_over_budget()};
+                    : coverage_chain(context, services, r.point, kept);
+    return reply::CoverageLoaded{r.area_generation,      std::move(area),    take_not_kept(),
+                                 take_address_refused(), take_over_budget(), kept};
   }
   std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode

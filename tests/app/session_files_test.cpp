@@ -14,10 +14,13 @@
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
+#include "app/speech.hpp"
+#include "data/write_failure.hpp"
 #include "map/demo.hpp"
 #include "navigation/following.hpp"
 #include "support/data_folder.hpp"
 #include "support/held_save_lock.hpp"
+#include "support/read_fault.hpp"
 #include "support/state_fixture.hpp"
 
 namespace {
@@ -248,6 +251,96 @@ TEST(SessionHandlers, UnreadableFilesAreSaidOnceAndKeptAsideAtTheNextSave) {
     EXPECT_EQ(data.read(std::string(c.file) + ".unreadable"), c.damage) << c.file;
     EXPECT_NE(data.read(c.file), c.damage) << c.file;
   }
+}
+
+// A file of the user's that could not be read (another program holds it,
+// the system refuses it) is no damage: start-up says why, nothing is kept
+// aside, and nothing of this run, which never saw what it holds, replaces
+// it: each save says so.
+TEST(SessionHandlers, AFileThatCouldNotBeReadIsSaidAndLeftAsItIs) {
+  struct File {
+    const char* name;
+    std::function<void(AppState&)> read;
+    std::function<void(AppState&)> write;  // says what was not saved
+    const char* what;                      // as start-up names it
+    const char* then;                      // the start-up sentence after the reason
+    const char* not_saved;
+  };
+  const File files[] = {
+      {"session.json", [](AppState& s) { vl::ui::restore_session(s); },
+       [](AppState& s) { vl::ui::save_session(s); }, "Your saved session",
+       ". You start in the demo neighborhood, and the file is left as it is.", "The session"},
+      {"preferences.json", [](AppState& s) { (void)vl::ui::read_start_location_preference(s); },
+       [](AppState& s) { (void)vl::ui::save_start_location_preference(s, false); },
+       "Your start-location preference", ". You are asked again, and the file is left as it is.",
+       "The start-location preference"},
+      {"driving_settings.json", [](AppState& s) { (void)vl::ui::restore_driving_settings(s); },
+       [](AppState& s) {
+         s.driving.live_traffic = false;
+         if (vl::Status saved = vl::ui::save_driving_settings(s.driving); !saved)
+           vl::ui::announce(
+               s, vl::not_saved_sentence("The options change", "driving_settings.json", saved.error()));
+       },
+       "Your driving settings", ". The defaults apply, and the file is left as it is.", "The options change"},
+  };
+  struct Fault {
+    const char* error;
+    std::string why;  // as start-up says it
+  };
+  const Fault faults[] = {
+      {vl::testing::kHeldRead,
+       std::string("another program is using the file. The system said: ") + vl::testing::kHeldRead},
+      {"Permission denied (os error 13)", "Permission denied (os error 13)"},
+  };
+  for (const File& file : files) {
+    for (const Fault& fault : faults) {
+      const std::string what = std::string(file.name) + ", " + fault.error;
+      DataFolder data("session_handlers_not_read_test");
+      // What an earlier run left: it reads well.
+      {
+        vl::ui::testing::StateFixture earlier;
+        earlier.state.driving.ev_volume = 40;
+        file.write(earlier.state);
+        ASSERT_TRUE(said(earlier.state).empty()) << what;
+      }
+      const std::string before = data.read(file.name);
+      ASSERT_FALSE(before.empty()) << what;
+      vl::ui::testing::StateFixture f;
+      vl::testing::ReadFault held(file.name, fault.error);
+      file.read(f.state);
+      file.write(f.state);
+      vl::ui::finish_file_writes(f.state);
+      EXPECT_EQ(
+          said(f.state),
+          (std::vector<std::string>{
+              file.what + (" could not be read: " + fault.why) + file.then,
+              std::string(file.not_saved) +
+                  " was not saved: the file could not be read, so it is left as it is. The system said: " +
+                  fault.error + "."}))
+          << what;
+      EXPECT_EQ(data.read(file.name), before) << what;
+      EXPECT_FALSE(data.exists(std::string(file.name) + ".unreadable")) << what;
+    }
+  }
+}
+
+// Driving settings left alone at start-up are written once they read: the
+// options changed from the defaults on top of what the file holds.
+TEST(SessionHandlers, DrivingSettingsThatCouldNotBeReadKeepTheirKeysAtTheNextSave) {
+  DataFolder data("session_handlers_settings_not_read_test");
+  data.write("driving_settings.json", R"({"ev_volume":40})");
+  vl::ui::testing::StateFixture f;
+  AppState& state = f.state;
+  {
+    vl::testing::ReadFault held("driving_settings.json", vl::testing::kHeldRead);
+    (void)vl::ui::restore_driving_settings(state);
+  }
+  EXPECT_EQ(state.driving.ev_volume, vl::ui::DrivingSettings{}.ev_volume);
+  state.driving.live_traffic = false;
+  ASSERT_TRUE(vl::ui::save_driving_settings(state.driving).ok());
+  const vl::ui::DrivingSettings saved = vl::ui::read_driving_settings();
+  EXPECT_EQ(saved.ev_volume, 40);
+  EXPECT_FALSE(saved.live_traffic);
 }
 
 TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {

@@ -347,6 +347,8 @@ TEST(AreaCache, TheListFileBesideTheAreasGivesWhatReadingEveryFileGives) {
     vl::forget_cached_area_list();
     EXPECT_EQ(found_name(), c.found) << c.name << ", from the list it left";
     EXPECT_EQ(vl::find_cached_area(kHere, "area_v6_").value_or(vl::Area{}).name, "old") << c.name;
+    // A list the checks left may still be on its way to the disk.
+    vl::wait_for_area_list();
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       EXPECT_NE(e.path().extension(), ".tmp") << c.name << ": " << e.path();
   }
@@ -375,10 +377,10 @@ TEST(AreaCache, AnEarlierVersionsListHidesNoAreaItsFileHolds) {
   };
   for (const Case& c : cases) {
     DataDir dir;
-    const vl::Area near = area("near", north_of_here(100), 2000);
-    const vl::Area far = area("far", north_of_here(200), 2000);
-    ASSERT_TRUE(vl::save_area_cache("area_v9_near.json", near).ok());
-    ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", far).ok());
+    const vl::Area near_area = area("near", north_of_here(100), 2000);
+    const vl::Area far_area = area("far", north_of_here(200), 2000);
+    ASSERT_TRUE(vl::save_area_cache("area_v9_near.json", near_area).ok());
+    ASSERT_TRUE(vl::save_area_cache("area_v9_far.json", far_area).ok());
     age_files(dir.path(), weeks_ago);
     auto entry = [&](const std::string& file, const vl::Area& a, bool usable, std::uintmax_t size_off) {
       const fs::path path = dir / file;
@@ -387,8 +389,9 @@ TEST(AreaCache, AnEarlierVersionsListHidesNoAreaItsFileHolds) {
              (usable ? "true" : "false") + "," + vl::format_shortest(a.center.lat) + "," +
              vl::format_shortest(a.center.lon) + "," + vl::format_shortest(a.radius) + "]";
     };
-    const std::string list = std::string(c.head) + R"("areas":[)" + entry("area_v9_far.json", far, true, 0) +
-                             "," + entry("area_v9_near.json", near, c.near_usable, c.near_size_off) + "]}";
+    const std::string list = std::string(c.head) + R"("areas":[)" +
+                             entry("area_v9_far.json", far_area, true, 0) + "," +
+                             entry("area_v9_near.json", near_area, c.near_usable, c.near_size_off) + "]}";
     const fs::path list_file = dir / vl::kAreaListFileName;
     spit(list_file, list);
     vl::forget_cached_area_list();

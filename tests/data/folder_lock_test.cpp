@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -30,34 +32,55 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vl::testing::DataDir;
 
-// A second copy's attempt, made while `spelling` names the data folder.
-bool second_copy_may_start(const std::string& spelling) {
+// An attempt at the lock made while `spelling` names the data folder.
+bool lock_may_be_taken(const char* lock_name, const std::string& spelling) {
   vl::testing::set_env("VANTERLOOK_DATA", spelling);
-  return vl::take_lock(vl::data_folder_lock_path(vl::kCopyLockFileName), 0ms).held != nullptr;
+  return vl::take_lock(vl::data_folder_lock_path(lock_name), 0ms).held != nullptr;
 }
 
-TEST(OneCopy, ASecondClaimOfTheFolderIsRefusedHoweverTheFolderIsSpelt) {
-  DataDir dir;
+// The system's own other names of the folder.
+std::vector<std::string> other_spellings(const fs::path& folder) {
+#ifdef _WIN32
+  std::wstring short_name(MAX_PATH, L'\0');
+  short_name.resize(GetShortPathNameW(folder.c_str(), short_name.data(), MAX_PATH));
+  EXPECT_NE(fs::path(short_name), folder) << "no short name apart";
+  const std::string whole = folder.string();
+  return {fs::path(short_name).string(), "\\\\?\\" + whole, whole + ".", whole + " "};
+#else
+  const fs::path link = folder.parent_path() / "link";
+  fs::create_directory_symlink(folder, link);
+  return {link.string(), (link / ".").string()};
+#endif
+}
+
+TEST(OneCopy, ASecondClaimOfTheFolderOrItsSaveLockIsRefusedHoweverTheFolderIsSpelt) {
+  DataDir dir("a data folder");  // a long name, which has a short one apart
   fs::create_directories(dir.path());
   ASSERT_EQ(vl::claim_data_folder(), vl::FolderClaim::ours);
+  const vl::LockAttempt saving = vl::take_lock(vl::data_folder_lock_path(vl::kSaveLockFileName), 0ms);
+  ASSERT_TRUE(saving.held);
   const std::string data = dir.path().string();
   const std::string other = (dir.root() / "other").string();
   struct Case {
     std::string spelling;
     bool starts;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {data, false},
       {data + "/", false},
-      {(dir.root() / "." / "data").string(), false},
-      {(dir.root() / "other" / ".." / "data").string(), false},
+      {(dir.root() / "." / "a data folder").string(), false},
+      {(dir.root() / "other" / ".." / "a data folder").string(), false},
       {other, true},  // another folder has no copy yet
   };
-  for (const Case& c : cases) EXPECT_EQ(second_copy_may_start(c.spelling), c.starts) << c.spelling;
+  for (const std::string& spelling : other_spellings(dir.path())) cases.push_back({spelling, false});
+  for (const Case& c : cases) {
+    EXPECT_EQ(lock_may_be_taken(vl::kCopyLockFileName, c.spelling), c.starts) << c.spelling;
+    EXPECT_EQ(lock_may_be_taken(vl::kSaveLockFileName, c.spelling), c.starts) << c.spelling;
+  }
   vl::testing::set_env("VANTERLOOK_DATA", data);
   // Gone with the first copy.
   vl::release_data_folder();
-  EXPECT_TRUE(second_copy_may_start(data));
+  EXPECT_TRUE(lock_may_be_taken(vl::kCopyLockFileName, data));
   EXPECT_EQ(vl::claim_data_folder(), vl::FolderClaim::ours);
   vl::release_data_folder();
 }

@@ -12,15 +12,19 @@
 
 #include "data/atomic_write.hpp"
 #include "data/bookmarks.hpp"
+#include "data/data_budget.hpp"
+#include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
 #include "data/write_failure.hpp"
 #include "support/data_dir.hpp"
+#include "support/read_fault.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vl::testing::DataDir;
+using vl::testing::ReadFault;
 using vl::testing::slurp;
 using vl::testing::spit;
 
@@ -31,11 +35,13 @@ constexpr char kReadOnly[] = "The media is write protected. (os error 19)";
 constexpr char kDenied[] = "Access is denied. (os error 5)";
 constexpr char kInUse[] =
     "The process cannot access the file because it is being used by another process. (os error 32)";
+constexpr char kDiskError[] = "Data error (cyclic redundancy check). (os error 23)";
 #else
 constexpr char kDiskFull[] = "No space left on device (os error 28)";
 constexpr char kReadOnly[] = "Read-only file system (os error 30)";
 constexpr char kDenied[] = "Permission denied (os error 13)";
 constexpr char kInUse[] = "Device or resource busy (os error 16)";
+constexpr char kDiskError[] = "Input/output error (os error 5)";
 #endif
 
 struct Faults {
@@ -46,6 +52,9 @@ struct Faults {
   const char* held = nullptr;
   int held_replaces = 0;
   int replaces = 0;  // moves tried
+  // Another program makes a file under the name of each of the first
+  // `taken_meanwhile` moves aside just before it is made.
+  int taken_meanwhile = 0;
 };
 
 Faults faults;
@@ -67,6 +76,15 @@ vl::Status faulty_replace(const fs::path& from, const fs::path& to) {
   return real->replace_file(from, to);
 }
 
+vl::Status faulty_move_aside(const fs::path& from, const fs::path& to, bool* taken) {
+  if (faults.refuse) return vl::make_error(faults.refuse);
+  if (faults.taken_meanwhile > 0) {
+    --faults.taken_meanwhile;
+    spit(to, "theirs");
+  }
+  return real->move_without_replacing(from, to, taken);
+}
+
 // Installs the stand-in for the life of the object.
 class FaultyFileSystem {
  public:
@@ -76,6 +94,7 @@ class FaultyFileSystem {
     services_ = *real;
     services_.write_file_bytes = faulty_write;
     services_.replace_file = faulty_replace;
+    services_.move_without_replacing = faulty_move_aside;
     vl::install_system_services(services_);
   }
   ~FaultyFileSystem() { vl::install_system_services(*real); }
@@ -232,6 +251,74 @@ TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
   }
 }
 
+// A list that could not be read is no sign of damage: held by another
+// program, or refused by the system, it is left as it is by the reader, by
+// B and by the budget's check, which then knows no bookmark's map and
+// removes none. Only a list that reads but does not parse is kept aside,
+// beside the copy kept before.
+TEST(StoreFaults, OnlyAListThatReadsButDoesNotParseIsKeptAside) {
+  struct Case {
+    const char* name;
+    const char* read_error;  // nothing: the file reads
+    std::string list;
+    const char* words;  // why B was refused
+  };
+  const std::string home = R"([{"name":"Home","point":{"lat":1,"lon":2}}])";
+  const Case cases[] = {
+      {"held", vl::testing::kHeldRead, home, "another program is using the file"},
+      {"locked", vl::testing::kLockedRead, home, "another program is using the file"},
+      {"denied", kDenied, home, "the data folder may not be written to"},
+      {"a disk error", kDiskError, home, "the disk could not be written"},
+      {"damaged", nullptr, R"([{"name":)", nullptr},
+  };
+  for (const Case& c : cases) {
+    DataDir dir;
+    fs::create_directories(dir / vl::kTemporaryFolderName);
+    spit(dir / "bookmarks.json", c.list);
+    spit(dir / "bookmarks.json.unreadable", "earlier damage");
+    spit(dir / "area_v9_1.00000_2.00000.json", "{}");
+    spit(dir / "area_v9_5.00000_5.00000.json", "{}");
+    // The save lock's own file, where the system has one, stands as after any save.
+    ASSERT_TRUE(vl::with_save_lock([] { return vl::ok_status(); }).ok());
+    const auto before = snapshot(dir.path());
+    if (c.read_error != nullptr) {
+      ReadFault fault("bookmarks.json", c.read_error);
+      const vl::BookmarksFile file = vl::load_bookmarks();
+      ASSERT_FALSE(file.places.ok()) << c.name;
+      EXPECT_EQ(file.places.error(), c.read_error) << c.name;
+      EXPECT_FALSE(file.missing || file.kept_aside_at_next_save) << c.name;
+      const auto added = vl::add_bookmark(kPlaces[1], vl::DamagedBookmarks::kept_aside);
+      ASSERT_FALSE(added.ok()) << c.name;
+      EXPECT_EQ(
+          vl::not_saved_sentence("The bookmark", "bookmarks.json", added.error()),
+          std::string("The bookmark was not saved: ") + c.words + ". The system said: " + c.read_error + ".")
+          << c.name;
+      // Nothing of this run, which never saw the list, replaces it.
+      const vl::Status saved = vl::save_bookmarks(kPlaces);
+      ASSERT_FALSE(saved.ok()) << c.name;
+      EXPECT_EQ(vl::not_saved_sentence("The bookmark", "bookmarks.json", saved.error()),
+                std::string("The bookmark was not saved: the file could not be read, so it is left as it is. "
+                            "The system said: ") +
+                    c.read_error + ".")
+          << c.name;
+      EXPECT_TRUE(vl::keep_data_folder_within(0).removed.empty()) << c.name;
+      EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+    }
+    // Once it reads, B adds to it, or keeps the damaged one aside.
+    const auto added = vl::add_bookmark(kPlaces[1], vl::DamagedBookmarks::kept_aside);
+    ASSERT_TRUE(added.ok()) << c.name;
+    EXPECT_EQ(added->earlier_list_kept_aside, c.read_error == nullptr) << c.name;
+    EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), "earlier damage") << c.name;
+    if (c.read_error == nullptr) {
+      EXPECT_EQ(slurp(dir / "bookmarks.json.2.unreadable"), c.list) << c.name;
+      EXPECT_EQ(*vl::load_bookmarks().places, std::vector<vl::Bookmark>{kPlaces[1]});
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "bookmarks.json.2.unreadable")) << c.name;
+      EXPECT_EQ(*vl::load_bookmarks().places, (std::vector<vl::Bookmark>{{"Home", {1, 2}}, kPlaces[1]}));
+    }
+  }
+}
+
 TEST(StoreFaults, AnUnreadableUserFileIsKeptAsideBeforeItsNameIsWritten) {
   const std::vector<std::pair<const char*, std::string>> damages = {
       {"truncated", R"([{"name":"Home","point":{"lat":47.6,)"},
@@ -261,24 +348,51 @@ TEST(StoreFaults, AnUnreadableUserFileIsKeptAsideBeforeItsNameIsWritten) {
   }
 }
 
-TEST(StoreFaults, TheLatestUnreadableFileIsKeptAndAMendedOneIsNot) {
+// A second damaged list never replaces the first one kept aside: each is
+// kept under the next free number, a name taken meanwhile passed by.
+TEST(StoreFaults, EachDamagedFileIsKeptUnderANameOfItsOwnAndAMendedOneIsNot) {
   DataDir dir;
-  fs::create_directories(dir.path());
-  spit(dir / "bookmarks.json", "first damage");
-  (void)vl::load_bookmarks();
-  ASSERT_TRUE(vl::save_bookmarks({}).ok());
-  spit(dir / "bookmarks.json", "second damage!");
-  (void)vl::load_bookmarks();
-  ASSERT_TRUE(vl::save_bookmarks({}).ok());
-  EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), "second damage!");
+  fs::create_directories(dir / "bookmarks.json.2.unreadable" / "inside");
+  // Look-alikes that no keep-aside makes.
+  for (const char* other : {"bookmarks.json.02.unreadable", "bookmarks.json.x.unreadable",
+                            "bookmarks.jsonl.unreadable", "bookmarks.json.unreadable.tmp"})
+    spit(dir / other, "other");
+  struct Step {
+    const char* damage;
+    int taken_meanwhile;
+    const char* said_before;  // the name a sentence before the save gives
+    const char* kept_as;
+  };
+  const Step steps[] = {
+      {"first damage", 0, "bookmarks.json.unreadable", "bookmarks.json.unreadable"},
+      {"second damage!", 1, "bookmarks.json.3.unreadable", "bookmarks.json.4.unreadable"},
+      {"third", 0, "bookmarks.json.5.unreadable", "bookmarks.json.5.unreadable"},
+  };
+  for (const Step& step : steps) {
+    spit(dir / "bookmarks.json", step.damage);
+    ASSERT_TRUE(vl::load_bookmarks().kept_aside_at_next_save) << step.damage;
+    EXPECT_EQ(vl::unreadable_name("bookmarks.json"), step.said_before);
+    {
+      FaultyFileSystem stand_in({.taken_meanwhile = step.taken_meanwhile});
+      ASSERT_TRUE(vl::save_bookmarks({}).ok()) << step.damage;
+    }
+    EXPECT_EQ(vl::last_kept_aside_name("bookmarks.json"), step.kept_as);
+    EXPECT_EQ(slurp(dir / step.kept_as), step.damage);
+  }
+  EXPECT_EQ(slurp(dir / "bookmarks.json.unreadable"), "first damage");
+  EXPECT_EQ(slurp(dir / "bookmarks.json.3.unreadable"), "theirs");
+  EXPECT_TRUE(fs::is_directory(dir / "bookmarks.json.2.unreadable" / "inside"));
+  const std::vector<std::string> kept = {"bookmarks.json.unreadable", "bookmarks.json.3.unreadable",
+                                         "bookmarks.json.4.unreadable", "bookmarks.json.5.unreadable"};
+  EXPECT_EQ(vl::kept_aside_names("bookmarks.json"), kept);
 
   // Mended by the user after it was read: the mended file is the one replaced.
-  fs::remove(dir / "bookmarks.json.unreadable");
-  spit(dir / "bookmarks.json", "third damage");
+  spit(dir / "bookmarks.json", "fourth damage");
   (void)vl::load_bookmarks();
   spit(dir / "bookmarks.json", R"([{"name":"Home","point":{"lat":1,"lon":2}}])");
   ASSERT_TRUE(vl::save_bookmarks({}).ok());
-  EXPECT_FALSE(fs::exists(dir / "bookmarks.json.unreadable"));
+  EXPECT_EQ(vl::kept_aside_names("bookmarks.json"), kept);
+  EXPECT_EQ(slurp(dir / "bookmarks.json"), "[]");
 }
 
 TEST(StoreFaults, WhenTheUnreadableFileCannotBeMovedAsideNothingIsWritten) {

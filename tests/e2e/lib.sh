@@ -34,7 +34,8 @@
 #   sound_seconds                 prints how many seconds are recorded so far
 #   sound_levels FROM TO          prints "left L right R", each channel's RMS
 #                                 between FROM and TO seconds of the recording
-# Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log).
+# Variables: $E2E_DATA (the data folder), $E2E_SPEECH (the speech log),
+# $E2E_REMOVE (paths outside the scenario's folder, removed when it ends).
 
 e2e_fail() {
   echo "e2e: FAIL: $*" >&2
@@ -88,6 +89,7 @@ e2e_setup() {
   E2E_APP_PID=
   E2E_SERVICES_PID=
   E2E_REGISTERED=()
+  E2E_REMOVE=()
   trap e2e_finish EXIT
 }
 
@@ -112,6 +114,10 @@ e2e_finish() {
   local key
   for key in "${E2E_REGISTERED[@]}"; do
     wine reg delete "$key" /f >/dev/null 2>&1 || true
+  done
+  local path
+  for path in "${E2E_REMOVE[@]}"; do
+    rm -f "$path"
   done
   [ -n "$E2E_XVFB_PID" ] && { kill "$E2E_XVFB_PID" 2>/dev/null || true; }
   { [ "$rc" -eq 0 ] || [ "$rc" -eq "$E2E_SKIPPED" ]; } && rm -rf "$E2E_DIR"

@@ -421,9 +421,9 @@ class NeighborhoodChainTest : public NeighborhoodDownloadTest {
     auto reply = vl::perform_worker_request(context_, services_, vl::request::LoadNeighborhood{target});
     return std::get<vl::reply::NeighborhoodLoaded>(*reply).area;
   }
-  vl::Result<Area> load_coverage(const vl::Point& point) {
+  vl::reply::CoverageLoaded load_coverage(const vl::Point& point) {
     auto reply = vl::perform_worker_request(context_, services_, vl::request::LoadCoverage{point, 7});
-    return std::get<vl::reply::CoverageLoaded>(*reply).area;
+    return std::get<vl::reply::CoverageLoaded>(std::move(*reply));
   }
 
   void point_variables_at_host() {
@@ -473,7 +473,7 @@ TEST_F(NeighborhoodChainTest, WithEveryServiceDownAnOlderVersionAnswersElseTheDo
   auto none = load_neighborhood(kTarget);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), failure);
-  auto no_cover = load_coverage(kTarget.point);
+  auto no_cover = load_coverage(kTarget.point).area;
   ASSERT_FALSE(no_cover.ok());
   EXPECT_EQ(no_cover.error(), failure);
 
@@ -487,22 +487,27 @@ TEST_F(NeighborhoodChainTest, WithEveryServiceDownAnOlderVersionAnswersElseTheDo
   EXPECT_EQ(*neighborhood, vl::normalize_area_places(v6));
   EXPECT_GT(host_->requests().size(), before);  // the download was tried first
 
+  // The older map answers after the download failed: no word that
+  // downloads work.
   auto cover = load_coverage({47.601, -122.33});
-  ASSERT_TRUE(cover.ok()) << cover.error();
-  EXPECT_EQ(cover->name, "Old harbour");
+  ASSERT_TRUE(cover.area.ok()) << cover.area.error();
+  EXPECT_EQ(cover.area->name, "Old harbour");
+  EXPECT_TRUE(cover.kept);
 }
 
 TEST_F(NeighborhoodChainTest, LoadCoverageDownloadsIntoTheCoverFileAndFindsItNearby) {
   start();
   point_variables_at_host();
-  auto area = load_coverage(kTarget.point);
-  ASSERT_TRUE(area.ok()) << area.error();
-  EXPECT_EQ(area->name, "Neighborhood at 47.60000, -122.33000");
+  auto downloaded = load_coverage(kTarget.point);
+  ASSERT_TRUE(downloaded.area.ok()) << downloaded.area.error();
+  EXPECT_EQ(downloaded.area->name, "Neighborhood at 47.60000, -122.33000");
+  EXPECT_FALSE(downloaded.kept);
   EXPECT_TRUE(fs::exists(data_ / "area_v9_cover_47.60000_-122.33000.json"));
 
   auto nearby = load_coverage({47.6009, -122.33});  // about 100 m north
-  ASSERT_TRUE(nearby.ok()) << nearby.error();
-  EXPECT_EQ(nearby->name, area->name);
+  ASSERT_TRUE(nearby.area.ok()) << nearby.area.error();
+  EXPECT_EQ(nearby.area->name, downloaded.area->name);
+  EXPECT_TRUE(nearby.kept);
   EXPECT_EQ(host_->requests().size(), 25u);
 }
 

@@ -16,6 +16,7 @@
 #include "shell/startup.hpp"
 #include "shell/walk_keys.hpp"
 #include "support/data_folder.hpp"
+#include "support/read_fault.hpp"
 
 namespace vl::explore {
 namespace {
@@ -285,9 +286,10 @@ TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {
   }
 }
 
-// Another program holds the list open past the retries: the sentence names
-// the cause, the list keeps its bytes and the map written for the bookmark
-// is removed again, while a map that stood there before is kept.
+// Another program holds the list open past the retries, or without letting
+// it be read: the sentence names the cause, the list and the copy kept
+// aside before keep their bytes and the map written for the bookmark is
+// removed again, while a map that stood there before is kept.
 TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
   static const SystemServices* real = nullptr;
   real = &system_services();
@@ -308,11 +310,13 @@ TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
   struct Case {
     bool map_stood_before;
     bool kept_elsewhere;
+    bool read_held = false;
   };
-  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{false, false, true}}) {
     DataFolder folder("walk_keys_held");
     const std::string list = R"([{"name":"Home","point":{"lat":1,"lon":2}}])";
     folder.write("bookmarks.json", list);
+    folder.write("bookmarks.json.unreadable", "earlier damage");
     const std::string map = "area_v9_47.60000_-122.33000.json";
     if (c.map_stood_before) folder.write(map, "{}");
     Fixture f;
@@ -323,14 +327,21 @@ TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
     } else {
       f.place(demo_area(), kCentre);
     }
-    install_system_services(held);
-    press(f, 'B');
-    install_system_services(*real);
+    if (c.read_held) {
+      vl::testing::ReadFault read_held(kBookmarksFileName, vl::testing::kHeldRead);
+      press(f, 'B');
+    } else {
+      install_system_services(held);
+      press(f, 'B');
+      install_system_services(*real);
+    }
     const Strings said = f.said();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("The bookmark was not saved: another program is using the file. "))
         << said[0];
     EXPECT_EQ(folder.read("bookmarks.json"), list);
+    EXPECT_EQ(folder.read("bookmarks.json.unreadable"), "earlier damage");
+    EXPECT_FALSE(folder.exists("bookmarks.json.2.unreadable"));
     EXPECT_EQ(folder.exists(map), c.map_stood_before);
     EXPECT_EQ(folder.exists(kKept), c.kept_elsewhere);
   }

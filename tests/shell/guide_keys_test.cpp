@@ -247,6 +247,24 @@ TEST(GuideKeys, EveryKeyTheGuideNamesForAScreenIsARowOfTheTableThere) {
     EXPECT_TRUE(used[i]) << "the guide has no sentence beginning \"" << passages()[i].begins << '"';
 }
 
+// The guide quotes the start of the field's name that Ctrl+D gives, which
+// Ctrl+F's does not share.
+TEST(GuideKeys, CtrlDNamesTheSearchFieldAsTheGuideQuotes) {
+  const std::string_view guide = built_in_guide();
+  const std::string_view lead =
+      "Ctrl+D searches for a destination instead, and the search field's name then begins \"";
+  const std::size_t at = guide.find(lead);
+  ASSERT_NE(at, std::string_view::npos);
+  const std::size_t from = at + lead.size();
+  const std::string_view quoted = guide.substr(from, guide.find('"', from) - from);
+  EXPECT_TRUE(kDestinationSearchLabel.starts_with(quoted)) << quoted;
+  EXPECT_FALSE(kSearchLabel.starts_with(quoted)) << quoted;
+  const KeyRow* row = find_key_row({vk_letter('D'), true}, screen_named("walk view").context);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->action.kind, ActionKind::OpenSearch);
+  EXPECT_TRUE(row->action.flag);
+}
+
 // A row's key as the guide would write it, for the failure text: "Ctrl+H",
 // or the code where the guide has no name for it.
 std::string row_key_name(const KeyRow& row) {

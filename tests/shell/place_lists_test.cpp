@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "explore/explore_fixture.hpp"
 #include "explore/street_preview.hpp"
@@ -13,6 +14,7 @@
 #include "shell/key_routing.hpp"
 #include "shell/list_actions.hpp"
 #include "support/data_folder.hpp"
+#include "support/read_fault.hpp"
 
 namespace vl::ui {
 namespace {
@@ -356,7 +358,9 @@ TEST(ShowSavedPlaces, AnUnreadableFileShowsAnEmptyListAndSaysWhy) {
   struct Case {
     const char* text;  // empty: no file
     std::string said;
+    const char* read_error = nullptr;  // every read of the file fails so
   };
+  const std::string list = R"([{"name":"Home","point":{"lat":1,"lon":2}}])";
   const Case cases[] = {
       {"",
        "0 saved places. Up and Down browse across pages; Enter jumps; Ctrl+Enter routes. B saves your "
@@ -367,12 +371,25 @@ TEST(ShowSavedPlaces, AnUnreadableFileShowsAnEmptyListAndSaysWhy) {
       {"{}",
        "Your saved places could not be read: invalid type: map, expected a sequence at line 1 column 1. B "
        "starts a new list and keeps the file as bookmarks.json.unreadable."},
+      {list.c_str(),
+       std::string("Your saved places could not be read: another program is using the file. The system "
+                   "said: ") +
+           vl::testing::kHeldRead + ". The file is left as it is.",
+       vl::testing::kHeldRead},
+      {list.c_str(),
+       "Your saved places could not be read: Permission denied (os error 13). The file is left "
+       "as it is.",
+       "Permission denied (os error 13)"},
   };
   for (const Case& c : cases) {
     testing::DataFolder data("lists_saved_places_bad");
     if (*c.text) data.write("bookmarks.json", c.text);
     ListFixture f(4);
-    show_saved_places(f.state);
+    {
+      std::optional<vl::testing::ReadFault> fault;
+      if (c.read_error != nullptr) fault.emplace("bookmarks.json", c.read_error);
+      show_saved_places(f.state);
+    }
     EXPECT_EQ(f.label(), "Saved places: 0\u20130 of 0, page 1 of 1") << c.text;
     EXPECT_EQ(f.said(), Lines{c.said}) << c.text;
   }

@@ -82,7 +82,7 @@ TEST(RouteScreenKeys, TheGuideNamesEveryKeyOfTheScreenAndEachDoesWhatItsButtonDo
   for (std::sregex_iterator it(text.begin(), text.end(), key_name), end; it != end; ++it)
     named.insert((*it)[0]);
   EXPECT_EQ(named, (std::set<std::string>{"F", "Shift+G", "U", "K", "Enter", "Escape", "Backspace", "T",
-                                          "Shift+T"}));
+                                          "Shift+T", "W", "X"}));
   for (const std::string& name : named) {
     const Action got = route_key(parse_key(name), directions);
     EXPECT_NE(got.kind, A::PassOn) << name;
@@ -91,10 +91,11 @@ TEST(RouteScreenKeys, TheGuideNamesEveryKeyOfTheScreenAndEachDoesWhatItsButtonDo
   EXPECT_EQ(route_key(parse_key("Enter"), directions), command_action(ID_FOLLOW, 0, {}));
   EXPECT_EQ(route_key(parse_key("Escape"), directions).kind, A::ReturnToExplore);
   EXPECT_EQ(route_key(parse_key("Backspace"), directions).kind, A::BackToExplore);
-  EXPECT_EQ(route_key(parse_key("T"), directions),
-            route_key(parse_key("T"), on(C::WalkButton, Screen::Explore)));
-  EXPECT_EQ(route_key(parse_key("Shift+T"), directions),
-            route_key(parse_key("Shift+T"), on(C::WalkButton, Screen::Explore)));
+  for (const char* walk_too : {"F", "T", "Shift+T", "W", "X"}) {
+    EXPECT_EQ(route_key(parse_key(walk_too), directions),
+              route_key(parse_key(walk_too), on(C::WalkButton, Screen::Explore)))
+        << walk_too;
+  }
 
   // And the screen answers no key of its own beyond them: every other key
   // there does what it does outside the list (F1, F2) or is the

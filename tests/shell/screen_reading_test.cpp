@@ -19,6 +19,7 @@
 #include "shell/commands.hpp"
 #include "shell/key_routing.hpp"
 #include "support/data_folder.hpp"
+#include "support/screen_reader_name.hpp"
 
 namespace vl::ui {
 namespace {
@@ -54,19 +55,6 @@ Area crossroads() {
 bool shown(const native::MemoryWindow& w, C c) { return w.at(c).visible; }
 
 bool tab_stop(C c) { return (control_spec(c).style & kTabStop) != 0; }
-
-// The name a screen reader gives a control on the window as it is now.
-std::string read_name(const native::MemoryWindow& w, C c) {
-  const ControlSpec& spec = control_spec(c);
-  if (spec.cls == ControlClass::Button) return w.text(c);
-  for (auto i = static_cast<std::size_t>(c); i-- > 0;) {
-    const C before = control_table()[i].control;
-    if (!shown(w, before)) continue;
-    if (control_spec(before).cls == ControlClass::Static) return w.text(before);
-    if (tab_stop(before)) break;
-  }
-  return "";
-}
 
 std::vector<std::string> tab_order(const native::MemoryWindow& w) {
   std::vector<std::string> out;
@@ -123,6 +111,24 @@ TEST(ScreenReading, EveryControlHasItsOwnNameAndTabGoesInScreenOrder) {
       {"explore", [](Fixture& f) { show_screen(f.state, Screen::Explore); }, "Explore", {}, {}},
       {"search",
        [](Fixture& f) { handle_command(f.state, ID_SEARCH, 0); },
+       "Search",
+       join({{"search_edit", "find"}, places_list, list_buttons}),
+       {{C::SearchEdit, "Search a town, place, address, or latitude, longitude"},
+        {C::PlacesList, "Search results: 0\u20130 of 0, page 1 of 1"}}},
+      {"destination search",
+       [](Fixture& f) {
+         f.window.set_focus(C::WalkButton);
+         handle_key_down(f.state, {vk_letter('D'), true});
+       },
+       "Search",
+       join({{"search_edit", "find"}, places_list, list_buttons}),
+       {{C::SearchEdit, std::string(kDestinationSearchLabel)},
+        {C::PlacesList, "Search results: 0\u20130 of 0, page 1 of 1"}}},
+      {"search after a destination search",
+       [](Fixture& f) {
+         handle_command(f.state, ID_ROUTE, 0);
+         handle_key_down(f.state, {vk_letter('F'), true});
+       },
        "Search",
        join({{"search_edit", "find"}, places_list, list_buttons}),
        {{C::SearchEdit, "Search a town, place, address, or latitude, longitude"},
@@ -207,7 +213,7 @@ TEST(ScreenReading, EveryControlHasItsOwnNameAndTabGoesInScreenOrder) {
     std::map<std::string, std::string> seen;  // name -> control
     for (const ControlSpec& spec : control_table()) {
       if (!tab_stop(spec.control) || !shown(f.window, spec.control)) continue;
-      const std::string name = read_name(f.window, spec.control);
+      const std::string name = vl::testing::screen_reader_name(f.window, spec.control);
       EXPECT_FALSE(name.empty()) << control_name(spec.control) << " has no name";
       if (spec.cls != ControlClass::Button) {
         EXPECT_EQ(name, names[spec.control]) << control_name(spec.control);

@@ -18,6 +18,7 @@
 #include "shell/commands.hpp"
 #include "shell/key_routing.hpp"
 #include "shell/tick.hpp"
+#include "support/screen_reader_name.hpp"
 #include "support/script_session.hpp"
 #include "support/script_words.hpp"
 #include "worker/worker.hpp"
@@ -251,6 +252,11 @@ void ScriptSession::edit(std::string_view rest) {
 }
 
 void ScriptSession::focus(std::string_view rest) { window_.set_focus(parse_control(next_word(rest))); }
+
+void ScriptSession::name(std::string_view rest) {
+  const ui::Control control = parse_control(next_word(rest));
+  out_ << "name " << ui::control_name(control) << ": " << screen_reader_name(window_, control) << '\n';
+}
 
 void ScriptSession::select(std::string_view rest) {
   const int row = static_cast<int>(parse_number(next_word(rest), "row"));
@@ -490,6 +496,7 @@ std::span<const ScriptCommand> script_commands() {
       {"type", "CONTROL TEXT", &S::type},
       {"edit", "CONTROL", &S::edit},
       {"focus", "CONTROL", &S::focus},
+      {"name", "CONTROL", &S::name},
       {"select", "N", &S::select},
       {"wait", "DURATION", &S::wait},
       {"tick", "", &S::tick},

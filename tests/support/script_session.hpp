@@ -51,6 +51,7 @@ class ScriptSession {
   void type(std::string_view rest);
   void edit(std::string_view rest);
   void focus(std::string_view rest);
+  void name(std::string_view rest);
   void select(std::string_view rest);
   void wait(std::string_view rest);
   void tick(std::string_view rest);

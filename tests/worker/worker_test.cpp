@@ -508,6 +508,7 @@ TEST(WorkerMessages, EveryReplyReadsBackFromItsOwnFormAndBadOnesFail) {
       reply::CoverageLoaded{2, area, "The map is not kept for offline use: the disk is full."},
       reply::NeighborhoodLoaded{area, Point{1.5, 2.5}, "", "Google Geocoding refused the address lookup."},
       reply::CoverageLoaded{3, area, "", "Google Geocoding refused the address lookup: OVER_QUERY_LIMIT."},
+      reply::CoverageLoaded{4, area, "", "", false, true},
       reply::WalkingRoute{p, 3, Error{"No route."}},
       reply::PcLocation{p, Point{-33.9, 151.2}},
       reply::Address{p, 90.5, address},

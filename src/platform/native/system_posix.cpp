@@ -35,17 +35,40 @@ std::optional<std::filesystem::path> system_executable_path() {
   return path;
 }
 
-Status system_replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(errno_text(errno));
-  // The folder's entry is made durable too, so a power cut after a save
-  // leaves the new file under the name, not the old one or none. A folder
-  // that cannot be opened or flushed still holds the new file.
+// The folder's entry is made durable too, so a power cut after a move
+// leaves the file under its new name, not the old one or none. A folder
+// that cannot be opened or flushed still holds the file.
+void flush_folder_of(const std::filesystem::path& to) {
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     (void)fsync(fd);
     close(fd);
   }
+}
+
+Status system_replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return make_error(errno_text(errno));
+  flush_folder_of(to);
+  return ok_status();
+}
+
+Status system_move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     bool* taken) {
+  int code = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  // A file system without the flag: a new link refuses an existing name as well.
+  if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+    code = link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (code == 0 && unlink(from.c_str()) != 0) {
+      code = errno;
+      (void)unlink(to.c_str());
+    }
+  }
+  if (code != 0) {
+    *taken = code == EEXIST;
+    return make_error(errno_text(code));
+  }
+  flush_folder_of(to);
   return ok_status();
 }
 
@@ -220,6 +243,7 @@ const SystemServices& posix_system() {
       .current_process_id = system_current_process_id,
       .executable_path = system_executable_path,
       .replace_file = system_replace_file,
+      .move_without_replacing = system_move_without_replacing,
       .create_folders = system_create_folders,
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,

@@ -68,6 +68,18 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   return ok != FALSE;
 }
 
+// Whether an access denied of `path` is another program's hold: asked for
+// delete access, the system names that cause, the sharing violation.
+bool held_open_elsewhere(const std::wstring& path) {
+  HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 unsigned long system_current_process_id() { return GetCurrentProcessId(); }
 
 std::optional<std::filesystem::path> system_executable_path() {
@@ -98,17 +110,20 @@ Status system_replace_file(const std::filesystem::path& from, const std::filesys
   if (error == ERROR_ACCESS_DENIED) {
     if (rename_by_handle(source, target)) return ok_status();
     // A target that another program holds open without letting it be
-    // deleted is refused as access denied; asked for delete access, the
-    // system names the cause: the sharing violation.
-    HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      error = ERROR_SHARING_VIOLATION;
-    }
+    // deleted is refused as access denied.
+    if (held_open_elsewhere(target)) error = ERROR_SHARING_VIOLATION;
     // Otherwise the first failure is the one to report: it names why the plain move failed.
   }
+  return make_error(os_error(error));
+}
+
+Status system_move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     bool* taken) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return ok_status();
+  const DWORD error = GetLastError();
+  *taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+           (error == ERROR_ACCESS_DENIED && GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES);
   return make_error(os_error(error));
 }
 
@@ -166,6 +181,8 @@ Result<std::string> system_read_file_bytes(const std::filesystem::path& path, bo
   if (!file.valid()) {
     DWORD error = GetLastError();
     if (missing != nullptr) *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    // A hold is no damage, and the caller must be able to tell it from a denial.
+    if (error == ERROR_ACCESS_DENIED && held_open_elsewhere(path.wstring())) error = ERROR_SHARING_VIOLATION;
     return make_error(os_error(error));
   }
   std::string out;
@@ -297,13 +314,64 @@ std::optional<FolderListing> system_list_files(const std::filesystem::path& fold
   return listing;
 }
 
-// A lock's names: the path with its case folded, as Windows compares
-// paths, and hashed so that any length fits a kernel object's name.
-std::wstring lock_name(std::wstring_view kind, const std::filesystem::path& lock) {
-  std::wstring path = lock.wstring();
-  if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+// The folder itself, whatever names it (a short name, a link, another
+// drive letter, "\\?\"): its volume and file ID, read through a handle.
+// Nothing when it cannot be opened or its file system gives no ID. (Wine
+// gives a folder the volume of the drive letter that reaches it deepest:
+// one for every spelling, while no drive letter is added or removed.)
+std::optional<std::wstring> folder_identity(const std::filesystem::path& folder) {
+  FileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return std::nullopt;
+  std::uint64_t volume = 0;
+  unsigned char id[16] = {};
+  FILE_ID_INFO info;
+  if (GetFileInformationByHandleEx(handle.get(), FileIdInfo, &info, sizeof(info))) {
+    volume = info.VolumeSerialNumber;
+    std::memcpy(id, info.FileId.Identifier, sizeof(id));
+  } else {
+    // Before Windows 8 a 64-bit index only.
+    BY_HANDLE_FILE_INFORMATION by_handle;
+    if (!GetFileInformationByHandle(handle.get(), &by_handle)) return std::nullopt;
+    volume = by_handle.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{by_handle.nFileIndexHigh} << 32) | by_handle.nFileIndexLow;
+    std::memcpy(id, &index, sizeof(index));
+  }
+  if (std::all_of(std::begin(id), std::end(id), [](unsigned char b) { return b == 0; })) return std::nullopt;
+  std::wstring identity = L"?";
+  for (int shift = 60; shift >= 0; shift -= 4) identity += L"0123456789ABCDEF"[(volume >> shift) & 0xF];
+  identity += L'.';
+  for (unsigned char b : id) {
+    identity += L"0123456789ABCDEF"[b >> 4];
+    identity += L"0123456789ABCDEF"[b & 0xF];
+  }
+  return identity;
+}
+
+// What a lock is keyed on: its folder's identity and its own name; when the
+// folder has none, the full path with its case folded, as Windows compares
+// paths.
+std::wstring lock_key(const std::filesystem::path& lock) {
+  std::wstring key;
+  if (std::optional<std::wstring> folder =
+          folder_identity(lock.has_parent_path() ? lock.parent_path() : L".")) {
+    key = *folder + L"\\" + lock.filename().wstring();
+  } else {
+    key = lock.wstring();
+    std::wstring full(GetFullPathNameW(key.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD n = GetFullPathNameW(key.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n > 0 && n < full.size()) key = full.substr(0, n);
+  }
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
+// A lock's names: its key hashed, so that any length fits a kernel
+// object's name.
+std::wstring lock_name(std::wstring_view kind, std::wstring_view key) {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-  for (wchar_t c : path) {
+  for (wchar_t c : key) {
     hash ^= static_cast<std::uint16_t>(c);
     hash *= 1099511628211ULL;
   }
@@ -352,9 +420,9 @@ class MutexLock : public HeldLock {
 
 // The holder's process id, for a copy that finds the lock taken to find
 // its window.
-HANDLE publish_holder(const std::filesystem::path& lock) {
+HANDLE publish_holder(std::wstring_view key) {
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD),
-                                      lock_name(L"holder", lock).c_str());
+                                      lock_name(L"holder", key).c_str());
   if (mapping == nullptr) return nullptr;
   if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
     const DWORD id = GetCurrentProcessId();
@@ -366,7 +434,11 @@ HANDLE publish_holder(const std::filesystem::path& lock) {
 
 LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::milliseconds wait) {
   LockAttempt attempt;
-  const std::wstring name = lock_name(L"lock", lock);
+  // A missing folder is made first, so that it has its identity; nothing
+  // is written in it. When it cannot be made, the path stands for it.
+  if (lock.has_parent_path()) (void)system_create_folders(lock.parent_path());
+  const std::wstring key = lock_key(lock);
+  const std::wstring name = lock_name(L"lock", key);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) {
     attempt.error = os_error(GetLastError());
@@ -378,7 +450,7 @@ LockAttempt system_take_lock(const std::filesystem::path& lock, std::chrono::mil
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     std::lock_guard guard(held_here_guard());
     if (held_here().insert(name).second) {
-      attempt.held = std::make_unique<MutexLock>(name, mutex, publish_holder(lock));
+      attempt.held = std::make_unique<MutexLock>(name, mutex, publish_holder(key));
       return attempt;
     }
     // This thread holds it already: waiting for itself would never end.
@@ -410,7 +482,7 @@ BOOL CALLBACK find_main_window(HWND window, LPARAM data) {
 }
 
 bool system_show_lock_holder(const std::filesystem::path& lock) {
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, lock_name(L"holder", lock).c_str());
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, lock_name(L"holder", lock_key(lock)).c_str());
   if (mapping == nullptr) return false;
   WindowSearch search;
   if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
@@ -437,6 +509,7 @@ const SystemServices& win32_system() {
       .current_process_id = system_current_process_id,
       .executable_path = system_executable_path,
       .replace_file = system_replace_file,
+      .move_without_replacing = system_move_without_replacing,
       .create_folders = system_create_folders,
       .read_file_bytes = system_read_file_bytes,
       .write_file_bytes = system_write_file_bytes,

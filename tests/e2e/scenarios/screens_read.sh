@@ -81,6 +81,18 @@ places_screen() { # SCREEN HEADING LIST-NAME [PAGE-BUTTON-LINES]
 
 spoken_lines() { wc -l <"$E2E_SPEECH"; }
 
+# Waits until the newest focus the screen reader's stand-in read is
+# "NAME, ROLE".
+expect_focus_heard() {
+  local got=
+  for _ in $(seq 50); do
+    got=$(sed -n 's/^\[focus\] //p' "$E2E_FOCUS_LOG" | tail -n 1)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the focus was read as \"$got\", not \"$1\""
+}
+
 # Waits until more than N lines are spoken.
 expect_spoken_after() {
   for _ in $(seq 100); do
@@ -121,6 +133,9 @@ scenario() {
   done
   printf '[%s]' "$places" >"$E2E_DATA/bookmarks.json"
   printf '{"start_at_pc_location":false}' >"$E2E_DATA/preferences.json"
+  export VANTERLOOK_TEST_FOCUS_LOG=$E2E_DIR/focus.log
+  E2E_FOCUS_LOG=$VANTERLOOK_TEST_FOCUS_LOG
+  : >"$E2E_FOCUS_LOG"
 
   app_start
   expect_spoken '^Vanterlook\.'
@@ -199,13 +214,26 @@ tab: decrease: Decrease (Left)
 TEXT
   )"
   press Escape
+  # Ctrl+D names the field for a route destination; Ctrl+F gives it its own
+  # name back.
+  local search_name='Search a town, place, address, or latitude, longitude'
+  local destination_name='Search for a route destination: a town, place, address, or latitude, longitude'
+  press ctrl+d
+  expect_focus search_edit
+  expect_focus_heard "$destination_name, edit"
+  expect_read "destination search" "Search" "$(
+    printf 'tab: search_edit: %s\ntab: find: Find (Enter)\n' "$destination_name"
+    printf 'tab: places_list: Search results: 0–0 of 0, page 1 of 1\n%s' "$(list_buttons)"
+  )"
+  press Escape
   press ctrl+f
   expect_focus search_edit
+  expect_focus_heard "$search_name, edit"
   type_text 'corner bakery'
   press Return
   expect_focus places_list
   expect_read search "Search" "$(
-    printf 'tab: search_edit: Search a town, place, address, or latitude, longitude\ntab: find: Find (Enter)\n'
+    printf 'tab: search_edit: %s\ntab: find: Find (Enter)\n' "$search_name"
     printf 'tab: places_list: Search results: 1–1 of 1, page 1 of 1\n%s' "$(list_buttons)"
   )"
   press ctrl+Return
