@@ -18,16 +18,24 @@ namespace {
 using json::field;
 using json::Presence;
 
-constexpr auto kDrivingSettings = json::record<DrivingSettings>(                                       //
-    "DrivingSettings",                                                                                 //
-    field<&DrivingSettings::route_preference>("route_preference", Presence::defaulted_written),        //
-    field<&DrivingSettings::signal_wait_seconds>("signal_wait_seconds", Presence::defaulted_written),  //
-    field<&DrivingSettings::live_traffic>("live_traffic", Presence::defaulted_written),                //
-    field<&DrivingSettings::fallback>("fallback", Presence::defaulted_written),                        //
-    field<&DrivingSettings::google_mode>("google_mode", Presence::defaulted_written),                  //
-    field<&DrivingSettings::ev_audio>("ev_audio", Presence::defaulted_written),                        //
-    field<&DrivingSettings::ev_volume>("ev_volume", Presence::defaulted_written),                      //
-    field<&DrivingSettings::data_budget_mb>("data_budget_mb", Presence::defaulted_written));
+template <auto Member>
+constexpr SettingField setting(std::string_view key, std::string_view words) {
+  return {field<Member>(key, Presence::defaulted_written), words};
+}
+
+constexpr SettingField kSettingFields[] = {
+    setting<&DrivingSettings::route_preference>("route_preference", "route preference"),
+    setting<&DrivingSettings::signal_wait_seconds>("signal_wait_seconds", "signal wait"),
+    setting<&DrivingSettings::live_traffic>("live_traffic", "live traffic"),
+    setting<&DrivingSettings::fallback>("fallback", "fallback speeds"),
+    setting<&DrivingSettings::google_mode>("google_mode", "map source"),
+    setting<&DrivingSettings::ev_audio>("ev_audio", "cabin sound"),
+    setting<&DrivingSettings::ev_volume>("ev_volume", "cabin sound volume"),
+    setting<&DrivingSettings::data_budget_mb>("data_budget_mb", "data folder budget"),
+};
+
+constexpr auto kDrivingSettings =
+    json::record_from<DrivingSettings>("DrivingSettings", kSettingFields, &SettingField::field);
 
 bool valid_speed(double kmh) { return std::isfinite(kmh) && kmh >= 10.0 && kmh <= 130.0; }
 
@@ -40,42 +48,11 @@ bool is_valid(const DrivingSettings& settings) {
          settings.data_budget_mb >= 100 && settings.data_budget_mb <= 1'048'576;
 }
 
+std::span<const SettingField> driving_settings_fields() { return kSettingFields; }
+
 Result<DrivingSettings> parse_driving_settings(std::string_view text) {
   return json::read_document<DrivingSettings>(text);
 }
-
-namespace {
-
-// Each key with the copy of its field, so that one key read on its own can
-// be taken into settings read from the others.
-struct KeyCopy {
-  std::string_view key;
-  std::string_view words;  // as the user hears the setting named
-  void (*copy)(DrivingSettings& to, const DrivingSettings& from);
-};
-
-constexpr KeyCopy kKeyCopies[] = {
-    {"route_preference", "route preference",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.route_preference = from.route_preference; }},
-    {"signal_wait_seconds", "signal wait",
-     [](DrivingSettings& to, const DrivingSettings& from) {
-       to.signal_wait_seconds = from.signal_wait_seconds;
-     }},
-    {"live_traffic", "live traffic",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.live_traffic = from.live_traffic; }},
-    {"fallback", "fallback speeds",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.fallback = from.fallback; }},
-    {"google_mode", "map source",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.google_mode = from.google_mode; }},
-    {"ev_audio", "cabin sound",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.ev_audio = from.ev_audio; }},
-    {"ev_volume", "cabin sound volume",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.ev_volume = from.ev_volume; }},
-    {"data_budget_mb", "data folder budget",
-     [](DrivingSettings& to, const DrivingSettings& from) { to.data_budget_mb = from.data_budget_mb; }},
-};
-
-}  // namespace
 
 DrivingSettingsRead read_driving_settings_text(std::string_view text) {
   DrivingSettingsRead out;
@@ -90,11 +67,11 @@ DrivingSettingsRead read_driving_settings_text(std::string_view text) {
     out.unreadable = true;
     return out;
   }
-  for (const KeyCopy& entry : kKeyCopies) {
+  for (const SettingField& entry : kSettingFields) {
     const json::Member* found = nullptr;
     bool twice = false;
     for (const json::Member& m : *object) {
-      if (m.key != entry.key) continue;
+      if (m.key != entry.field.key) continue;
       twice = found != nullptr;
       found = &m;
     }
@@ -103,7 +80,7 @@ DrivingSettingsRead read_driving_settings_text(std::string_view text) {
     alone.push_back(*found);
     Result<DrivingSettings> one = parse_driving_settings(json::to_string(json::Value(std::move(alone))));
     if (!twice && one && is_valid(*one)) {
-      entry.copy(out.settings, *one);
+      entry.field.copy(out.settings, *one);
     } else {
       out.defaulted.emplace_back(entry.words);
     }
@@ -201,10 +178,8 @@ Status save_driving_settings(const DrivingSettings& settings) {
     }
     if (before && now && is_valid(*now)) {
       merged = *now;
-      for (const KeyCopy& entry : kKeyCopies) {
-        DrivingSettings changed = *before;
-        entry.copy(changed, settings);
-        if (!(changed == *before)) entry.copy(merged, settings);
+      for (const SettingField& entry : kSettingFields) {
+        if (!entry.field.same(settings, *before)) entry.field.copy(merged, settings);
       }
     }
     Status saved = write_data_file(kDrivingSettingsFile, write_driving_settings(merged));

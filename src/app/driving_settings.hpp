@@ -4,11 +4,13 @@
 // in the data folder. Read once at start-up; changed only by the options screen.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/json_reader.hpp"
+#include "common/json_record.hpp"
 #include "common/json_writer.hpp"
 #include "common/result.hpp"
 #include "map/records.hpp"
@@ -32,6 +34,17 @@ struct DrivingSettings {
 
   friend bool operator==(const DrivingSettings&, const DrivingSettings&) = default;
 };
+
+// One key of the file with its member, and the setting as the user hears it
+// named ("signal wait").
+struct SettingField {
+  json::Field<DrivingSettings> field;
+  std::string_view words;
+};
+// Every key of the file, in its order: start-up reads each on its own and a
+// save merges each with the file on disk, so a field added here is read,
+// merged and saved with nothing else to change.
+std::span<const SettingField> driving_settings_fields();
 
 // A signal wait of at most 30 s, a volume of at most 100, every fallback
 // speed a finite number from 10 to 130 km/h and a data budget from 100 MB

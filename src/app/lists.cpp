@@ -56,7 +56,7 @@ std::size_t list_row_count(const ListsFeature& lists) {
     case ListKind::Categories:
       return lists.categories.size();
     case ListKind::Options:
-      return kOptionRowCount;
+      return option_row_table().size();
     default:
       return lists.rows.size();
   }

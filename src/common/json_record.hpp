@@ -66,6 +66,9 @@ struct Field {
   bool (*read)(Reader&, T&);
   void (*write)(Writer&, const T&);
   bool (*at_default)(const T&);  // the member equals a value-initialised T's
+  // The member alone, so that records can be merged field by field.
+  void (*copy)(T& to, const T& from);
+  bool (*same)(const T&, const T&);  // equal, or without ==, written alike
 };
 
 template <class T, std::size_t N>
@@ -111,12 +114,34 @@ constexpr auto field(std::string_view key, Presence presence = Presence::require
           return false;
         }
       },
+      [](C& to, const C& from) { to.*Member = from.*Member; },
+      [](const C& a, const C& b) -> bool {
+        if constexpr (std::equality_comparable<M>) {
+          return a.*Member == b.*Member;
+        } else {
+          std::string x, y;
+          Writer wa(x), wb(y);
+          write_value(wa, a.*Member);
+          write_value(wb, b.*Member);
+          return x == y;
+        }
+      },
   };
 }
 
 template <class T, class... F>
 constexpr Record<T, sizeof...(F)> record(std::string_view name, F... fields) {
   return Record<T, sizeof...(F)>{name, {fields...}};
+}
+
+// A record whose fields stand in a table that says more of each (how the
+// user hears it named, ...): the member `field` of every entry, in order.
+template <class T, class E, std::size_t N>
+constexpr Record<T, N> record_from(std::string_view name, const E (&entries)[N], Field<T> E::*field) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return Record<T, N>{name, {entries[I].*field...}};
+  }
+  (std::make_index_sequence<N>{});
 }
 
 namespace detail {

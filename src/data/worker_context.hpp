@@ -44,6 +44,9 @@ struct WorkerContext {
   // A download's budget check could not keep the folder within its budget
   // for what is needed; handed on with the neighbourhood.
   bool over_budget = false;
+  // The last neighbourhood download was made of kept tiles alone: nothing
+  // came over the network.
+  bool built_from_kept_tiles = false;
   // Dates the kept answers (unix seconds); tests put a fixed one in its place.
   std::function<std::int64_t()> unix_seconds = [] {
     return static_cast<std::int64_t>(

@@ -55,7 +55,7 @@ void mark_route_speech(DriveState& drive, Instant now) {
 // Stage 1: the turn itself, or its advance notice.
 bool speak_instruction(AppState& state, DriveState& drive, Instant now) {
   const std::vector<Maneuver>& maneuvers = drive.route.maneuvers;
-  // A roundabout's exit step in the words of its entry was heard with it.
+  // A roundabout's exit step was heard with its entry.
   while (repeats_previous_maneuver(maneuvers, drive.next_instruction_index)) ++drive.next_instruction_index;
   if (drive.next_instruction_index >= maneuvers.size()) return false;
   const Maneuver& maneuver = maneuvers[drive.next_instruction_index];

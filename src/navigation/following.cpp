@@ -198,12 +198,10 @@ RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, d
 
 bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i) {
   if (i == 0 || i >= maneuvers.size()) return false;
-  const std::string& text = maneuvers[i].text;
-  if (text != maneuvers[i - 1].text || ascii_lower(text).find("roundabout") == std::string::npos)
-    return false;
-  std::size_t equal_before = 0;
-  while (equal_before < i && maneuvers[i - equal_before - 1].text == text) ++equal_before;
-  return equal_before % 2 == 1;
+  const ManeuverKind before = maneuvers[i - 1].kind;
+  const ManeuverKind kind = maneuvers[i].kind;
+  return (before == ManeuverKind::roundabout && kind == ManeuverKind::roundabout_exit) ||
+         (before == ManeuverKind::rotary && kind == ManeuverKind::rotary_exit);
 }
 
 std::vector<std::size_t> maneuvers_at_spot(std::span<const Maneuver> maneuvers, std::size_t first,

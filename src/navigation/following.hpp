@@ -79,10 +79,11 @@ RoutePose point_at_distance(const Route& route, double distance_m);
 // turns back on itself, the walker stands on both passes.
 RoutePose follow_route_step(const ActiveRoute& active, double lat, double lon, double step_m);
 
-// Whether maneuver `i` only repeats the one before it word for word: a
-// roundabout's exit step that the route source words like its entry. It is
-// heard with the entry, never on its own. Of a run of such equal steps every
-// second one is the repeat, so the next roundabout's entry still counts.
+// Whether maneuver `i` only repeats the one before it: the step that leaves
+// a roundabout (or rotary) right after the step that entered it, which
+// already told the exit. It is heard with the entry, never on its own. The
+// kinds decide, whatever the words: an exit step after anything else (a
+// start inside the roundabout) is heard, and so is a second entry.
 bool repeats_previous_maneuver(std::span<const Maneuver> maneuvers, std::size_t i);
 
 // The maneuvers heard with maneuver `first` by a walker `along_m` along the

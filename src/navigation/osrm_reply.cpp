@@ -80,6 +80,14 @@ struct Step {
   double start_m = 0.0;
 };
 
+ManeuverKind kind_of(std::string_view type) {
+  if (type == "roundabout") return ManeuverKind::roundabout;
+  if (type == "rotary") return ManeuverKind::rotary;
+  if (type == "exit roundabout") return ManeuverKind::roundabout_exit;
+  if (type == "exit rotary") return ManeuverKind::rotary_exit;
+  return ManeuverKind::other;
+}
+
 // A start on a corner gives a departure without length: the route is
 // first told along the way it then takes, which that turn names.
 void fold_lead_in(std::vector<Step>& steps) {
@@ -143,7 +151,7 @@ Result<Route> route_from_osrm(std::string name, Point destination, std::string_v
     std::string text =
         driving ? driving_text(s.type, s.modifier ? &*s.modifier : nullptr, s.before, s.after, s.way, s.exit)
                 : walking_text(s.type, s.before, s.after, s.way, s.exit);
-    maneuvers.push_back({s.start_m, std::move(text), s.after});
+    maneuvers.push_back({s.start_m, std::move(text), s.after, kind_of(s.type)});
   }
   return build_route(std::move(name), destination, std::move(points), std::move(maneuvers));
 }

@@ -26,7 +26,8 @@ inline constexpr std::string_view kInvalidRouteLatitude = "Invalid route latitud
 inline constexpr std::string_view kInvalidRouteCoordinates = "Invalid route coordinates";
 
 // The first route of the reply, every leg and step in order, through
-// build_route. `name` becomes the route's name.
+// build_route; a roundabout's or rotary's steps keep their kind, walking and
+// driving alike. `name` becomes the route's name.
 Result<Route> route_from_osrm(std::string name, Point destination, std::string_view body, bool driving);
 Result<Route> parse_osrm_walking_route(std::string name, Point destination, std::string_view body);
 Result<Route> parse_osrm_driving_route(std::string name, Point destination, std::string_view body);

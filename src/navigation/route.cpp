@@ -1,6 +1,7 @@
 #include "navigation/route.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/json_record.hpp"
@@ -10,15 +11,57 @@ namespace vl {
 
 namespace {
 
+struct KindName {
+  ManeuverKind kind;
+  std::string_view name;
+};
+
+constexpr std::array<KindName, 5> kKindNames = {{
+    {ManeuverKind::other, "Other"},
+    {ManeuverKind::roundabout, "Roundabout"},
+    {ManeuverKind::rotary, "Rotary"},
+    {ManeuverKind::roundabout_exit, "RoundaboutExit"},
+    {ManeuverKind::rotary_exit, "RotaryExit"},
+}};
+
 constexpr auto kManeuverRecord =
     json::record<Maneuver>("Maneuver", json::field<&Maneuver::at>("at"), json::field<&Maneuver::text>("text"),
-                           json::field<&Maneuver::bearing>("bearing"));
+                           json::field<&Maneuver::bearing>("bearing"),
+                           json::field<&Maneuver::kind>("kind", json::Presence::defaulted));
 
 constexpr auto kRouteRecord = json::record<Route>(
     "Route", json::field<&Route::name>("name"), json::field<&Route::destination>("destination"),
     json::field<&Route::points>("points"), json::field<&Route::distances>("distances"),
     json::field<&Route::maneuvers>("maneuvers"),
     json::field<&Route::cruise_speeds>("cruise_speeds", json::Presence::defaulted_written));
+
+// The words earlier versions gave a roundabout's steps: the driving entry
+// and exit steps, and the walking entry. They stay as those versions wrote
+// them, whatever the wording is now.
+bool in_earlier_roundabout_words(std::string_view text) {
+  return text.starts_with("At the roundabout, take exit ") ||
+         text.starts_with("Leave the roundabout onto ") ||
+         text.starts_with("Enter the roundabout; take exit ");
+}
+
+// A route written before maneuvers had a kind says what its steps are only
+// in these words. A step in them is an entry, and one that repeats the
+// entry before it word for word is that roundabout's exit step, as those
+// versions heard it: of a run of equal ones every second, so that the next
+// roundabout's entry still counts. Other words (Google's) say nothing.
+void read_kinds_of_earlier_words(std::vector<Maneuver>& maneuvers) {
+  if (std::any_of(maneuvers.begin(), maneuvers.end(),
+                  [](const Maneuver& m) { return m.kind != ManeuverKind::other; })) {
+    return;
+  }
+  for (std::size_t i = 0; i < maneuvers.size(); ++i) {
+    Maneuver& m = maneuvers[i];
+    if (!in_earlier_roundabout_words(m.text)) continue;
+    const bool repeat =
+        i > 0 && maneuvers[i - 1].kind == ManeuverKind::roundabout && maneuvers[i - 1].text == m.text;
+    m.kind = repeat ? ManeuverKind::roundabout_exit : ManeuverKind::roundabout;
+  }
+}
 
 }  // namespace
 
@@ -63,8 +106,31 @@ bool maneuvers_out_of_order(std::span<const Maneuver> maneuvers) {
   return false;
 }
 
+bool read_value(json::Reader& r, ManeuverKind& out) {
+  std::string name;
+  if (!r.read_string(name, "enum ManeuverKind")) return false;
+  out = ManeuverKind::other;
+  for (const KindName& k : kKindNames) {
+    if (k.name == name) out = k.kind;
+  }
+  return true;
+}
+
+void write_value(json::Writer& w, ManeuverKind v) {
+  for (const KindName& k : kKindNames) {
+    if (k.kind == v) return w.string(k.name);
+  }
+  w.string(kKindNames[0].name);
+}
+
 bool read_value(json::Reader& r, Maneuver& out) { return json::read_record(r, kManeuverRecord, out); }
-bool read_value(json::Reader& r, Route& out) { return json::read_record(r, kRouteRecord, out); }
+
+bool read_value(json::Reader& r, Route& out) {
+  if (!json::read_record(r, kRouteRecord, out)) return false;
+  read_kinds_of_earlier_words(out.maneuvers);
+  return true;
+}
+
 void write_value(json::Writer& w, const Maneuver& v) { json::write_record(w, kManeuverRecord, v); }
 void write_value(json::Writer& w, const Route& v) { json::write_record(w, kRouteRecord, v); }
 

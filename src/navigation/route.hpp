@@ -4,6 +4,7 @@
 // by build_route, which checks geometry and instructions and measures the
 // cumulative distances.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,11 +18,24 @@
 
 namespace vl {
 
+// What the route source says a step does, where following the route needs
+// more than its words: OSRM's step types of a roundabout and of a rotary (a
+// large one), the entry and the step that leaves it. Every other step, and
+// every step of a source without these types (Google), is `other`.
+enum class ManeuverKind : std::uint8_t {
+  other,
+  roundabout,       // "roundabout"
+  rotary,           // "rotary"
+  roundabout_exit,  // "exit roundabout"
+  rotary_exit,      // "exit rotary"
+};
+
 // One spoken instruction.
 struct Maneuver {
   double at = 0.0;  // metres along the route from its first point
   std::string text;
   double bearing = 0.0;  // degrees clockwise from north after the manoeuvre; 0 when unknown
+  ManeuverKind kind = ManeuverKind::other;
 
   friend bool operator==(const Maneuver&, const Maneuver&) = default;
 };
@@ -66,13 +80,20 @@ inline double route_length_m(const Route& route) {
 }
 
 // JSON form: compact objects, keys in declaration order; read also as arrays
-// (a Route of 5 or 6 elements, cruise_speeds defaulting to empty).
+// (a Route of 5 or 6 elements, cruise_speeds defaulting to empty; a Maneuver
+// of 3 or 4). A maneuver's kind is written as its name ("Roundabout",
+// "RotaryExit", ...) and only when it is not `other`; a name this version
+// does not know reads as `other`, so that the step is heard on its own.
+// A route whose maneuvers have no kind was written before they had one: its
+// roundabout steps are read from their words (see route.cpp).
 void write_maneuver(const Maneuver& maneuver, std::string& out);
 void write_route(const Route& route, std::string& out);
 Result<Maneuver> read_maneuver(std::string_view text);
 Result<Route> read_route(std::string_view text);
+[[nodiscard]] bool read_value(json::Reader& r, ManeuverKind& out);
 [[nodiscard]] bool read_value(json::Reader& r, Maneuver& out);
 [[nodiscard]] bool read_value(json::Reader& r, Route& out);
+void write_value(json::Writer& w, ManeuverKind v);
 void write_value(json::Writer& w, const Maneuver& v);
 void write_value(json::Writer& w, const Route& v);
 

@@ -1,11 +1,8 @@
 #include "screens/options.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/control_text.hpp"
@@ -20,99 +17,10 @@
 #include "google/google_key.hpp"
 
 namespace vl::ui {
-namespace {
-
-constexpr int kWaitStep = 5;
-constexpr int kWaitStops = 7;  // Off, 5, ..., 30
-constexpr double kSpeedLowest = 10.0;
-constexpr double kSpeedStep = 5.0;
-constexpr int kSpeedStops = 25;  // 10, 15, ..., 130
-
-int wrap(int index, int count) { return ((index % count) + count) % count; }
-
-constexpr std::uint64_t kBudgetStopsMb[] = {250, 500, 1024, 2048, 5120, 10240, 20480, 51200};
-constexpr int kBudgetStops = static_cast<int>(std::size(kBudgetStopsMb));
-
-// The stop nearest to a speed, the lower one on a tie.
-int nearest_speed_stop(double kmh) {
-  if (!(kmh > kSpeedLowest)) return 0;
-  const double lower = std::floor((kmh - kSpeedLowest) / kSpeedStep);
-  const int stop = static_cast<int>(std::min(lower, double{kSpeedStops - 1}));
-  if (stop == kSpeedStops - 1) return stop;
-  const double below = kmh - (kSpeedLowest + kSpeedStep * stop);
-  const double above = (kSpeedLowest + kSpeedStep * (stop + 1)) - kmh;
-  return above < below ? stop + 1 : stop;
-}
-
-double& fallback_field(FallbackSpeeds& speeds, std::size_t row) {
-  switch (row) {
-    case 3:
-      return speeds.built_up;
-    case 4:
-      return speeds.suburban;
-    case 5:
-      return speeds.rural;
-    default:
-      return speeds.open_road;
-  }
-}
-
-}  // namespace
-
-std::uint8_t step_signal_wait(std::uint8_t seconds, int step) {
-  // The nearest stop; a wait from 3 to 4 past one is nearer the next.
-  const int stop = std::min((seconds + kWaitStep / 2) / kWaitStep, kWaitStops - 1);
-  return static_cast<std::uint8_t>(wrap(stop + step, kWaitStops) * kWaitStep);
-}
-
-double step_fallback_speed(double kmh, int step) {
-  return kSpeedLowest + kSpeedStep * wrap(nearest_speed_stop(kmh) + step, kSpeedStops);
-}
-
-std::uint64_t step_data_budget(std::uint64_t megabytes, int step) {
-  int nearest = 0;
-  for (int i = 1; i < kBudgetStops; ++i) {
-    const auto gap = [&](int stop) {
-      const std::uint64_t at = kBudgetStopsMb[stop];
-      return at > megabytes ? at - megabytes : megabytes - at;
-    };
-    if (gap(i) < gap(nearest)) nearest = i;
-  }
-  // The budget stops at its ends: a wrap from 50 GB to 250 MB would remove maps.
-  return kBudgetStopsMb[std::clamp(nearest + step, 0, kBudgetStops - 1)];
-}
 
 void step_option_row(DrivingSettings& s, std::size_t row, int step) {
-  switch (row) {
-    case 0:
-      s.route_preference = static_cast<RoutePreference>(wrap(static_cast<int>(s.route_preference) + step, 3));
-      break;
-    case 1:
-      s.signal_wait_seconds = step_signal_wait(s.signal_wait_seconds, step);
-      break;
-    case 2:
-      s.live_traffic = !s.live_traffic;
-      break;
-    case 3:
-    case 4:
-    case 5:
-    case 6: {
-      double& speed = fallback_field(s.fallback, row);
-      speed = step_fallback_speed(speed, step);
-      break;
-    }
-    case 8:
-      s.ev_audio = !s.ev_audio;
-      break;
-    case 9:
-      s.ev_volume = static_cast<std::uint8_t>(std::clamp(s.ev_volume + 10 * step, 0, 100));
-      break;
-    case kDataBudgetRow:
-      s.data_budget_mb = step_data_budget(s.data_budget_mb, step);
-      break;
-    default:
-      break;
-  }
+  const std::span<const OptionRow> rows = option_row_table();
+  if (row < rows.size() && rows[row].effect != OptionEffect::map_source) rows[row].step(s, step);
 }
 
 void switch_map_source(AppState& state) {
@@ -146,7 +54,8 @@ void switch_map_source(AppState& state) {
 void change_option(AppState& state, int step) {
   const std::optional<std::size_t> row = selected_row_index(state);
   if (!row) return;
-  if (*row == kMapSourceRow) {
+  const OptionRow& option = option_row_table()[*row];
+  if (option.effect == OptionEffect::map_source) {
     if (state.requests.in_flight) {
       announce(state, kWaitBeforeMapSource);
       return;
@@ -158,7 +67,7 @@ void change_option(AppState& state, int step) {
         return;
       }
     }
-    state.driving.google_mode = !state.driving.google_mode;
+    option.step(state.driving, step);
   } else {
     step_option_row(state.driving, *row, step);
   }
@@ -171,12 +80,16 @@ void change_option(AppState& state, int step) {
     announce(state, not_saved_sentence("The options change", kDrivingSettingsFile, saved.error()));
   }
   announce(state, option_rows(state.driving)[*row]);
-  if (*row == kMapSourceRow) {
-    switch_map_source(state);
-  } else if (*row == kDataBudgetRow) {
-    // Stepping removes nothing: the budget comes into force when the options are left.
-  } else {
-    explore::apply_driving_settings_to_drive(state);
+  switch (option.effect) {
+    case OptionEffect::map_source:
+      switch_map_source(state);
+      break;
+    case OptionEffect::on_leaving:
+      // Stepping removes nothing: the budget comes into force when the options are left.
+      break;
+    case OptionEffect::drive:
+      explore::apply_driving_settings_to_drive(state);
+      break;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -96,25 +97,30 @@ bool is_valid_tile(const std::string& text) {
 
 std::thread start_std_thread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-// The tile texts in list order, or nothing when any tile failed.
+// The tile texts in list order, or nothing when any tile failed;
+// `all_from_files` tells whether no tile was fetched.
 std::optional<std::vector<std::string>> fetch_tiles(const std::vector<TileIndex>& tiles,
                                                     const std::string& base,
                                                     const std::shared_ptr<const HttpClient>& client,
-                                                    const TileThreadStarter& start_thread) {
+                                                    const TileThreadStarter& start_thread,
+                                                    bool& all_from_files) {
+  all_from_files = true;
   std::vector<std::string> texts;
   texts.reserve(tiles.size());
   for (std::size_t first = 0; first < tiles.size(); first += kTileBatchSize) {
     const std::size_t n = std::min(kTileBatchSize, tiles.size() - first);
     // Each thread writes only its own slot; an empty slot is a failed tile.
     std::vector<std::optional<Result<std::string>>> results(n);
+    std::unique_ptr<bool[]> from_files(new bool[n]());
     std::vector<std::thread> threads(n);
     for (std::size_t i = 0; i < n; ++i) {
       auto* slot = &results[i];
+      bool* from_file = &from_files[i];
       const TileIndex tile = tiles[first + i];
       try {
-        threads[i] = start_thread([slot, base, client, tile] {
+        threads[i] = start_thread([slot, from_file, base, client, tile] {
           try {
-            *slot = fetch_soundscape_tile(base, client, tile);
+            *slot = fetch_soundscape_tile(base, client, tile, from_file);
           } catch (...) {
             slot->reset();
           }
@@ -130,6 +136,7 @@ std::optional<std::vector<std::string>> fetch_tiles(const std::vector<TileIndex>
         failed = true;
       } else {
         texts.push_back(std::move(*results[i]).value());
+        all_from_files = all_from_files && from_files[i];
       }
     }
     if (failed) return std::nullopt;
@@ -145,8 +152,8 @@ std::optional<Area> area_from_tiles(const NeighborhoodTarget& target, const std:
                                     const NeighborhoodSources& sources,
                                     const std::shared_ptr<const HttpClient>& client,
                                     std::string_view area_file_name, const TileThreadStarter& start_thread,
-                                    std::string& not_kept) {
-  auto texts = fetch_tiles(tiles, sources.soundscape_base, client, start_thread);
+                                    std::string& not_kept, bool& all_from_files) {
+  auto texts = fetch_tiles(tiles, sources.soundscape_base, client, start_thread, all_from_files);
   if (!texts) return std::nullopt;
   auto area = area_from_soundscape_tiles(target.name, target.point.lat, target.point.lon, *texts);
   if (!area || area->roads.empty()) return std::nullopt;
@@ -253,10 +260,13 @@ std::string overpass_neighborhood_query(const Point& target) {
 }
 
 Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
-                                          std::shared_ptr<const HttpClient> client, const TileIndex& tile) {
+                                          std::shared_ptr<const HttpClient> client, const TileIndex& tile,
+                                          bool* from_file) {
   const std::string file_name = soundscape_tile_file_name(tile);
+  if (from_file != nullptr) *from_file = false;
   if (auto cached = read_data_file(file_name); cached && is_valid_tile(*cached)) {
     note_data_file_used(file_name);
+    if (from_file != nullptr) *from_file = true;
     return std::move(cached).value();
   }
 
@@ -284,8 +294,11 @@ Result<Area> download_neighborhood(WorkerContext& context, const NeighborhoodTar
                                    std::string_view area_file_name, const NeighborhoodSources& sources,
                                    const TileThreadStarter& start_thread) {
   const TileThreadStarter& start = start_thread ? start_thread : TileThreadStarter(start_std_thread);
+  bool all_from_files = false;
   if (auto area = area_from_tiles(target, neighborhood_tiles(target.point), sources, context.client,
-                                  area_file_name, start, context.not_kept)) {
+                                  area_file_name, start, context.not_kept, all_from_files)) {
+    // Made of kept tiles alone, it tells nothing of the network.
+    context.built_from_kept_tiles = all_from_files;
     return std::move(*area);
   }
   return area_from_overpass_endpoints(context, target, sources, area_file_name);

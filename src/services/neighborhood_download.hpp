@@ -73,8 +73,10 @@ std::string overpass_neighborhood_query(const Point& target);
 // 15 s that is stored (through a temporary file) only when the reply is a
 // valid tile. A tile file that is no valid tile is fetched again, so one bad
 // reply cannot force Overpass on every later download. Safe on any thread.
+// `from_file` (when given) tells whether the text came from the tile file.
 Result<std::string> fetch_soundscape_tile(const std::string& soundscape_base,
-                                          std::shared_ptr<const HttpClient> client, const TileIndex& tile);
+                                          std::shared_ptr<const HttpClient> client, const TileIndex& tile,
+                                          bool* from_file = nullptr);
 
 // Starts one tile thread. std::thread unless a test needs a start to fail
 // (by throwing, as std::thread does); a tile whose thread cannot start fails.

@@ -127,9 +127,13 @@ Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& servic
   }
   NeighborhoodTarget target{"Neighborhood at " + coordinates_text(point), point};
   const std::string into = coverage_cache_name(point);
+  context.built_from_kept_tiles = false;
   auto downloaded = download_within_budget(
       context, into, [&] { return services.download_neighborhood(context, target, into); });
-  if (downloaded) return downloaded;
+  if (downloaded) {
+    kept = std::exchange(context.built_from_kept_tiles, false);
+    return downloaded;
+  }
   for (const char* prefix : kOlderPrefixes) {
     if (auto older = find_cached_area(point, prefix, &file)) {
       using_file(file);

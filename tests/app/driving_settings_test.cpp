@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/driving_settings.hpp"
+#include "app/option_rows.hpp"
 #include "support/data_folder.hpp"
 
 namespace {
@@ -231,6 +234,57 @@ TEST(DrivingSettings, ASaveWritesOnlyWhatChangedOnTopOfTheFileOnTheDisk) {
   ASSERT_TRUE(vl::ui::save_driving_settings(ours).ok());
   expected.signal_wait_seconds = 10;
   EXPECT_EQ(vl::ui::driving_settings_from_text(data.read("driving_settings.json")), expected);
+}
+
+// A setting as the options change it: one step of the first row that
+// changes the field of that key; none when no row does.
+std::optional<DrivingSettings> changed_in_options(std::string_view key) {
+  for (const vl::ui::OptionRow& row : vl::ui::option_row_table()) {
+    if (row.key != key) continue;
+    DrivingSettings s;
+    row.step(s, +1);
+    return s;
+  }
+  return std::nullopt;
+}
+
+// Every field of the table, so that one added there is held here too: this
+// run's change of it, and its return to the default that the file read at
+// start-up did not hold, are saved over another program's change of every
+// other field.
+TEST(DrivingSettings, EachFieldThisRunChangesIsSavedOverTheOtherFieldsOnTheDisk) {
+  const DrivingSettings defaults;
+  const auto fields = vl::ui::driving_settings_fields();
+  for (const vl::ui::SettingField& f : fields) {
+    const std::string key(f.field.key);
+    const std::optional<DrivingSettings> changed = changed_in_options(key);
+    ASSERT_TRUE(changed) << key << ": no option row changes it, so no run could";
+    ASSERT_FALSE(f.field.same(*changed, defaults)) << key;
+    DrivingSettings theirs;
+    for (const vl::ui::SettingField& other : fields) {
+      if (other.field.key != f.field.key)
+        other.field.copy(theirs, changed_in_options(other.field.key).value());
+    }
+    DrivingSettings expected = theirs;
+    f.field.copy(expected, *changed);
+
+    vl::ui::testing::DataFolder data("driving_settings_field_merge_test");
+    data.write("driving_settings.json", vl::ui::write_driving_settings(defaults));
+    DrivingSettings ours = vl::ui::load_driving_settings().settings;
+    data.write("driving_settings.json", vl::ui::write_driving_settings(theirs));
+    f.field.copy(ours, *changed);
+    ASSERT_TRUE(vl::ui::save_driving_settings(ours).ok());
+    EXPECT_EQ(vl::ui::driving_settings_from_text(data.read("driving_settings.json")), expected) << key;
+
+    data.write("driving_settings.json", vl::ui::write_driving_settings(*changed));
+    ours = vl::ui::load_driving_settings().settings;
+    ASSERT_EQ(ours, *changed) << key;
+    data.write("driving_settings.json", vl::ui::write_driving_settings(expected));
+    f.field.copy(ours, defaults);
+    ASSERT_TRUE(vl::ui::save_driving_settings(ours).ok());
+    EXPECT_EQ(vl::ui::driving_settings_from_text(data.read("driving_settings.json")), theirs)
+        << key << " back to its default";
+  }
 }
 
 }  // namespace

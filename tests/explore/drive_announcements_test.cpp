@@ -102,12 +102,12 @@ TEST(DriveInstruction, SlowCarsHearTheNoticeAt80MetresAndAPassedTurnIsStillSpoke
 TEST(DriveInstruction, ARoundaboutIsAnnouncedOnceAheadAndOnceAtTheTurn) {
   // The roundabout's exit step, 30 m on, carries the entry's words.
   const std::string enter = "At the roundabout, take exit 2 onto Mill Lane";
-  Drive f(
-      built_route(route_points(kStart, {{1500, 0}, {1400, 90}}), {{0, "Head north on Long Road", 0},
-                                                                  {1500, enter, 0},
-                                                                  {1530, enter, 90},
-                                                                  {2000, "Turn left onto Church Street", 0},
-                                                                  {2900, "Arrive at Park", 90}}));
+  Drive f(built_route(route_points(kStart, {{1500, 0}, {1400, 90}}),
+                      {{0, "Head north on Long Road", 0},
+                       {1500, enter, 0, ManeuverKind::roundabout},
+                       {1530, enter, 90, ManeuverKind::roundabout_exit},
+                       {2000, "Turn left onto Church Street", 0},
+                       {2900, "Arrive at Park", 90}}));
   Strings heard;
   for (double travelled = 1000; travelled < 2100; travelled += 5) {
     f.at(travelled, 50);

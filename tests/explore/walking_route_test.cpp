@@ -244,8 +244,8 @@ TEST(RouteProgress, EveryManeuverAtOneSpotIsInTheOneNoticeAndARoundaboutIsOne) {
                            {{0, "Head North on Long Road, bearing 0 degrees", 0},
                             {100, "Continue straight onto Long Road, bearing 0 degrees", 0},
                             {100, "Turn right 90 degrees onto Kreisel Stra\u00dfe, bearing 90 degrees", 90},
-                            {200, enter, 0},
-                            {220, enter, 0},
+                            {200, enter, 0, ManeuverKind::roundabout},
+                            {220, enter, 0, ManeuverKind::roundabout_exit},
                             {300, "Reach the end of the walking route", 0}});
   ASSERT_TRUE(route.ok()) << route.error();
   f.state.routes.active = new_active_route(std::move(route).value());

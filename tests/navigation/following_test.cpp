@@ -368,31 +368,80 @@ TEST(NextInstruction, EveryManeuverAtTheSpotIsHeardInRouteOrder) {
   EXPECT_EQ(text(105.5), "Now: Turn left 90 degrees onto Mill Lane. " + rest(105.5));
 }
 
-TEST(RepeatsPreviousManeuver, OnlyARoundaboutStepThatRepeatsTheOneBeforeWordForWord) {
-  const auto steps = [](std::vector<std::string> texts) {
-    std::vector<Maneuver> maneuvers;
-    for (std::string& text : texts) maneuvers.push_back({10.0 * maneuvers.size(), std::move(text), 0});
-    return maneuvers;
+TEST(RepeatsPreviousManeuver, TheExitStepRightAfterItsEntryByKindNeverByWords) {
+  struct Step {
+    std::string text;
+    std::string kind;  // as a route file holds it; empty: none, as before kinds were kept
+  };
+  // Every case is read as a route file, so that the earlier form is read as it is.
+  const auto read = [](const std::vector<Step>& steps) {
+    std::string list;
+    for (const Step& s : steps) {
+      list += (list.empty() ? "{" : ",{") + std::string(R"("at":0,"text":")") + s.text + R"(","bearing":0)" +
+              (s.kind.empty() ? "" : R"(,"kind":")" + s.kind + "\"") + "}";
+    }
+    return vl::read_route(R"({"name":"n","destination":[0,0],"points":[],"distances":[],"maneuvers":[)" +
+                          list + "]}");
   };
   const std::string enter = "At the roundabout, take exit 2 onto North Street";
+  const std::string walk_in = "Enter the roundabout; take exit 2 onto North Street, bearing 45 degrees";
+  const std::string leave = "Leave the roundabout onto North Street";
+  const Step head{"Head onto Long Road", ""};
   const struct {
-    std::vector<std::string> texts;
+    const char* what;
+    std::vector<Step> steps;
     std::vector<bool> repeats;
   } cases[] = {
-      // Its exit step words the roundabout again: not heard twice.
-      {{"Head onto Long Road", enter, enter, "Turn left onto Mill Lane"}, {false, false, true, false}},
-      {{"Head onto Long Road", "Leave the roundabout onto the road", "Leave the roundabout onto the road"},
-       {false, false, true}},
-      // Two roundabouts in a row, each with its exit step: each entry heard.
-      {{enter, enter, enter, enter}, {false, true, false, true}},
-      // A repeated turn is a second turn, and a different exit another instruction.
-      {{"Turn left onto the road", "Turn left onto the road"}, {false, false}},
-      {{enter, "At the roundabout, take exit 3 onto North Street"}, {false, false}},
+      {"a roundabout's exit step in its entry's words",
+       {head, {enter, "Roundabout"}, {enter, "RoundaboutExit"}, {"Turn left onto Mill Lane", ""}},
+       {false, false, true, false}},
+      {"a rotary's exit step",
+       {{enter, "Rotary"}, {"Continue straight onto North Street", "RotaryExit"}},
+       {false, true}},
+      {"two roundabouts in a row, each with its exit step",
+       {{enter, "Roundabout"}, {enter, "RoundaboutExit"}, {enter, "Roundabout"}, {enter, "RoundaboutExit"}},
+       {false, true, false, true}},
+      // The same words of another kind are another instruction.
+      {"two roundabouts on one street", {{enter, "Roundabout"}, {enter, "Roundabout"}}, {false, false}},
+      {"a repeated turn onto a road of that name",
+       {{"Turn left onto Roundabout Road", ""}, {"Turn left onto Roundabout Road", ""}},
+       {false, false}},
+      {"a rotary's exit after a roundabout's entry",
+       {{enter, "Roundabout"}, {enter, "RotaryExit"}},
+       {false, false}},
+      // Other words of the same kinds are still the one roundabout.
+      {"the exit step in words of its own",
+       {{enter, "Roundabout"}, {leave, "RoundaboutExit"}},
+       {false, true}},
+      {"a walking roundabout",
+       {{walk_in, "Roundabout"},
+        {"Turn right 45 degrees onto North Street, bearing 90 degrees", "RoundaboutExit"}},
+       {false, true}},
+      {"a start inside the roundabout", {head, {leave, "RoundaboutExit"}}, {false, false}},
+      // Written before kinds: this program's own words of a roundabout say it.
+      {"an earlier file",
+       {head, {enter, ""}, {enter, ""}, {"Turn left onto Mill Lane", ""}},
+       {false, false, true, false}},
+      {"an earlier file with two roundabouts",
+       {{enter, ""}, {enter, ""}, {enter, ""}, {enter, ""}},
+       {false, true, false, true}},
+      {"an earlier file, its exit worded apart",
+       {{enter, ""}, {"At the roundabout, take exit 3 onto North Street", ""}},
+       {false, false}},
+      {"an earlier walking file",
+       {{walk_in, ""}, {walk_in, ""}, {leave, ""}, {leave, ""}},
+       {false, true, false, true}},
+      {"an earlier file in Google's words",
+       {{"At the roundabout, take the 2nd exit onto North Street", ""},
+        {"At the roundabout, take the 2nd exit onto North Street", ""}},
+       {false, false}},
   };
   for (const auto& c : cases) {
-    const std::vector<Maneuver> maneuvers = steps(c.texts);
-    for (std::size_t i = 0; i < maneuvers.size(); ++i) {
-      EXPECT_EQ(vl::repeats_previous_maneuver(maneuvers, i), c.repeats[i]) << i << ": " << c.texts[i];
+    const vl::Result<Route> route = read(c.steps);
+    ASSERT_TRUE(route.ok()) << c.what << ": " << route.error();
+    ASSERT_EQ(route->maneuvers.size(), c.repeats.size()) << c.what;
+    for (std::size_t i = 0; i < c.repeats.size(); ++i) {
+      EXPECT_EQ(vl::repeats_previous_maneuver(route->maneuvers, i), c.repeats[i]) << c.what << ", step " << i;
     }
   }
 }
@@ -401,8 +450,8 @@ TEST(NextInstruction, ARoundaboutIsOneInstruction) {
   const double e = 300 * kDegPerM;
   const std::string enter = "At the roundabout, take exit 2 onto North Street";
   Route route = built({{0, 0}, {0, e}}, {{0, "Head onto Long Road", 90},
-                                         {100, enter, 90},
-                                         {130, enter, 0},
+                                         {100, enter, 90, vl::ManeuverKind::roundabout},
+                                         {130, enter, 0, vl::ManeuverKind::roundabout_exit},
                                          {200, "Arrive at your destination", 0}});
   const auto text = [&](double progress) { return vl::next_instruction(active(route, progress)); };
   const auto rest = [&](double progress) {

@@ -241,6 +241,26 @@ TEST(OsrmReply, DrivingStepsNameTheManoeuvreAndTheRoad) {
             "Turn left onto Main Street [0m ");
 }
 
+TEST(OsrmReply, ARoundaboutsStepsKeepTheirKindWalkingAndDriving) {
+  using K = vl::ManeuverKind;
+  const struct {
+    const char* type;
+    K kind;
+  } cases[] = {
+      {"roundabout", K::roundabout},   {"rotary", K::rotary},         {"exit roundabout", K::roundabout_exit},
+      {"exit rotary", K::rotary_exit}, {"roundabout turn", K::other}, {"turn", K::other},
+      {"Roundabout", K::other},
+  };
+  for (const auto& c : cases) {
+    for (const bool driving : {false, true}) {
+      const std::string maneuver = std::string(R"("type":")") + c.type + R"(","modifier":"right","exit":2)";
+      auto route = vl::route_from_osrm("Park", kDestination, reply_of({step(maneuver, kLine)}), driving);
+      ASSERT_TRUE(route.ok()) << route.error();
+      EXPECT_EQ(route->maneuvers.at(0).kind, c.kind) << c.type << (driving ? ", driving" : ", walking");
+    }
+  }
+}
+
 TEST(OsrmReply, TurnPhraseEdges) {
   EXPECT_EQ(vl::turn_phrase(0, 9.999), "Continue straight");
   EXPECT_EQ(vl::turn_phrase(0, 10), "Turn right 10 degrees");

@@ -124,6 +124,46 @@ TEST(RouteJson, WritesOneCompactFormAndReadsItBack) {
   EXPECT_FALSE(vl::read_route(text).ok());
 }
 
+TEST(RouteJson, AManeuversKindIsWrittenOnlyWhenItHasOne) {
+  Route route;
+  route.destination = {1, 1};
+  route.maneuvers = {{0, "Head east", 90},
+                     {5, "At the roundabout, take exit 1 onto A", 0, vl::ManeuverKind::roundabout},
+                     {9, "Leave the roundabout onto A", 0, vl::ManeuverKind::rotary_exit}};
+  std::string text;
+  vl::write_route(route, text);
+  EXPECT_NE(
+      text.find(
+          R"({"at":0.0,"text":"Head east","bearing":90.0},)"
+          R"({"at":5.0,"text":"At the roundabout, take exit 1 onto A","bearing":0.0,"kind":"Roundabout"},)"
+          R"({"at":9.0,"text":"Leave the roundabout onto A","bearing":0.0,"kind":"RotaryExit"}])"),
+      std::string::npos)
+      << text;
+  const vl::Result<Route> back = vl::read_route(text);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(*back, route);
+
+  using K = vl::ManeuverKind;
+  const struct {
+    const char* text;
+    K kind;
+  } kinds[] = {
+      {R"({"at":1,"text":"t","bearing":2,"kind":"Rotary"})", K::rotary},
+      {R"({"at":1,"text":"t","bearing":2,"kind":"RoundaboutExit"})", K::roundabout_exit},
+      {R"([1,"t",2,"Roundabout"])", K::roundabout},
+      // A kind of a later version is heard as a step of its own.
+      {R"({"at":1,"text":"t","bearing":2,"kind":"Ferry"})", K::other},
+      {R"({"at":1,"text":"t","bearing":2,"kind":"roundabout"})", K::other},
+  };
+  for (const auto& k : kinds) {
+    const vl::Result<Maneuver> maneuver = vl::read_maneuver(k.text);
+    ASSERT_TRUE(maneuver.ok()) << k.text << ": " << maneuver.error();
+    EXPECT_EQ(maneuver->kind, k.kind) << k.text;
+  }
+  EXPECT_EQ(vl::read_maneuver(R"({"at":1,"text":"t","bearing":2,"kind":3})").error(),
+            "invalid type: integer `3`, expected enum ManeuverKind at line 1 column 39");
+}
+
 TEST(RouteJson, ReadsObjectsAndArraysAndNamesWhatIsWrong) {
   struct Case {
     const char* text;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/controls.hpp"
@@ -21,6 +23,18 @@ namespace vl::ui {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// A row by its label, so that the tests follow the table's order.
+std::size_t row_labelled(std::string_view label) {
+  const std::span<const OptionRow> rows = option_row_table();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].label == label) return i;
+  }
+  ADD_FAILURE() << "no row " << label;
+  return rows.size();
+}
+
+const std::size_t kMapSourceRow = option_row_with(OptionEffect::map_source);
 
 TEST(OptionSteps, SignalWaitStepsByFiveAndWrapsAtBothEnds) {
   struct Case {
@@ -99,30 +113,58 @@ TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndStopsAtBothEnds) {
 
 TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
   DrivingSettings s;
-  step_option_row(s, 0, -1);
+  step_option_row(s, row_labelled("Route"), -1);
   EXPECT_EQ(s.route_preference, RoutePreference::AvoidMotorways);
-  step_option_row(s, 0, +1);
-  step_option_row(s, 0, +1);
+  step_option_row(s, row_labelled("Route"), +1);
+  step_option_row(s, row_labelled("Route"), +1);
   EXPECT_EQ(s.route_preference, RoutePreference::PreferLocal);
-  step_option_row(s, 2, -1);
+  step_option_row(s, row_labelled("Live traffic"), -1);
   EXPECT_FALSE(s.live_traffic);
-  step_option_row(s, 4, +1);
-  step_option_row(s, 5, -1);
-  step_option_row(s, 6, +1);
-  step_option_row(s, 3, -1);
+  step_option_row(s, row_labelled("Suburban fallback"), +1);
+  step_option_row(s, row_labelled("Rural fallback"), -1);
+  step_option_row(s, row_labelled("Open-road fallback"), +1);
+  step_option_row(s, row_labelled("Built-up fallback"), -1);
   EXPECT_EQ(s.fallback, (FallbackSpeeds{30.0, 55.0, 65.0, 100.0}));
-  step_option_row(s, 8, +1);
+  step_option_row(s, row_labelled("EV cabin sound"), +1);
   EXPECT_FALSE(s.ev_audio);
-  step_option_row(s, 9, +1);
-  step_option_row(s, 9, +1);
-  step_option_row(s, 9, +1);
-  step_option_row(s, 9, +1);
+  step_option_row(s, row_labelled("EV cabin volume"), +1);
+  step_option_row(s, row_labelled("EV cabin volume"), +1);
+  step_option_row(s, row_labelled("EV cabin volume"), +1);
+  step_option_row(s, row_labelled("EV cabin volume"), +1);
   EXPECT_EQ(s.ev_volume, 100);
-  step_option_row(s, kDataBudgetRow, -1);
+  step_option_row(s, option_row_with(OptionEffect::on_leaving), -1);
   EXPECT_EQ(s.data_budget_mb, 500u);
   step_option_row(s, kMapSourceRow, +1);
   EXPECT_FALSE(s.google_mode);
   EXPECT_TRUE(is_valid(s));
+}
+
+// The table's key is what saving writes: a step of a row, either way,
+// changes that field of the settings alone, stays in range and shows in
+// that row alone.
+TEST(OptionRows, EachRowStepsOnlyTheSettingItNamesAndShowsTheChange) {
+  const DrivingSettings defaults;
+  const std::span<const OptionRow> rows = option_row_table();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const int step : {+1, -1}) {
+      DrivingSettings s = defaults;
+      rows[i].step(s, step);
+      bool named = false;
+      for (const SettingField& f : driving_settings_fields()) {
+        const bool mine = f.field.key == rows[i].key;
+        named = named || mine;
+        EXPECT_EQ(f.field.same(s, defaults), !mine)
+            << rows[i].label << " stepped " << step << ": " << f.field.key;
+      }
+      EXPECT_TRUE(named) << rows[i].label << " names no setting: " << rows[i].key;
+      EXPECT_TRUE(is_valid(s)) << rows[i].label << " stepped " << step;
+      const std::vector<std::string> before = option_rows(defaults);
+      const std::vector<std::string> after = option_rows(s);
+      ASSERT_EQ(after.size(), rows.size());
+      for (std::size_t j = 0; j < rows.size(); ++j)
+        EXPECT_EQ(after[j] == before[j], j != i) << rows[i].label << " stepped " << step << ": " << after[j];
+    }
+  }
 }
 
 struct OptionsFixture : explore::testing::Fixture {
@@ -156,12 +198,15 @@ TEST(ChangeOption, TheMapSourceWaitsForARunningRequestAndSavesNothing) {
 
 TEST(ChangeOption, AChangeIsSavedShownSelectedAndSaid) {
   OptionsFixture f;
-  f.select(9);
+  const int volume = static_cast<int>(row_labelled("EV cabin volume"));
+  ASSERT_LT(volume, static_cast<int>(kRowsPerPage)) << "on the first page";
+  f.select(volume);
   f.window.set_focus(Control::IncreaseButton);
   change_option(f.state, -1);
   EXPECT_EQ(f.said(), Lines{"EV cabin volume: 60 percent"});
-  EXPECT_EQ(f.window.at(Control::PlacesList).rows[9], "EV cabin volume: 60 percent");
-  EXPECT_EQ(f.window.at(Control::PlacesList).list_selection, 9);
+  EXPECT_EQ(f.window.at(Control::PlacesList).rows[static_cast<std::size_t>(volume)],
+            "EV cabin volume: 60 percent");
+  EXPECT_EQ(f.window.at(Control::PlacesList).list_selection, volume);
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
   EXPECT_EQ(driving_settings_from_text(f.data.read(kDrivingSettingsFile)), f.state.driving);
   EXPECT_EQ(f.state.driving.ev_volume, 60);

@@ -211,6 +211,7 @@ TEST_F(NeighborhoodDownloadTest, FetchesTheGridInBatchesOf12And1AndThenServesItF
 
   auto area = download(kTarget, "area_v9_test.json", starter);
   ASSERT_TRUE(area.ok()) << area.error();
+  EXPECT_FALSE(context_.built_from_kept_tiles);
   EXPECT_EQ(area->name, "Harbour");
   EXPECT_EQ(area->center, kTarget.point);
   EXPECT_EQ(area->radius, 800.0);
@@ -244,6 +245,8 @@ TEST_F(NeighborhoodDownloadTest, FetchesTheGridInBatchesOf12And1AndThenServesItF
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(*again, *area);
   EXPECT_EQ(host_->requests().size(), 25u);
+  // Nothing came over the network: a map check it answers tells nothing of it.
+  EXPECT_TRUE(context_.built_from_kept_tiles);
 }
 
 TEST_F(NeighborhoodDownloadTest, ATileFailureInTheSecondBatchFallsBackToOneOverpassQuery) {
