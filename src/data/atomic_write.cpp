@@ -142,6 +142,7 @@ std::mutex& target_lock(const fs::path& target) {
   return *slot;
 }
 
+// The clock a test set for the retries of a held file; none: the steady one.
 std::atomic<MonotonicClock*> retry_clock{nullptr};
 
 Status replace_with_retries(const fs::path& from, const fs::path& to) {
