@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -71,15 +70,18 @@ class DeviceFeed {
   std::vector<float> stereo_;
 };
 
+// How often a wait between tries looks whether the output has ended.
+constexpr std::chrono::milliseconds kQuitCheck{10};
+
 class StreamingOutput final : public AudioOutput {
  public:
+  explicit StreamingOutput(MonotonicClock& clock) : clock_(clock) {}
   ~StreamingOutput() override {
     {
       const std::lock_guard lock(mutex_);
       quit_.store(true);
       if (endpoint_ != nullptr) endpoint_->wake();
     }
-    quit_signal_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
   Mixer& mixer() override { return *mixer_; }
@@ -186,14 +188,15 @@ class StreamingOutput final : public AudioOutput {
   // opens; the mixer keeps its time meanwhile. False when the output ends
   // first.
   bool reopen(const EndpointOpener& open) {
-    auto kept = std::chrono::steady_clock::now();
+    auto kept = clock_.now();
     while (!quit_.load()) {
       if (open_device(open).ok()) return true;
-      {
-        std::unique_lock lock(mutex_);
-        quit_signal_.wait_for(lock, kReopenInterval, [this] { return quit_.load(); });
+      // In short steps, so that the output's end is never held up.
+      const auto next = clock_.now() + kReopenInterval;
+      for (auto now = clock_.now(); now < next && !quit_.load(); now = clock_.now()) {
+        clock_.sleep_for(std::min<MonotonicClock::duration>(kQuitCheck, next - now));
       }
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = clock_.now();
       auto frames =
           static_cast<std::size_t>(std::chrono::duration<double>(now - kept).count() * mixer_->sample_rate());
       kept = now;
@@ -226,6 +229,7 @@ class StreamingOutput final : public AudioOutput {
     return device.commit(frames);
   }
 
+  MonotonicClock& clock_;
   std::thread thread_;
   std::shared_ptr<Mixer> mixer_;
   // The output's thread only.
@@ -236,9 +240,8 @@ class StreamingOutput final : public AudioOutput {
   Glide level_;
   std::vector<float> mix_;
   std::atomic<bool> quit_{false}, lost_{false};
-  // For wake() against the endpoint's end, and the wait between reopenings.
+  // For wake() against the endpoint's end.
   std::mutex mutex_;
-  std::condition_variable quit_signal_;
   RenderEndpoint* endpoint_ = nullptr;
 };
 
@@ -285,8 +288,8 @@ std::vector<float> OfflineOutput::render(std::size_t frames) {
   return out;
 }
 
-Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open) {
-  auto output = std::make_unique<StreamingOutput>();
+Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open, MonotonicClock& clock) {
+  auto output = std::make_unique<StreamingOutput>(clock);
   Status started = output->start(std::move(open));
   if (!started) return make_error(started.error());
   return std::unique_ptr<AudioOutput>(std::move(output));

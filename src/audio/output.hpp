@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/mixer.hpp"
+#include "common/clock.hpp"
 #include "common/result.hpp"
 
 namespace vl::audio {
@@ -92,10 +93,12 @@ using EndpointOpener = std::function<Result<std::unique_ptr<RenderEndpoint>>()>;
 // Opens the endpoint on a thread of its own, which then keeps it fed; waits
 // until it is open. When the endpoint reports itself lost or moved, the
 // thread closes it (a moved one after fading the sound out on it) and opens
-// the default device again, every kReopenInterval while none opens, the output lost
-// meanwhile. The sound fades in on each device; on one of another format
-// than the first it is converted.
-Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open);
+// the default device again, every kReopenInterval of `clock` while none
+// opens, the output lost meanwhile and the mixer's time going on by the
+// clock. The sound fades in on each device; on one of another format than
+// the first it is converted.
+Result<std::unique_ptr<AudioOutput>> start_streaming_output(EndpointOpener open,
+                                                            MonotonicClock& clock = steady_monotonic_clock());
 inline constexpr std::chrono::milliseconds kReopenInterval{250};
 
 }  // namespace vl::audio

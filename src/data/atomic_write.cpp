@@ -1,6 +1,7 @@
 #include "data/atomic_write.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "common/format.hpp"
 #include "common/utf8.hpp"
@@ -142,17 +142,18 @@ std::mutex& target_lock(const fs::path& target) {
   return *slot;
 }
 
-// A backup tool or a virus scanner holds a file for moments: the replace is
-// tried again for about a second before its failure counts.
+// The clock a test set for the retries of a held file; none: the steady one.
+std::atomic<MonotonicClock*> retry_clock{nullptr};
+
 Status replace_with_retries(const fs::path& from, const fs::path& to) {
-  constexpr auto kRetryFor = std::chrono::milliseconds(1000);
-  const auto until = std::chrono::steady_clock::now() + kRetryFor;
+  MonotonicClock* set = retry_clock.load();
+  MonotonicClock& clock = set != nullptr ? *set : steady_monotonic_clock();
+  const auto until = clock.now() + kHeldFileRetryFor;
   auto pause = std::chrono::milliseconds(10);
   for (;;) {
     Status replaced = replace_file(from, to);
-    if (replaced || !worth_retrying(replaced.error()) || std::chrono::steady_clock::now() >= until)
-      return replaced;
-    std::this_thread::sleep_for(pause);
+    if (replaced || !worth_retrying(replaced.error()) || clock.now() >= until) return replaced;
+    clock.sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
 }
@@ -202,6 +203,8 @@ Status write_file_in(const fs::path& dir, std::string_view file_name, std::strin
   }
   return ok_status();
 }
+
+void set_held_file_retry_clock(MonotonicClock* clock) { retry_clock.store(clock); }
 
 Status write_data_file(std::string_view file_name, std::string_view json_text) {
   return write_file_in(resolve_data_dir(), file_name, json_text);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "common/result.hpp"
 
 namespace vl {
@@ -43,6 +44,13 @@ Status write_data_file(std::string_view file_name, std::string_view json_text);
 // The same in the folder `dir`, which need not be the data folder.
 Status write_file_in(const std::filesystem::path& dir, std::string_view file_name,
                      std::string_view json_text);
+
+// A backup tool or a virus scanner holds a file for moments: the move over
+// a target another program holds is tried again for kHeldFileRetryFor of
+// the retries' clock before its failure counts. The clock is the steady
+// clock, or a test's while it is set (nullptr sets the steady one back).
+inline constexpr std::chrono::milliseconds kHeldFileRetryFor{1000};
+void set_held_file_retry_clock(MonotonicClock* clock);
 
 // Marks a file of the user's that exists but did not parse, so that the
 // next write keeps it instead of replacing it. False when there is no such

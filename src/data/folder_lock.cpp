@@ -1,5 +1,6 @@
 #include "data/folder_lock.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -13,8 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough for any save of another copy or program to finish.
-constexpr std::chrono::milliseconds kSaveLockWait{5000};
+std::atomic<std::chrono::milliseconds::rep> save_wait_ms{kSaveLockWait.count()};
 
 struct Claim {
   std::mutex guard;
@@ -53,8 +53,12 @@ void release_data_folder() {
 
 bool show_copy_holding_data_folder() { return show_lock_holder(data_folder_lock_path(kCopyLockFileName)); }
 
+std::chrono::milliseconds save_lock_wait() { return std::chrono::milliseconds(save_wait_ms.load()); }
+
+void set_save_lock_wait(std::chrono::milliseconds wait) { save_wait_ms.store(wait.count()); }
+
 Status with_save_lock(const std::function<Status()>& update) {
-  LockAttempt attempt = take_lock(data_folder_lock_path(kSaveLockFileName), kSaveLockWait);
+  LockAttempt attempt = take_lock(data_folder_lock_path(kSaveLockFileName), save_lock_wait());
   if (!attempt.held && attempt.held_elsewhere) return make_error(attempt.error);
   return update();
 }

@@ -4,6 +4,7 @@
 // the read-change-write saves of files that another program may write too
 // (bookmarks, settings, the session) one at a time.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -43,5 +44,12 @@ bool show_copy_holding_data_folder();
 // file; a lock the system cannot make (a folder that may not be written)
 // runs it unlocked, and its write then fails with its own cause.
 Status with_save_lock(const std::function<Status()>& update);
+
+// How long a save waits for the lock while another holder has it: long
+// enough for any save of another copy or program to finish. A test that
+// holds the lock past the wait sets a shorter one.
+inline constexpr std::chrono::milliseconds kSaveLockWait{5000};
+std::chrono::milliseconds save_lock_wait();
+void set_save_lock_wait(std::chrono::milliseconds wait);
 
 }  // namespace vl

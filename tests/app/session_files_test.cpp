@@ -19,6 +19,7 @@
 #include "map/demo.hpp"
 #include "navigation/following.hpp"
 #include "support/data_folder.hpp"
+#include "support/held_save_lock.hpp"
 #include "support/read_fault.hpp"
 #include "support/state_fixture.hpp"
 
@@ -116,6 +117,29 @@ TEST(SessionHandlers, AFailedSaveChangesNothingAndSaysWhatWasNotSaved) {
   const std::string why = ": a file stands where the data folder should be. The system said: ";
   EXPECT_TRUE(lines[0].starts_with("The session was not saved" + why)) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("The start-location preference was not saved" + why)) << lines[1];
+}
+
+// Another program keeps the save lock past the wait: the session on the
+// disk stays as it was, and the sentence says the file is in use.
+TEST(SessionHandlers, ASaveWhileAnotherProgramKeepsTheSaveLockIsRefusedAndSaid) {
+  DataFolder data("session_handlers_lock_test");
+  vl::ui::testing::StateFixture f;
+  vl::ui::restore_session(f.state);
+  vl::ui::save_session(f.state);
+  const std::string before = data.read("session.json");
+  ASSERT_FALSE(before.empty());
+  f.state.walk.lat += 0.001;
+  {
+    vl::testing::HeldSaveLock held;
+    ASSERT_TRUE(held.taken());
+    vl::ui::save_session(f.state);
+  }
+  const std::vector<std::string> lines = said(f.state);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(
+      lines[0].starts_with("The session was not saved: another program is using the file. The system said: "))
+      << lines[0];
+  EXPECT_EQ(data.read("session.json"), before);
 }
 
 // The program saves the session on a thread of its own: the saves keep their

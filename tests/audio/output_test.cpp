@@ -8,11 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 #include "audio/signals.hpp"
 #include "audio_engine/audio_engine.hpp"
 #include "map/demo.hpp"
+#include "support/manual_clock.hpp"
 
 namespace vl::audio {
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::channel;
 using testing::energy;
+using vl::testing::ManualClock;
 
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 constexpr std::uint32_t kPeriod = 240;
@@ -39,6 +40,8 @@ struct Devices {
   bool paced = true;
   std::size_t allowed = kNever, taken = 0;
   int open = 0;
+  std::size_t tries = 0;         // of the opener, each counted as it starts
+  std::size_t hold_at = kNever;  // the try that waits until the test lets go
 
   std::size_t frames(std::size_t device) {
     return device < heard.size() ? heard[device].size() / channels[device] : 0;
@@ -138,20 +141,14 @@ class FakeEndpoint final : public RenderEndpoint {
 EndpointOpener fake(const std::shared_ptr<Devices>& d) {
   return [d]() -> Result<std::unique_ptr<RenderEndpoint>> {
     {
-      const std::lock_guard lock(d->mutex);
+      std::unique_lock lock(d->mutex);
+      ++d->tries;
+      d->changed.notify_all();
+      d->changed.wait(lock, [&] { return d->tries < d->hold_at; });
       if (d->absent) return make_error("There is no default audio output device.");
     }
     return std::unique_ptr<RenderEndpoint>(std::make_unique<FakeEndpoint>(d));
   };
-}
-
-template <typename Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
 }
 
 TEST(StreamingOutput, FeedsTheDeviceFromTheMixerOnItsOwnThread) {
@@ -182,13 +179,14 @@ TEST(StreamingOutput, ReportsADeviceThatDoesNotOpen) {
 const Point kHere{kDemoCenterLat, kDemoCenterLon};
 const Point kEast{kDemoCenterLat, kDemoCenterLon + 0.0066};
 
-// The device goes away and, a while later, another becomes the default, of
-// another rate: the output is lost meanwhile, then goes on on the new one
-// within two seconds, the beacon toward its target on the right and the
-// cabin sound on.
+// The device goes away and, two tries later, another becomes the default,
+// of another rate: the output is lost meanwhile, tries again every
+// kReopenInterval of its clock, then goes on on the new one, the beacon
+// toward its target on the right and the cabin sound on.
 TEST(StreamingOutput, FollowsTheDefaultDeviceWhenItGoesAwayAndComesBack) {
   auto d = std::make_shared<Devices>();
-  Result<std::unique_ptr<AudioOutput>> output = start_streaming_output(fake(d));
+  ManualClock clock;
+  Result<std::unique_ptr<AudioOutput>> output = start_streaming_output(fake(d), clock);
   ASSERT_TRUE(output);
   AudioOutput* out = output->get();
   DeviceAudioEngine engine(std::move(*output), embedded_clips(), [] {
@@ -197,31 +195,36 @@ TEST(StreamingOutput, FollowsTheDefaultDeviceWhenItGoesAwayAndComesBack) {
   ASSERT_TRUE(engine.toggle_beacon(kEast, kHere, 0.0));
   engine.update_cabin_audio({});
   ASSERT_TRUE(d->wait_until([&] { return d->frames(0) >= 9600; }));
+  std::size_t third = 0;
   {
     const std::lock_guard lock(d->mutex);
     d->absent = true;
     d->lose_at = d->frames(0);
     d->next = {44100, 2, SampleType::Float32};
+    third = d->hold_at = d->tries + 3;
   }
-  ASSERT_TRUE(eventually([&] { return out->lost(); }));
+  // Two tries found no device; the third waits, and the output's thread
+  // with it, so the clock is read while nothing moves it.
+  ASSERT_TRUE(d->wait_until([&] { return d->tries == third; }));
+  EXPECT_TRUE(out->lost());
   EXPECT_FALSE(engine.has_output());
-  std::this_thread::sleep_for(600ms);  // several tries find no device
+  EXPECT_EQ(clock.slept, 2 * kReopenInterval);
   engine.update_listener(kHere.lat, kHere.lon, 0.0, true);
   EXPECT_TRUE(engine.beacon_position());
   EXPECT_TRUE(engine.cabin_playing());
-  const auto back = std::chrono::steady_clock::now();
   {
     const std::lock_guard lock(d->mutex);
     d->absent = false;
+    d->hold_at = kNever;
+    d->changed.notify_all();
   }
-  ASSERT_TRUE(d->wait_until([&] { return d->frames(1) > 0; }, 2s));
-  std::printf("the output went on on the new device %.0f ms after it came\n",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - back).count());
   ASSERT_TRUE(d->wait_until([&] { return d->frames(1) >= 3 * 44100; }));
   EXPECT_TRUE(engine.has_output());
+  EXPECT_FALSE(out->lost());
   std::vector<float> heard;
   {
     const std::lock_guard lock(d->mutex);
+    EXPECT_EQ(d->tries, third) << "the third try opened the new device";
     heard = d->heard[1];
   }
   const std::vector<float> l = channel(heard, 2, 0), r = channel(heard, 2, 1);

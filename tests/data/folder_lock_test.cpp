@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,7 +22,9 @@
 #include "data/folder_lock.hpp"
 #include "data/store.hpp"
 #include "data/system.hpp"
+#include "data/write_failure.hpp"
 #include "support/data_dir.hpp"
+#include "support/held_save_lock.hpp"
 
 namespace {
 
@@ -129,6 +132,34 @@ TEST(SavesThatMeet, BookmarksAddedByTwoWritersAtOnceAreAllKept) {
   const std::set<std::string> names = saved_names();
   EXPECT_EQ(names.size(), 2u * kEach);
   EXPECT_TRUE(names.contains("first 199") && names.contains("second 199"));
+}
+
+// Another holder keeps the save lock past the wait: nothing is read or
+// written, the sentence says another program is using the file, and the
+// same save goes ahead once the holder lets go.
+TEST(SavesThatMeet, ASaveWhileAnotherHolderKeepsTheLockPastItsWaitIsRefusedAndSaid) {
+  DataDir dir;
+  add_bookmarks("before", 1);
+  const std::string before = vl::testing::slurp(dir / vl::kBookmarksFileName);
+  std::optional<vl::testing::HeldSaveLock> held(std::in_place);
+  ASSERT_TRUE(held->taken());
+  bool ran = false;
+  EXPECT_FALSE(vl::with_save_lock([&] {
+    ran = true;
+    return vl::ok_status();
+  }));
+  EXPECT_FALSE(ran);
+  const vl::Bookmark place{"during", {47.6, -122.33}};
+  const auto refused = vl::add_bookmark(place);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(
+      vl::not_saved_sentence("The bookmark", vl::kBookmarksFileName, refused.error())
+          .starts_with("The bookmark was not saved: another program is using the file. The system said: "))
+      << refused.error();
+  EXPECT_EQ(vl::testing::slurp(dir / vl::kBookmarksFileName), before);
+  held.reset();
+  ASSERT_TRUE(vl::add_bookmark(place).ok());
+  EXPECT_EQ(saved_names(), (std::set<std::string>{"before 0", "during"}));
 }
 
 #ifndef _WIN32

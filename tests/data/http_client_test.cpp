@@ -159,14 +159,10 @@ TEST_F(HttpClientTest, FailuresAreToldApartByKind) {
     request.url = c.url;
     request.timeout = c.timeout;
     request.check_status = true;
-    auto started = std::chrono::steady_clock::now();
     auto result = client()->send(request);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.failure().kind, c.kind) << c.name;
     EXPECT_EQ(result.error(), c.text) << c.name;
-    if (c.timeout) {
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << c.name;
-    }
   }
 }
 
@@ -200,29 +196,16 @@ TEST_F(HttpClientTest, AConnectionClosedWithoutAnswerOrInTheMiddleOfTheReplyIsSa
 }
 
 // The time-out holds however the reply trickles in: a header line or a body
-// byte every 300 ms never restarts it. Without that bound each of these
-// requests would wait 18 s.
+// byte every 300 ms never restarts it. A bound that restarted would see the
+// whole reply come after 18 s and give it to the caller.
 TEST_F(HttpClientTest, TheTimeOutBoundsTheWholeWaitHoweverSlowlyTheReplyTrickles) {
-  struct Case {
-    const char* name;
-    std::string path;
-    std::chrono::milliseconds most;  // the time-out, then the body's time-out
-  };
-  const std::vector<Case> cases = {
-      {"headers", "/trickle-headers?every=300&lines=60", 1500ms},
-      {"body", "/trickle-body?every=300&bytes=60", 3000ms},
-  };
-  for (const Case& c : cases) {
+  for (const char* path : {"/trickle-headers?every=300&lines=60", "/trickle-body?every=300&bytes=60"}) {
     HttpRequest request;
-    request.url = host_->fault_url() + c.path;
+    request.url = host_->fault_url() + path;
     request.timeout = 1500ms;
-    auto started = std::chrono::steady_clock::now();
     auto result = client()->send(request);
-    auto waited = std::chrono::steady_clock::now() - started;
-    ASSERT_FALSE(result.ok()) << c.name;
-    EXPECT_EQ(result.failure().kind, HttpFailureKind::Timeout) << c.name << ": " << result.error();
-    EXPECT_GE(waited, 1400ms) << c.name;
-    EXPECT_LT(waited, c.most + 5000ms) << c.name;
+    ASSERT_FALSE(result.ok()) << path;
+    EXPECT_EQ(result.failure().kind, HttpFailureKind::Timeout) << path << ": " << result.error();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "data/system.hpp"
 #include "data/write_failure.hpp"
 #include "support/data_dir.hpp"
+#include "support/held_file_clock.hpp"
 #include "support/read_fault.hpp"
 
 namespace {
@@ -211,9 +212,10 @@ TEST(StoreFaults, ACacheThatCannotBeKeptIsSaidAsSuch) {
 }
 
 // A backup tool or a virus scanner holds the file for moments: the save is
-// tried again for about a second, and a file held longer is said to be in
-// use, the old bytes kept and no temporary left.
+// tried again for about a second of the retries' clock, and a file held
+// longer is said to be in use, the old bytes kept and no temporary left.
 TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
+  using namespace std::chrono_literals;
   struct Case {
     const char* refusal;
     int held_replaces;
@@ -229,6 +231,7 @@ TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
     DataDir dir;
     fs::create_directories(dir.path());
     spit(dir / "bookmarks.json", "old bytes");
+    const vl::testing::HeldFileClock retries;
     vl::Status written = [&] {
       FaultyFileSystem stand_in({.held = c.refusal, .held_replaces = c.held_replaces});
       return vl::save_bookmarks(kPlaces);
@@ -237,9 +240,13 @@ TEST(StoreFaults, AHeldFileIsTriedAgainAndThenSaidToBeInUse) {
     EXPECT_GT(faults.replaces, 1) << what;
     if (c.saved) {
       EXPECT_EQ(faults.replaces, c.held_replaces + 1) << what;
+      EXPECT_LT(retries.clock.slept, vl::kHeldFileRetryFor) << what;
       EXPECT_NE(slurp(dir / "bookmarks.json"), "old bytes") << what;
       continue;
     }
+    // Tried again until the second had passed, and not much longer.
+    EXPECT_GE(retries.clock.slept, vl::kHeldFileRetryFor) << what;
+    EXPECT_LT(retries.clock.slept, vl::kHeldFileRetryFor * 3 / 2) << what;
     // The temporaries' folder stays, empty.
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"bookmarks.json", "old bytes"}, {"temporary", "/"}}))

@@ -169,8 +169,12 @@ constexpr std::uint64_t kDrives = 100;
 #else
 constexpr std::uint64_t kDrives = 1000;
 #endif
+// The drives in slices of consecutive seeds, a test each, which ctest runs
+// side by side.
+constexpr int kSlices = 20;
+static_assert(kDrives % kSlices == 0);
 
-// The worst figures over all drives, recorded with the test's result.
+// The worst figures over a slice's drives, recorded with the test's result.
 struct Worst {
   double arrival_kmh = 0.0;
   double signal_kmh = 0.0;
@@ -178,11 +182,15 @@ struct Worst {
   double corner = 0.0;        // of the corner speed
 };
 
-TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
+class DriveProperty : public ::testing::TestWithParam<int> {};
+
+TEST_P(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
   ::vl::testing::DataDir data;
   double worst_share = 0.0;
   Worst worst;
-  for (std::uint64_t seed = 1; seed <= kDrives; ++seed) {
+  constexpr std::uint64_t kEach = kDrives / kSlices;
+  const std::uint64_t first = static_cast<std::uint64_t>(GetParam()) * kEach + 1;
+  for (std::uint64_t seed = first; seed < first + kEach; ++seed) {
     Case c = make_case(seed * 0x9e3779b97f4a7c15ull);
     DriveFixture f;
     f.place(c.area, c.route.points.front());
@@ -249,6 +257,8 @@ TEST(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) {
   RecordProperty("worst_deceleration_of_brake", std::to_string(worst.deceleration));
   RecordProperty("worst_corner_of_corner_speed", std::to_string(worst.corner));
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, DriveProperty, ::testing::Range(0, kSlices));
 
 }  // namespace
 }  // namespace vl::explore

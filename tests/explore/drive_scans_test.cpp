@@ -63,6 +63,24 @@ struct Layout {
   bool split_nodes;  // some shared node ids stand at two positions
 };
 
+// Each scan runs on each layout as a test of its own, which ctest runs side
+// by side.
+const Layout kLayouts[] = {
+    {"Seattle", {47.6, -122.33}, false},
+    {"Split nodes", {-33.9, 151.2}, true},
+    {"Date line", {-17.0, 179.995}, false},
+};
+
+class DriveScansOn : public ::testing::TestWithParam<Layout> {};
+
+std::string layout_name(const ::testing::TestParamInfo<Layout>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
 Point wrapped(Point p) {
   if (p.lon >= 180.0) p.lon -= 360.0;
   return p;
@@ -157,53 +175,47 @@ Point random_position(Random& rnd, const Area& area, const Layout& layout) {
 
 const FallbackSpeeds kFallback{35.0, 50.0, 70.0, 95.0};
 
-TEST(DriveScans, TheScansNearTheCarGiveWhatTheScansOfTheWholeAreaGive) {
-  const Layout layouts[] = {
-      {"Seattle", {47.6, -122.33}, false},
-      {"Split nodes", {-33.9, 151.2}, true},
-      {"Date line", {-17.0, 179.995}, false},
-  };
-  for (const Layout& layout : layouts) {
-    Random rnd(0x5eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
-    const Area area = random_area(rnd, layout);
-    const AreaIndex index(area);
-    ASSERT_TRUE(index.indexes(area));
-    int corners = 0;
-    int streets = 0;
-    int textured = 0;
-    int busy = 0;
-    int open = 0;
-    for (int n = 0; n < 2000; ++n) {
-      const Point p = random_position(rnd, area, layout);
-      const double heading = rnd.between(0.0, 360.0);
-      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+TEST_P(DriveScansOn, TheScansNearTheCarGiveWhatTheScansOfTheWholeAreaGive) {
+  const Layout& layout = GetParam();
+  Random rnd(0x5eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+  const Area area = random_area(rnd, layout);
+  const AreaIndex index(area);
+  ASSERT_TRUE(index.indexes(area));
+  int corners = 0;
+  int streets = 0;
+  int textured = 0;
+  int busy = 0;
+  int open = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const Point p = random_position(rnd, area, layout);
+    const double heading = rnd.between(0.0, 360.0);
+    SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
 
-      const std::optional<StreetAnnouncement> street = corner_description(area, p.lat, p.lon);
-      EXPECT_EQ(corner_description(area, p.lat, p.lon, &index), street);
-      if (street) ++(street->key.starts_with("corner:") ? corners : streets);
+    const std::optional<StreetAnnouncement> street = corner_description(area, p.lat, p.lon);
+    EXPECT_EQ(corner_description(area, p.lat, p.lon, &index), street);
+    if (street) ++(street->key.starts_with("corner:") ? corners : streets);
 
-      const double factor = road_class_factor(area, p.lat, p.lon);
-      EXPECT_EQ(road_class_factor(area, p.lat, p.lon, &index), factor);
-      if (factor != 1.0) ++textured;
-      const double roughness = cabin_road_roughness(area, p.lat, p.lon);
-      EXPECT_EQ(cabin_road_roughness(area, p.lat, p.lon, &index), roughness);
-      if (roughness > 0.15) ++open;
-      const double density = cabin_traffic_density(area, std::nullopt, p.lat, p.lon);
-      EXPECT_EQ(cabin_traffic_density(area, std::nullopt, p.lat, p.lon, &index), density);
-      if (density > 0.6) ++busy;
+    const double factor = road_class_factor(area, p.lat, p.lon);
+    EXPECT_EQ(road_class_factor(area, p.lat, p.lon, &index), factor);
+    if (factor != 1.0) ++textured;
+    const double roughness = cabin_road_roughness(area, p.lat, p.lon);
+    EXPECT_EQ(cabin_road_roughness(area, p.lat, p.lon, &index), roughness);
+    if (roughness > 0.15) ++open;
+    const double density = cabin_traffic_density(area, std::nullopt, p.lat, p.lon);
+    EXPECT_EQ(cabin_traffic_density(area, std::nullopt, p.lat, p.lon, &index), density);
+    if (density > 0.6) ++busy;
 
-      const DriveSpeed speed = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback);
-      const DriveSpeed near = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback, &index);
-      EXPECT_EQ(near.kmh, speed.kmh);
-      EXPECT_EQ(near.mapped, speed.mapped);
-    }
-    // Every kind of answer occurs, or the comparison shows little.
-    EXPECT_GT(corners, 100) << layout.what;
-    EXPECT_GT(streets, 300) << layout.what;
-    EXPECT_GT(textured, 100) << layout.what;
-    EXPECT_GT(busy, 50) << layout.what;
-    EXPECT_GT(open, 50) << layout.what;
+    const DriveSpeed speed = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback);
+    const DriveSpeed near = estimate_drive_speed(area, p.lat, p.lon, heading, kFallback, &index);
+    EXPECT_EQ(near.kmh, speed.kmh);
+    EXPECT_EQ(near.mapped, speed.mapped);
   }
+  // Every kind of answer occurs, or the comparison shows little.
+  EXPECT_GT(corners, 100) << layout.what;
+  EXPECT_GT(streets, 300) << layout.what;
+  EXPECT_GT(textured, 100) << layout.what;
+  EXPECT_GT(busy, 50) << layout.what;
+  EXPECT_GT(open, 50) << layout.what;
 }
 
 std::string text_of(const std::optional<NearestRoadPoint>& r) {
@@ -222,70 +234,64 @@ std::vector<std::size_t> order_within(const Area& area, const Point& p, double r
   return out;
 }
 
-TEST(DriveScans, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
-  const Layout layouts[] = {
-      {"Seattle", {47.6, -122.33}, false},
-      {"Split nodes", {-33.9, 151.2}, true},
-      {"Date line", {-17.0, 179.995}, false},
-  };
-  for (const Layout& layout : layouts) {
-    Random rnd(0x6eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
-    Area area = random_area(rnd, layout);
-    // Some places on a street of their own, some named like the street.
-    for (std::size_t i = 0; i < area.places.size(); i += 5) area.places[i].street = "Row 3";
-    area.places[3].name = "Row 3 Hall";
-    const AreaIndex index(area);
-    int labels_near = 0;
-    int far_streets = 0;
-    for (int n = 0; n < 600; ++n) {
-      const Point p = random_position(rnd, area, layout);
-      const double heading = rnd.between(0.0, 360.0);
-      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+TEST_P(DriveScansOn, TheKeysAskOnlyWhatLiesNearAndHearWhatTheWholeAreaSays) {
+  const Layout& layout = GetParam();
+  Random rnd(0x6eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+  Area area = random_area(rnd, layout);
+  // Some places on a street of their own, some named like the street.
+  for (std::size_t i = 0; i < area.places.size(); i += 5) area.places[i].street = "Row 3";
+  area.places[3].name = "Row 3 Hall";
+  const AreaIndex index(area);
+  int labels_near = 0;
+  int far_streets = 0;
+  for (int n = 0; n < 600; ++n) {
+    const Point p = random_position(rnd, area, layout);
+    const double heading = rnd.between(0.0, 360.0);
+    SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
 
-      const std::string street = current_street_text(area, p.lat, p.lon);
-      EXPECT_EQ(current_street_text(area, p.lat, p.lon, &index), street);
-      if (street.find(" metres from ") != std::string::npos) ++far_streets;
-      EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
-                location_summary(area, p.lat, p.lon, heading, {}));
-      EXPECT_EQ(drive_address_text(area, p, {}, &index), drive_address_text(area, p, {}));
-      EXPECT_EQ(position_name(area, p.lat, p.lon, &index), position_name(area, p.lat, p.lon));
-      EXPECT_EQ(text_of(index.nearest_road_point(area, p)),
-                text_of(nearest_road_point(area.roads, p.lat, p.lon)));
-      for (double limit : {25.0, 40.0, 100.0}) {
-        EXPECT_EQ(text_of(index.nearest_road_point_within(area, p, limit)),
-                  text_of(nearest_road_point_within(area.roads, p.lat, p.lon, limit)));
-      }
-
-      for (double reach : {18.0, 60.0, 150.0, 300.0}) {
-        EXPECT_EQ(index.places_within(area, p, reach), order_within(area, p, reach)) << reach;
-      }
-      auto not_address = [&](std::size_t i) { return area.places[i].kind != "address"; };
-      std::vector<std::size_t> nearest;
-      for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
-        if (not_address(i) && nearest.size() < 10) nearest.push_back(i);
-      }
-      EXPECT_EQ(index.nearest_places(area, p, 10, not_address), nearest);
-      for (bool ahead : {false, true}) {
-        EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
-                  ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
-      }
-
-      WalkAnnouncer whole;
-      WalkAnnouncer near;
-      reset_walk_announcer(whole, area, p.lat, p.lon, {});
-      reset_walk_announcer(near, area, p.lat, p.lon, {}, &index);
-      EXPECT_EQ(near.announced_street_key, whole.announced_street_key);
-      EXPECT_EQ(near.announced_keys, whole.announced_keys);
-
-      const std::size_t i = static_cast<std::size_t>(rnd.below(static_cast<int>(area.places.size())));
-      const std::string label = place_own_label(area, i);
-      EXPECT_EQ(place_own_label(area, i, &index), label);
-      EXPECT_EQ(index.own_label(area, i), label);
-      if (label.find(" near ") != std::string::npos) ++labels_near;
+    const std::string street = current_street_text(area, p.lat, p.lon);
+    EXPECT_EQ(current_street_text(area, p.lat, p.lon, &index), street);
+    if (street.find(" metres from ") != std::string::npos) ++far_streets;
+    EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
+              location_summary(area, p.lat, p.lon, heading, {}));
+    EXPECT_EQ(drive_address_text(area, p, {}, &index), drive_address_text(area, p, {}));
+    EXPECT_EQ(position_name(area, p.lat, p.lon, &index), position_name(area, p.lat, p.lon));
+    EXPECT_EQ(text_of(index.nearest_road_point(area, p)),
+              text_of(nearest_road_point(area.roads, p.lat, p.lon)));
+    for (double limit : {25.0, 40.0, 100.0}) {
+      EXPECT_EQ(text_of(index.nearest_road_point_within(area, p, limit)),
+                text_of(nearest_road_point_within(area.roads, p.lat, p.lon, limit)));
     }
-    EXPECT_GT(labels_near, 50) << layout.what;
-    EXPECT_GT(far_streets, 50) << layout.what;
+
+    for (double reach : {18.0, 60.0, 150.0, 300.0}) {
+      EXPECT_EQ(index.places_within(area, p, reach), order_within(area, p, reach)) << reach;
+    }
+    auto not_address = [&](std::size_t i) { return area.places[i].kind != "address"; };
+    std::vector<std::size_t> nearest;
+    for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+      if (not_address(i) && nearest.size() < 10) nearest.push_back(i);
+    }
+    EXPECT_EQ(index.nearest_places(area, p, 10, not_address), nearest);
+    for (bool ahead : {false, true}) {
+      EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
+                ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
+    }
+
+    WalkAnnouncer whole;
+    WalkAnnouncer near;
+    reset_walk_announcer(whole, area, p.lat, p.lon, {});
+    reset_walk_announcer(near, area, p.lat, p.lon, {}, &index);
+    EXPECT_EQ(near.announced_street_key, whole.announced_street_key);
+    EXPECT_EQ(near.announced_keys, whole.announced_keys);
+
+    const std::size_t i = static_cast<std::size_t>(rnd.below(static_cast<int>(area.places.size())));
+    const std::string label = place_own_label(area, i);
+    EXPECT_EQ(place_own_label(area, i, &index), label);
+    EXPECT_EQ(index.own_label(area, i), label);
+    if (label.find(" near ") != std::string::npos) ++labels_near;
   }
+  EXPECT_GT(labels_near, 50) << layout.what;
+  EXPECT_GT(far_streets, 50) << layout.what;
 }
 
 std::string text_of(const std::vector<RoadChoice>& choices) {
@@ -354,121 +360,115 @@ std::optional<Place> described_place(testing::Fixture& f) {
 // Street Preview, S and I on a state, at positions anywhere (some of them no
 // position at all) on maps with places that cannot be measured: what the
 // index finds near is what the whole area gives.
-TEST(DriveScans, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
-  const Layout layouts[] = {
-      {"Seattle", {47.6, -122.33}, false},
-      {"Split nodes", {-33.9, 151.2}, true},
-      {"Date line", {-17.0, 179.995}, false},
-  };
+TEST_P(DriveScansOn, StreetPreviewSnapAndPlaceInfoFindWhatTheWholeAreaGives) {
   const double nan = std::nan("");
-  for (const Layout& layout : layouts) {
-    Random rnd(0x7eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
-    Area area = random_area(rnd, layout);
-    for (std::size_t i = 0; i < area.places.size(); i += 7) {
-      area.places[i].kind = "museum";
-      area.places[i].description = "Worth a visit.";
-    }
-    // Places the grid cannot hold: they come last, or never count.
-    area.places.push_back(place_at("Lost", "cafe", {nan, layout.centre.lon}));
-    area.places.push_back(place_at("Beyond the pole", "museum", {95.0, layout.centre.lon}));
-    area.places.back().description = "Worth a visit.";
-    area.places.push_back(place_at("Nowhere", "shop", {layout.centre.lat, nan}));
-    const AreaIndex index(area);
-    testing::Fixture f;
-    f.place(area, layout.centre);
-    int choices = 0;
-    int snapped = 0;
-    int too_far = 0;
-    int notable = 0;
-    int rows = 0;
-    for (int n = 0; n < 500; ++n) {
-      Point p = random_position(rnd, area, layout);
-      if (n % 50 == 7) p = {nan, layout.centre.lon};
-      if (n % 50 == 17) p = {91.0, layout.centre.lon};
-      const double heading = rnd.between(0.0, 360.0);
-      SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
-
-      const std::vector<RoadChoice> expected = road_choices_at(area, p.lat, p.lon);
-      EXPECT_EQ(text_of(road_choices_at(area, p.lat, p.lon, &index)), text_of(expected));
-      if (!expected.empty()) ++choices;
-      for (bool ahead : {false, true}) {
-        EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
-                  ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
-      }
-      EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
-                location_summary(area, p.lat, p.lon, heading, {}));
-
-      // S: the nearest point of all roads when within 100 m.
-      f.state.walk.lat = p.lat;
-      f.state.walk.lon = p.lon;
-      f.state.walk.heading = heading;
-      f.said();
-      snap_to_street(f.state, f.now());
-      const std::vector<std::string> said = f.said();
-      const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, p.lat, p.lon);
-      ASSERT_FALSE(said.empty());
-      if (!road) {
-        EXPECT_EQ(said.back(), "No mapped streets in this neighborhood.");
-      } else if (!(road->distance_m <= 100.0)) {
-        EXPECT_EQ(said.back(), "No mapped street within 100 metres.");
-        ++too_far;
-      } else if (road->distance_m < 0.5) {
-        std::string street = current_street_text(area, road->lat, road->lon);
-        street[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(street[0])));
-        EXPECT_EQ(said.back(), "Already " + street + ".");
-      } else {
-        EXPECT_EQ(f.state.walk.lat, road->lat);
-        EXPECT_EQ(f.state.walk.lon, road->lon);
-        EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
-                                   counted(format_fixed(road->distance_m, 0), "metre", "metres") +
-                                   " from where you were.");
-        ++snapped;
-      }
-
-      // I on the walk view: the nearest notable place.
-      f.state.walk.lat = p.lat;
-      f.state.walk.lon = p.lon;
-      f.sent();
-      ui::request_place_info(f.state, true);
-      const std::optional<Place> expected_place = notable_place_among_all(area, p);
-      EXPECT_EQ(text_of(described_place(f)), text_of(expected_place));
-      if (expected_place) ++notable;
-
-      // I on a row of the list of all places.
-      if (n % 2 == 0 && std::isfinite(p.lat) && std::fabs(p.lat) <= 85.0) {
-        f.state.walk.heading = heading;
-        ui::show_all_pois(f.state);
-        EXPECT_EQ(text_of(f.state.lists.rows), text_of(ui::place_rows(places_by_distance(area, p.lat, p.lon),
-                                                                      area, p.lat, p.lon, heading)));
-        const int count = static_cast<int>(f.state.lists.rows.size());
-        f.window.set_list_selection(f.state.controls.places_list, rnd.below(std::min(count, 60)));
-        if (const std::optional<ui::ListRow> row = ui::selected_destination_row(f.state)) {
-          ui::request_place_info(f.state);
-          EXPECT_EQ(text_of(described_place(f)), text_of(place_of_row_among_all(area, *row)));
-          ++rows;
-        }
-
-        // Enter on a category: its places nearest first, addresses too.
-        ui::show_categories(f.state);
-        const int picked = rnd.below(std::min(static_cast<int>(f.state.lists.categories.size()), 10));
-        const std::string word = f.state.lists.categories[static_cast<std::size_t>(picked)];
-        f.window.set_list_selection(f.state.controls.places_list, picked);
-        ui::show_category_places(f.state);
-        std::vector<ui::ListRow> in_category;
-        for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
-          if (place_in_category(area.places[i], word))
-            in_category.push_back(ui::place_row(area, i, p.lat, p.lon, heading));
-        }
-        EXPECT_EQ(text_of(f.state.lists.rows), text_of(in_category)) << word;
-      }
-    }
-    // Every kind of answer occurs, or the comparison shows little.
-    EXPECT_GT(choices, 100) << layout.what;
-    EXPECT_GT(snapped, 50) << layout.what;
-    EXPECT_GT(too_far, 10) << layout.what;
-    EXPECT_GT(notable, 100) << layout.what;
-    EXPECT_GT(rows, 30) << layout.what;
+  const Layout& layout = GetParam();
+  Random rnd(0x7eed0000 + static_cast<std::uint64_t>(layout.centre.lat * 1000.0));
+  Area area = random_area(rnd, layout);
+  for (std::size_t i = 0; i < area.places.size(); i += 7) {
+    area.places[i].kind = "museum";
+    area.places[i].description = "Worth a visit.";
   }
+  // Places the grid cannot hold: they come last, or never count.
+  area.places.push_back(place_at("Lost", "cafe", {nan, layout.centre.lon}));
+  area.places.push_back(place_at("Beyond the pole", "museum", {95.0, layout.centre.lon}));
+  area.places.back().description = "Worth a visit.";
+  area.places.push_back(place_at("Nowhere", "shop", {layout.centre.lat, nan}));
+  const AreaIndex index(area);
+  testing::Fixture f;
+  f.place(area, layout.centre);
+  int choices = 0;
+  int snapped = 0;
+  int too_far = 0;
+  int notable = 0;
+  int rows = 0;
+  for (int n = 0; n < 500; ++n) {
+    Point p = random_position(rnd, area, layout);
+    if (n % 50 == 7) p = {nan, layout.centre.lon};
+    if (n % 50 == 17) p = {91.0, layout.centre.lon};
+    const double heading = rnd.between(0.0, 360.0);
+    SCOPED_TRACE(std::string(layout.what) + " at " + std::to_string(p.lat) + ", " + std::to_string(p.lon));
+
+    const std::vector<RoadChoice> expected = road_choices_at(area, p.lat, p.lon);
+    EXPECT_EQ(text_of(road_choices_at(area, p.lat, p.lon, &index)), text_of(expected));
+    if (!expected.empty()) ++choices;
+    for (bool ahead : {false, true}) {
+      EXPECT_EQ(ui::directional_place_indices(area, p.lat, p.lon, heading, ahead, &index),
+                ui::directional_place_indices(area, p.lat, p.lon, heading, ahead));
+    }
+    EXPECT_EQ(location_summary(area, p.lat, p.lon, heading, {}, &index),
+              location_summary(area, p.lat, p.lon, heading, {}));
+
+    // S: the nearest point of all roads when within 100 m.
+    f.state.walk.lat = p.lat;
+    f.state.walk.lon = p.lon;
+    f.state.walk.heading = heading;
+    f.said();
+    snap_to_street(f.state, f.now());
+    const std::vector<std::string> said = f.said();
+    const std::optional<NearestRoadPoint> road = nearest_road_point(area.roads, p.lat, p.lon);
+    ASSERT_FALSE(said.empty());
+    if (!road) {
+      EXPECT_EQ(said.back(), "No mapped streets in this neighborhood.");
+    } else if (!(road->distance_m <= 100.0)) {
+      EXPECT_EQ(said.back(), "No mapped street within 100 metres.");
+      ++too_far;
+    } else if (road->distance_m < 0.5) {
+      std::string street = current_street_text(area, road->lat, road->lon);
+      street[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(street[0])));
+      EXPECT_EQ(said.back(), "Already " + street + ".");
+    } else {
+      EXPECT_EQ(f.state.walk.lat, road->lat);
+      EXPECT_EQ(f.state.walk.lon, road->lon);
+      EXPECT_EQ(said.back(), current_street_text(area, road->lat, road->lon) + ", " +
+                                 counted(format_fixed(road->distance_m, 0), "metre", "metres") +
+                                 " from where you were.");
+      ++snapped;
+    }
+
+    // I on the walk view: the nearest notable place.
+    f.state.walk.lat = p.lat;
+    f.state.walk.lon = p.lon;
+    f.sent();
+    ui::request_place_info(f.state, true);
+    const std::optional<Place> expected_place = notable_place_among_all(area, p);
+    EXPECT_EQ(text_of(described_place(f)), text_of(expected_place));
+    if (expected_place) ++notable;
+
+    // I on a row of the list of all places.
+    if (n % 2 == 0 && std::isfinite(p.lat) && std::fabs(p.lat) <= 85.0) {
+      f.state.walk.heading = heading;
+      ui::show_all_pois(f.state);
+      EXPECT_EQ(text_of(f.state.lists.rows),
+                text_of(ui::place_rows(places_by_distance(area, p.lat, p.lon), area, p.lat, p.lon, heading)));
+      const int count = static_cast<int>(f.state.lists.rows.size());
+      f.window.set_list_selection(f.state.controls.places_list, rnd.below(std::min(count, 60)));
+      if (const std::optional<ui::ListRow> row = ui::selected_destination_row(f.state)) {
+        ui::request_place_info(f.state);
+        EXPECT_EQ(text_of(described_place(f)), text_of(place_of_row_among_all(area, *row)));
+        ++rows;
+      }
+
+      // Enter on a category: its places nearest first, addresses too.
+      ui::show_categories(f.state);
+      const int picked = rnd.below(std::min(static_cast<int>(f.state.lists.categories.size()), 10));
+      const std::string word = f.state.lists.categories[static_cast<std::size_t>(picked)];
+      f.window.set_list_selection(f.state.controls.places_list, picked);
+      ui::show_category_places(f.state);
+      std::vector<ui::ListRow> in_category;
+      for (std::size_t i : places_by_distance(area, p.lat, p.lon)) {
+        if (place_in_category(area.places[i], word))
+          in_category.push_back(ui::place_row(area, i, p.lat, p.lon, heading));
+      }
+      EXPECT_EQ(text_of(f.state.lists.rows), text_of(in_category)) << word;
+    }
+  }
+  // Every kind of answer occurs, or the comparison shows little.
+  EXPECT_GT(choices, 100) << layout.what;
+  EXPECT_GT(snapped, 50) << layout.what;
+  EXPECT_GT(too_far, 10) << layout.what;
+  EXPECT_GT(notable, 100) << layout.what;
+  EXPECT_GT(rows, 30) << layout.what;
 }
 
 // The place ahead as found by projecting every place of the area.
@@ -501,6 +501,8 @@ Route grid_route(const Area& area) {
   if (!route) throw std::runtime_error(route.error());
   return std::move(route).value();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, DriveScansOn, ::testing::ValuesIn(kLayouts), layout_name);
 
 TEST(DriveScans, ThePlaceAheadIsTheOneFoundAmongAllPlaces) {
   const Layout layout{"Seattle", {47.6, -122.33}, false};

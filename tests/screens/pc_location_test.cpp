@@ -77,12 +77,16 @@ TEST(FetchPcLocation, APositionIsSentOnlyWhenItIsAValidPoint) {
   }
 }
 
+// The program may have stopped receiving while the system looked: the
+// thread still asks once, returns, and lets go of its request.
 TEST(FetchPcLocation, AReplyWithNoOneToReceiveItIsDropped) {
   auto [sender, receiver] = make_channel<WorkerReply>();
   { auto gone = std::move(receiver); }
   ScriptedPcLocation service;
+  service.position = Point{47.62, -122.35};
   fetch_pc_location(sender, std::move(service.request_access()).value(), kAsked);
-  service.wait_for_replies();
+  EXPECT_EQ(service.threads_entered(), 1);
+  EXPECT_TRUE(service.wait_for_replies()) << "the request was kept after its reply was dropped";
 }
 
 TEST(SystemErrorText, TheMessageComesBeforeTheCodeOrTheCodeStandsAlone) {
@@ -97,7 +101,7 @@ struct LocationFixture : explore::testing::Fixture {
     place(explore::testing::test_area(), kAsked);
   }
   std::vector<reply::PcLocation> replies_received(std::size_t n) {
-    service.wait_for_replies();
+    EXPECT_TRUE(service.wait_for_replies());
     std::vector<reply::PcLocation> out;
     for (std::size_t i = 0; i < n; ++i)
       out.push_back(std::get<reply::PcLocation>(*state.requests.reply_rx->receive()));

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "common/json_record.hpp"
 #include "services/weather.hpp"
 #include "support/environment.hpp"
 #include "support/manual_clock.hpp"
+#include "support/scripted_transport.hpp"
 #include "support/service_host.hpp"
 
 namespace {
@@ -20,6 +22,7 @@ using vl::WeatherReport;
 using vl::testing::ManualClock;
 using vl::testing::reply;
 using vl::testing::ScriptedReply;
+using vl::testing::ScriptedTransport;
 using vl::testing::ServiceHost;
 using vl::testing::set_env;
 
@@ -245,18 +248,23 @@ TEST_F(FetchWeather, ServiceFailuresBecomeWeatherUnavailable) {
   }
 }
 
-// A server sending one header line every 4 s would keep a reader whose
-// time-out restarts at each line waiting 40 s; the 12 s hold for the whole wait.
-TEST_F(FetchWeather, AServerTricklingItsHeadersGetsTheTimeOutAfterTwelveSeconds) {
-  const std::string url = host_->fault_url() + "/trickle-headers?every=4000&lines=10";
-  set_env(vl::kWeatherUrlVariable, url.c_str());
-  auto started = std::chrono::steady_clock::now();
-  auto report = vl::fetch_weather(context_, {48.0, 11.0});
-  auto waited = std::chrono::steady_clock::now() - started;
+// The forecast waits 12 s at most, not the client's 75 s, and a time-out
+// is said as one. That the transports hold the bound however slowly a
+// server trickles its reply is http_client_test's.
+TEST(FetchWeatherTimeOut, TheRequestWaitsTwelveSecondsAtMostAndATimeOutIsSaid) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  transport->answers.push_back(vl::HttpFailure{vl::HttpFailureKind::Timeout, 0, {}});
+  ManualClock clock;
+  vl::WorkerContext context;
+  context.client = std::make_shared<vl::HttpClient>(transport);
+  context.clock = &clock;
+  set_env(vl::kWeatherUrlVariable, "http://127.0.0.1:9/v1/forecast");
+  auto report = vl::fetch_weather(context, {48.0, 11.0});
+  set_env(vl::kWeatherUrlVariable, nullptr);
   ASSERT_FALSE(report.ok());
   EXPECT_EQ(report.error(), "Weather unavailable: the request timed out");
-  EXPECT_GE(waited, 11'500ms);
-  EXPECT_LT(waited, 25s);
+  ASSERT_EQ(transport->exchanges.size(), 1u);
+  EXPECT_EQ(transport->exchanges[0].timeout, 12s);
 }
 
 TEST(WeatherUrl, TheVariableOverridesTheDefault) {

@@ -16,6 +16,7 @@
 #include "shell/startup.hpp"
 #include "shell/walk_keys.hpp"
 #include "support/data_folder.hpp"
+#include "support/held_file_clock.hpp"
 #include "support/read_fault.hpp"
 
 namespace vl::explore {
@@ -291,6 +292,8 @@ TEST(Bookmark, AFailedSaveNamesTheBookmarkAndKeepsTheList) {
 // aside before keep their bytes and the map written for the bookmark is
 // removed again, while a map that stood there before is kept.
 TEST(Bookmark, AListHeldByAnotherProgramIsSaidToBeInUseAndLeavesNoMapBehind) {
+  // The retries of the held list wait on a clock of the test's.
+  const vl::testing::HeldFileClock retries;
   static const SystemServices* real = nullptr;
   real = &system_services();
   SystemServices held = *real;

@@ -1,13 +1,15 @@
 #pragma once
 
 // A fresh data folder for one test: VANTERLOOK_DATA points at an empty
-// temporary folder while the object lives.
+// temporary folder while the object lives. The folder is this process's
+// own, so that tests run side by side never share one.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "data/system.hpp"
 #include "support/environment.hpp"
 
 namespace vl::ui::testing {
@@ -17,7 +19,8 @@ using vl::testing::set_env;
 class DataFolder {
  public:
   explicit DataFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("vl_" + name)) {
+      : path_(std::filesystem::temp_directory_path() /
+              ("vl_" + name + "_" + std::to_string(current_process_id()))) {
     std::filesystem::remove_all(path_);
     set_env("VANTERLOOK_DATA", path_.string().c_str());
   }

@@ -63,7 +63,7 @@ void ScriptSession::run_line(std::string_view line) {
 
 void ScriptSession::flush() {
   // A PC-location thread has sent its reply before the next command runs.
-  pc_location_.wait_for_replies();
+  if (!pc_location_.wait_for_replies()) fail("a PC-location thread sent no reply");
   for (const std::string& text : state_.speech.transcript.entries())
     out_ << "said: " << one_line(text) << '\n';
   state_.speech.transcript = ui::Transcript{};

@@ -26,9 +26,15 @@ class ScriptedPcLocation : public ui::PcLocationService {
     return std::unique_ptr<ui::PendingPcLocation>(std::make_unique<Pending>(*this));
   }
 
-  // Until every request started has sent its reply.
-  void wait_for_replies() const {
-    while (unfinished_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Until every request started has sent its reply; false when one has not
+  // within the time a stuck thread is given.
+  [[nodiscard]] bool wait_for_replies() const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (unfinished_ > 0) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   int threads_entered() const { return entered_; }
 

@@ -24,19 +24,23 @@ std::string read_text(const std::string& path) {
   return text.str();
 }
 
-const std::string kTiles = fixture("tiles/16_10496_22887.json") + " " + fixture("tiles/16_10497_22887.json");
+// Asked when a test runs: listing the tests sets no fixture folder.
+std::string tiles() {
+  return fixture("tiles/16_10496_22887.json") + " " + fixture("tiles/16_10497_22887.json");
+}
 
 TEST(FromTilesCommand, PrintsTheAreaOfTheTilesOrTheBuildersErrorWithExitOne) {
-  const ToolRun ok = run_tool("from-tiles 'Pine Street' 47.6085 -122.3405 " + kTiles);
+  const ToolRun ok = run_tool("from-tiles 'Pine Street' 47.6085 -122.3405 " + tiles());
   ASSERT_EQ(ok.exit_code, 0) << ok.out;
   EXPECT_EQ(ok.out, read_text(fixture("tiles/expected_area.json")));
 
-  const ToolRun bad = run_tool("from-tiles X 47.6 -122.3 " + kTiles + " " + fixture("tiles/not_a_tile.json"));
+  const ToolRun bad =
+      run_tool("from-tiles X 47.6 -122.3 " + tiles() + " " + fixture("tiles/not_a_tile.json"));
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.out, "Invalid Soundscape tile response\n");
   EXPECT_EQ(run_tool("from-tiles X 47.6 -122.3 " + fixture("tiles/missing.json")).exit_code, 1);
   EXPECT_EQ(run_tool("from-tiles X 47.6 -122.3").exit_code, 2);
-  EXPECT_EQ(run_tool("from-tiles X north -122.3 " + kTiles).exit_code, 2);
+  EXPECT_EQ(run_tool("from-tiles X north -122.3 " + tiles()).exit_code, 2);
 }
 
 TEST(DescribeCommand, SpeaksTheDemoCentreFacingNorth) {
@@ -56,7 +60,7 @@ TEST(DescribeCommand, SpeaksTheDemoCentreFacingNorth) {
 
 TEST(DescribeCommand, SpeaksTheCornerOfRoadsFromTwoTiles) {
   const std::string area_file = ::testing::TempDir() + "describe_tiles_area.json";
-  std::ofstream(area_file) << run_tool("from-tiles 'Pine Street' 47.6085 -122.3405 " + kTiles).out;
+  std::ofstream(area_file) << run_tool("from-tiles 'Pine Street' 47.6085 -122.3405 " + tiles()).out;
   const ToolRun run = run_tool("describe " + area_file + " 47.6085 -122.3405 90");
   ASSERT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,

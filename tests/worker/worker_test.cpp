@@ -165,7 +165,9 @@ TEST(Worker, EndsWhenEverySenderIsGoneOrWhenAReplyCannotBeDelivered) {
     auto clone = channels.request_tx;
     RunningWorker worker(std::move(channels), options_with(vl::default_worker_services()));
     { auto drop = std::move(worker.requests); }
-    EXPECT_EQ(worker.ended.wait_for(300ms), std::future_status::timeout) << "a clone still sends";
+    // A clone still sends, and is answered.
+    EXPECT_FALSE(clone.send(request::LookUpStreet{{1, 2}, 3}));
+    EXPECT_EQ(vl::reply_name(worker.next()), "Street");
     { auto drop = std::move(clone); }
     EXPECT_EQ(worker.ended.wait_for(10s), std::future_status::ready);
   }

@@ -20,7 +20,9 @@ scenario() {
   expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\. '
   answer_start_question Return
   expect_spoken '^Could not reach the Windows location service; allow location in Windows Settings > Privacy & security > Location'
-  sleep 1.5
+  # C answered after the Enter: whatever the Enter did is spoken by then.
+  press c
+  expect_spoken '^Latitude '
   grep -q '^All POIs' "$E2E_SPEECH" && e2e_fail "the Enter that answered the question also listed every place"
   grep -q '"start_at_pc_location":true' "$E2E_DATA/preferences.json" || e2e_fail "Enter did not answer Yes"
   app_close

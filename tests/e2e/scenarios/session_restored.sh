@@ -14,7 +14,10 @@ scenario() {
   app_start
   expect_spoken '^Vanterlook\. Demo neighborhood \(fictional\)\. '
   expect_text heading_edit "725" "heading not restored"
-  sleep 1
+  # The question comes before the program takes keys: with C answered, it
+  # would be open by now.
+  press c
+  expect_spoken '^Latitude '
   if xdotool search --onlyvisible --name '^Vanterlook starting location$' >/dev/null 2>&1; then
     e2e_fail "the start-location question was asked again"
   fi
