@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -324,53 +323,49 @@ bool weather_changed(const std::optional<WeatherReport>& stored, const WeatherRe
          std::fabs(report.precipitation_mm - stored->precipitation_mm) >= 2.0;
 }
 
+// One handler per reply, and no catch-all: a reply type without one does
+// not build.
+struct ReplyHandlers {
+  AppState& state;
+  Instant now;
+
+  void operator()(reply::SearchResults r) {
+    if (r.results) {
+      ui::search_results_arrived(state, std::move(r.results).value());
+      if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
+    } else {
+      ui::announce_failure(state, r.results.error());
+    }
+  }
+  void operator()(reply::NeighborhoodLoaded r) { neighborhood_loaded(state, std::move(r), now); }
+  void operator()(reply::CoverageLoaded r) { coverage_loaded(state, std::move(r), now); }
+  void operator()(reply::WalkingRoute r) { walking_route(state, std::move(r)); }
+  void operator()(reply::PcLocation r) { pc_location(state, std::move(r)); }
+  void operator()(reply::Address r) { address(state, std::move(r)); }
+  void operator()(reply::PlaceDescription r) { place_description(state, std::move(r)); }
+  void operator()(reply::DrivingRoute r) { driving_route(state, std::move(r), now); }
+  void operator()(reply::Weather r) { weather(state, std::move(r)); }
+  void operator()(reply::TrafficFlow r) {
+    state.drive.flow_pending = false;
+    if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kTrafficFlowLimitM)) return;
+    apply_drive_traffic_flow(state, std::move(r), now);
+  }
+  void operator()(reply::TrafficIncidents r) {
+    state.drive.incidents_pending = false;
+    if (!for_running_drive(state, r.drive_generation)) return;
+    apply_drive_traffic_incidents(state, std::move(r), now);
+  }
+  void operator()(reply::DriveAddress r) {
+    state.drive.address_pending = false;
+    if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kDriveAddressLimitM)) return;
+    apply_drive_address(state, std::move(r), now);
+  }
+  void operator()(reply::Street r) { street(state, std::move(r)); }
+};
+
 void apply_reply(AppState& state, WorkerReply reply, Instant now) {
   ui::note_reply(state, reply);
-  std::visit(
-      [&](auto&& r) {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, reply::SearchResults>) {
-          if (r.results) {
-            ui::search_results_arrived(state, std::move(r.results).value());
-            if (!r.not_kept.empty()) ui::announce(state, r.not_kept);
-          } else {
-            ui::announce_failure(state, r.results.error());
-          }
-        } else if constexpr (std::is_same_v<R, reply::NeighborhoodLoaded>) {
-          neighborhood_loaded(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::CoverageLoaded>) {
-          coverage_loaded(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::WalkingRoute>) {
-          walking_route(state, std::move(r));
-        } else if constexpr (std::is_same_v<R, reply::PcLocation>) {
-          pc_location(state, std::move(r));
-        } else if constexpr (std::is_same_v<R, reply::Address>) {
-          address(state, std::move(r));
-        } else if constexpr (std::is_same_v<R, reply::PlaceDescription>) {
-          place_description(state, std::move(r));
-        } else if constexpr (std::is_same_v<R, reply::DrivingRoute>) {
-          driving_route(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::Weather>) {
-          weather(state, std::move(r));
-        } else if constexpr (std::is_same_v<R, reply::TrafficFlow>) {
-          state.drive.flow_pending = false;
-          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kTrafficFlowLimitM))
-            return;
-          apply_drive_traffic_flow(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::TrafficIncidents>) {
-          state.drive.incidents_pending = false;
-          if (!for_running_drive(state, r.drive_generation)) return;
-          apply_drive_traffic_incidents(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::DriveAddress>) {
-          state.drive.address_pending = false;
-          if (!for_running_drive(state, r.drive_generation) || beyond(state, r.point, kDriveAddressLimitM))
-            return;
-          apply_drive_address(state, std::move(r), now);
-        } else if constexpr (std::is_same_v<R, reply::Street>) {
-          street(state, std::move(r));
-        }
-      },
-      std::move(reply));
+  std::visit(ReplyHandlers{state, now}, std::move(reply));
 }
 
 }  // namespace vl::explore
