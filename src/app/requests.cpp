@@ -1,11 +1,14 @@
 #include "app/requests.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "app/app_state.hpp"
 #include "app/speech.hpp"
 
 namespace vl::ui {
 
-void submit_request(AppState& state, WorkerRequest request) {
+void detail::submit_one_at_a_time(AppState& state, WorkerRequest request) {
   if (state.requests.in_flight) {
     announce(state, kRequestRunning);
     return;
@@ -26,10 +29,7 @@ void submit_request(AppState& state, WorkerRequest request) {
 
 bool ends_request_in_flight(const WorkerReply& reply) {
   if (const auto* description = std::get_if<reply::PlaceDescription>(&reply)) return !description->automatic;
-  return std::holds_alternative<reply::SearchResults>(reply) ||
-         std::holds_alternative<reply::NeighborhoodLoaded>(reply) ||
-         std::holds_alternative<reply::WalkingRoute>(reply) ||
-         std::holds_alternative<reply::DrivingRoute>(reply);
+  return std::visit([](const auto& r) { return kAnswersOneAtATime<std::decay_t<decltype(r)>>; }, reply);
 }
 
 void note_reply(AppState& state, const WorkerReply& reply) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The one way out for the requests a user starts and waits for (searches,
-// neighbourhood loads, walking and driving routes, a place description asked
-// for by key): at most one of them is in flight at a time.
+// The one way out for the requests a user starts and waits for, those of
+// Gate::one_at_a_time in worker/messages.hpp (searches, neighbourhood loads,
+// walking and driving routes, a place description asked for by key): at most
+// one of them is in flight at a time.
 
 #include <string_view>
+#include <utility>
 
 #include "worker/messages.hpp"
 
@@ -22,13 +24,24 @@ inline constexpr std::string_view kWorkerStopped = "The download worker has stop
 inline constexpr std::string_view kRequestRunningTryAgain =
     "A request is already running. Try again when it finishes.";
 
+namespace detail {
+void submit_one_at_a_time(AppState& state, WorkerRequest request);
+}
+
 // Refused while another is in flight; a neighbourhood load advances the area
 // and route generations before it is sent (also when the send then fails).
 // A stopped worker leaves the gate open, so every later try says so again.
-void submit_request(AppState& state, WorkerRequest request);
+// Only a request of Gate::one_at_a_time goes here: its reply ends the
+// in-flight state.
+template <class Request>
+requires kOneAtATime<Request>
+void submit_request(AppState& state, Request request) {
+  detail::submit_one_at_a_time(state, std::move(request));
+}
 
 // Whether taking this reply from the channel ends the in-flight state: the
-// search, neighbourhood and route replies, and a description asked for by key.
+// reply of a request of Gate::one_at_a_time, but for the drive's automatic
+// descriptions, which it sends past the gate.
 bool ends_request_in_flight(const WorkerReply& reply);
 
 // The tick's first step for every reply, before any staleness check.

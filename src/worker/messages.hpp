@@ -12,9 +12,12 @@
 // sentence that may be empty (not_kept, address_refused) only when it is
 // not; an outcome is {"Ok":value} or {"Err":"text"}.
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "navigation/route_preference.hpp"
 #include "services/payloads.hpp"
 #include "services/weather.hpp"
+#include "worker/exchange.hpp"
 
 namespace vl {
 
@@ -91,12 +95,6 @@ struct LookUpStreet {
 };
 
 }  // namespace request
-
-using WorkerRequest = std::variant<request::SetGoogleMode, request::SearchPlaces, request::LoadNeighborhood,
-                                   request::LoadCoverage, request::PlanWalkingRoute, request::LookUpAddress,
-                                   request::DescribePlace, request::PlanDrivingRoute, request::FetchWeather,
-                                   request::FetchTrafficFlow, request::FetchTrafficIncidents,
-                                   request::LookUpDriveAddress, request::LookUpStreet>;
 
 namespace reply {
 
@@ -181,17 +179,60 @@ struct Street {
 
 }  // namespace reply
 
-using WorkerReply =
-    std::variant<reply::SearchResults, reply::NeighborhoodLoaded, reply::CoverageLoaded, reply::WalkingRoute,
-                 reply::PcLocation, reply::Address, reply::PlaceDescription, reply::DrivingRoute,
-                 reply::Weather, reply::TrafficFlow, reply::TrafficIncidents, reply::DriveAddress,
-                 reply::Street>;
+// Every exchange of the two channels (see exchange.hpp). A request and its
+// reply are their structs above, their line here and their field tables in
+// messages.cpp; the worker answers the request in worker.cpp and the tick
+// takes the reply in src/shell/tick.cpp. Each of those fails to build while
+// it is missing.
+using Exchanges = ExchangeList<
+    Exchange<request::SetGoogleMode, void>,
+    Exchange<request::SearchPlaces, reply::SearchResults, &reply::SearchResults::results,
+             Gate::one_at_a_time>,
+    Exchange<request::LoadNeighborhood, reply::NeighborhoodLoaded, &reply::NeighborhoodLoaded::area,
+             Gate::one_at_a_time>,
+    Exchange<request::LoadCoverage, reply::CoverageLoaded, &reply::CoverageLoaded::area>,
+    Exchange<request::PlanWalkingRoute, reply::WalkingRoute, &reply::WalkingRoute::route,
+             Gate::one_at_a_time>,
+    Exchange<void, reply::PcLocation, &reply::PcLocation::location>,  // from the PC-location thread
+    Exchange<request::LookUpAddress, reply::Address, &reply::Address::address>,
+    // The drive sends its automatic descriptions past the gate.
+    Exchange<request::DescribePlace, reply::PlaceDescription, &reply::PlaceDescription::description,
+             Gate::one_at_a_time>,
+    Exchange<request::PlanDrivingRoute, reply::DrivingRoute, &reply::DrivingRoute::route,
+             Gate::one_at_a_time>,
+    Exchange<request::FetchWeather, reply::Weather, &reply::Weather::report>,
+    Exchange<request::FetchTrafficFlow, reply::TrafficFlow, &reply::TrafficFlow::flow>,
+    Exchange<request::FetchTrafficIncidents, reply::TrafficIncidents, &reply::TrafficIncidents::incidents>,
+    Exchange<request::LookUpDriveAddress, reply::DriveAddress, &reply::DriveAddress::address>,
+    Exchange<request::LookUpStreet, reply::Street, &reply::Street::address>>;
+
+using WorkerRequest = Exchanges::Requests;
+using WorkerReply = Exchanges::Replies;
+
+// The reply that answers a request (void: none).
+template <class Request>
+using ReplyTo = typename Exchanges::OfRequest<Request>::ReplyType;
+
+template <class Request>
+inline constexpr bool kOneAtATime = Exchanges::OfRequest<Request>::gate == Gate::one_at_a_time;
+template <class Reply>
+inline constexpr bool kAnswersOneAtATime = Exchanges::OfReply<Reply>::gate == Gate::one_at_a_time;
 
 namespace detail {
 template <class T, class Variant>
 inline constexpr bool kAlternativeOf = false;
 template <class T, class... A>
 inline constexpr bool kAlternativeOf<T, std::variant<A...>> = (std::is_same_v<T, A> || ...);
+
+// A message of either channel by reference.
+template <class Variant>
+struct RefTo;
+template <class... A>
+struct RefTo<std::variant<A...>> {
+  using Type = std::variant<const A*...>;
+};
+void write_request_object(json::Writer& w, RefTo<WorkerRequest>::Type request);
+void write_reply_object(json::Writer& w, RefTo<WorkerReply>::Type reply);
 }  // namespace detail
 
 // A request's or reply's own object, the one inside its tagged form (which
@@ -199,12 +240,12 @@ inline constexpr bool kAlternativeOf<T, std::variant<A...>> = (std::is_same_v<T,
 namespace request {
 template <class T>
 requires detail::kAlternativeOf<T, WorkerRequest>
-void write_value(json::Writer& w, const T& value);
+void write_value(json::Writer& w, const T& value) { detail::write_request_object(w, &value); }
 }  // namespace request
 namespace reply {
 template <class T>
 requires detail::kAlternativeOf<T, WorkerReply>
-void write_value(json::Writer& w, const T& value);
+void write_value(json::Writer& w, const T& value) { detail::write_reply_object(w, &value); }
 }  // namespace reply
 
 // The variant's name: "SetGoogleMode", "Street", ...

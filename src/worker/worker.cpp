@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 #include "common/format.hpp"
 #include "data/data_budget.hpp"
@@ -144,6 +145,8 @@ Result<Area> coverage_chain(WorkerContext& context, const WorkerServices& servic
   return downloaded;
 }
 
+// One answer per request and no catch-all: a request without one does not
+// build.
 struct Dispatch {
   WorkerContext& context;
   const WorkerServices& services;
@@ -153,15 +156,12 @@ struct Dispatch {
   std::string take_address_refused() { return std::exchange(context.address_refused, {}); }
   bool take_over_budget() { return std::exchange(context.over_budget, false); }
 
-  std::optional<WorkerReply> operator()(request::SetGoogleMode& r) {
-    context.google_mode = r.google_mode;
-    return std::nullopt;
-  }
-  std::optional<WorkerReply> operator()(request::SearchPlaces& r) {
+  void operator()(request::SetGoogleMode& r) { context.google_mode = r.google_mode; }
+  reply::SearchResults operator()(request::SearchPlaces& r) {
     auto results = services.search_places(context, r.query, r.bias);
     return reply::SearchResults{std::move(results), take_not_kept()};
   }
-  std::optional<WorkerReply> operator()(request::LoadNeighborhood& r) {
+  reply::NeighborhoodLoaded operator()(request::LoadNeighborhood& r) {
     auto area = context.google_mode ? google_neighborhood(context, services, r.target)
                                     : neighborhood_chain(context, services, r.target);
     std::optional<Point> point;
@@ -169,7 +169,7 @@ struct Dispatch {
     return reply::NeighborhoodLoaded{std::move(area), point, take_not_kept(), take_address_refused(),
                                      take_over_budget()};
   }
-  std::optional<WorkerReply> operator()(request::LoadCoverage& r) {
+  reply::CoverageLoaded operator()(request::LoadCoverage& r) {
     bool kept = false;  // Google answers are never kept
     auto area = context.google_mode
                     ? services.fetch_google_neighborhood(
@@ -178,22 +178,22 @@ struct Dispatch {
     return reply::CoverageLoaded{r.area_generation,      std::move(area),    take_not_kept(),
                                  take_address_refused(), take_over_budget(), kept};
   }
-  std::optional<WorkerReply> operator()(request::PlanWalkingRoute& r) {
+  reply::WalkingRoute operator()(request::PlanWalkingRoute& r) {
     auto route = context.google_mode
                      ? services.request_google_route(context, r.origin, r.destination, TravelMode::Walking,
                                                      RoutePreference::Fastest)
                      : services.request_osrm_route(context, r.origin, r.destination, TravelMode::Walking);
     return reply::WalkingRoute{r.origin, r.route_generation, std::move(route), take_not_kept()};
   }
-  std::optional<WorkerReply> operator()(request::LookUpAddress& r) {
+  reply::Address operator()(request::LookUpAddress& r) {
     return reply::Address{r.point, r.heading, services.reverse_lookup(context, r.point)};
   }
-  std::optional<WorkerReply> operator()(request::DescribePlace& r) {
+  reply::PlaceDescription operator()(request::DescribePlace& r) {
     std::string name = r.place.name;
     auto description = services.describe_place(context, r.place, r.automatic);
     return reply::PlaceDescription{r.automatic, std::move(description), std::move(name)};
   }
-  std::optional<WorkerReply> operator()(request::PlanDrivingRoute& r) {
+  reply::DrivingRoute operator()(request::PlanDrivingRoute& r) {
     Result<Route> route = make_error("");
     if (context.google_mode) {
       route = services.request_google_route(context, r.origin, r.destination, TravelMode::Driving,
@@ -205,66 +205,81 @@ struct Dispatch {
     }
     return reply::DrivingRoute{r.origin, r.drive_generation, std::move(route), take_not_kept()};
   }
-  std::optional<WorkerReply> operator()(request::FetchWeather& r) {
+  reply::Weather operator()(request::FetchWeather& r) {
     return reply::Weather{r.explicit_, r.point, services.fetch_weather(context, r.point, r.explicit_)};
   }
-  std::optional<WorkerReply> operator()(request::FetchTrafficFlow& r) {
+  reply::TrafficFlow operator()(request::FetchTrafficFlow& r) {
     return reply::TrafficFlow{r.point, r.heading, r.drive_generation,
                               services.fetch_traffic_flow(context, r.point, r.heading)};
   }
-  std::optional<WorkerReply> operator()(request::FetchTrafficIncidents& r) {
+  reply::TrafficIncidents operator()(request::FetchTrafficIncidents& r) {
     return reply::TrafficIncidents{r.drive_generation, services.fetch_traffic_incidents(context, r.point)};
   }
-  std::optional<WorkerReply> operator()(request::LookUpDriveAddress& r) {
+  reply::DriveAddress operator()(request::LookUpDriveAddress& r) {
     return reply::DriveAddress{r.point, r.drive_generation, services.reverse_lookup(context, r.point)};
   }
-  std::optional<WorkerReply> operator()(request::LookUpStreet& r) {
+  reply::Street operator()(request::LookUpStreet& r) {
     return reply::Street{r.point, r.area_generation, services.reverse_lookup(context, r.point)};
   }
 };
 
+// Each request's reply when the HTTP client could not be built.
 struct FailureReply {
   const std::string& text;
   Error failure() const { return make_error(text); }
 
-  std::optional<WorkerReply> operator()(const request::SetGoogleMode&) const { return std::nullopt; }
-  std::optional<WorkerReply> operator()(const request::SearchPlaces&) const {
+  void operator()(const request::SetGoogleMode&) const {}
+  reply::SearchResults operator()(const request::SearchPlaces&) const {
     return reply::SearchResults{failure()};
   }
-  std::optional<WorkerReply> operator()(const request::LoadNeighborhood&) const {
+  reply::NeighborhoodLoaded operator()(const request::LoadNeighborhood&) const {
     return reply::NeighborhoodLoaded{failure(), std::nullopt};
   }
-  std::optional<WorkerReply> operator()(const request::LoadCoverage& r) const {
+  reply::CoverageLoaded operator()(const request::LoadCoverage& r) const {
     return reply::CoverageLoaded{r.area_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::PlanWalkingRoute& r) const {
+  reply::WalkingRoute operator()(const request::PlanWalkingRoute& r) const {
     return reply::WalkingRoute{r.origin, r.route_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::LookUpAddress& r) const {
+  reply::Address operator()(const request::LookUpAddress& r) const {
     return reply::Address{r.point, r.heading, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::DescribePlace& r) const {
+  reply::PlaceDescription operator()(const request::DescribePlace& r) const {
     return reply::PlaceDescription{r.automatic, failure(), r.place.name};
   }
-  std::optional<WorkerReply> operator()(const request::PlanDrivingRoute& r) const {
+  reply::DrivingRoute operator()(const request::PlanDrivingRoute& r) const {
     return reply::DrivingRoute{r.origin, r.drive_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::FetchWeather& r) const {
+  reply::Weather operator()(const request::FetchWeather& r) const {
     return reply::Weather{r.explicit_, r.point, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::FetchTrafficFlow& r) const {
+  reply::TrafficFlow operator()(const request::FetchTrafficFlow& r) const {
     return reply::TrafficFlow{r.point, r.heading, r.drive_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::FetchTrafficIncidents& r) const {
+  reply::TrafficIncidents operator()(const request::FetchTrafficIncidents& r) const {
     return reply::TrafficIncidents{r.drive_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::LookUpDriveAddress& r) const {
+  reply::DriveAddress operator()(const request::LookUpDriveAddress& r) const {
     return reply::DriveAddress{r.point, r.drive_generation, failure()};
   }
-  std::optional<WorkerReply> operator()(const request::LookUpStreet& r) const {
+  reply::Street operator()(const request::LookUpStreet& r) const {
     return reply::Street{r.point, r.area_generation, failure()};
   }
 };
+
+// Each request is answered by its own reply (ReplyTo), or by none; a handler
+// that answers with another reply does not build.
+template <class Handlers, class Request>
+std::optional<WorkerReply> answer(Handlers&& handlers, Request& request) {
+  using Reply = ReplyTo<std::remove_const_t<Request>>;
+  static_assert(std::is_same_v<decltype(handlers(request)), Reply>, "a request answered by another reply");
+  if constexpr (std::is_void_v<Reply>) {
+    handlers(request);
+    return std::nullopt;
+  } else {
+    return handlers(request);
+  }
+}
 
 }  // namespace
 
@@ -320,11 +335,13 @@ WorkerServices default_worker_services() {
 std::optional<WorkerReply> perform_worker_request(WorkerContext& context, const WorkerServices& services,
                                                   WorkerRequest request) {
   context.not_kept.clear();
-  return std::visit(Dispatch{context, services}, request);
+  Dispatch dispatch{context, services};
+  return std::visit([&dispatch](auto& r) { return answer(dispatch, r); }, request);
 }
 
 std::optional<WorkerReply> failure_reply(const WorkerRequest& request, const std::string& failure) {
-  return std::visit(FailureReply{failure}, request);
+  const FailureReply failures{failure};
+  return std::visit([&failures](const auto& r) { return answer(failures, r); }, request);
 }
 
 void serve_worker_requests(RequestReceiver requests, ReplySender replies) {

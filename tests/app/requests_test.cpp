@@ -6,13 +6,12 @@
 namespace {
 
 using vl::WorkerReply;
-using vl::WorkerRequest;
 using vl::ui::testing::StateFixture;
 namespace request = vl::request;
 namespace reply = vl::reply;
 
-WorkerRequest load_neighborhood() { return request::LoadNeighborhood{{"Park", {48.1, 11.5}}}; }
-WorkerRequest search() { return request::SearchPlaces{"Main Street", {48.1, 11.5}}; }
+request::LoadNeighborhood load_neighborhood() { return {{"Park", {48.1, 11.5}}}; }
+request::SearchPlaces search() { return {"Main Street", {48.1, 11.5}}; }
 
 TEST(SubmitRequest, AnAcceptedNeighbourhoodLoadAdvancesBothGenerationsAndIsSent) {
   StateFixture f;
