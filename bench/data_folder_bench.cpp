@@ -32,8 +32,8 @@
 
 #include <unistd.h>
 
-#include "app/driving_settings.hpp"
 #include "app/session.hpp"
+#include "app/settings.hpp"
 #include "bench_support.hpp"
 #include "common/format.hpp"
 #include "data/bookmarks.hpp"
@@ -110,7 +110,7 @@ void write_first_run(vl::bench::Generator& g) {
   (void)vl::save_area_cache(vl::area_cache_name("v9", kHome), area);
   const vl::ui::Session session = vl::ui::session_to_save(area, kHome, 90, 0, 45, nullptr, false);
   (void)vl::write_data_file(vl::ui::kSessionFile, vl::ui::write_session(session));
-  (void)vl::ui::save_driving_settings(vl::ui::DrivingSettings{});
+  (void)vl::ui::save_settings(vl::ui::Settings{});
   (void)vl::save_preferences(false);
 }
 
@@ -209,7 +209,7 @@ void BM_StartUp(benchmark::State& s, bool year) {
   for (auto _ : s) {
     vl::remove_stale_temporaries();
     benchmark::DoNotOptimize(vl::ui::read_session());
-    benchmark::DoNotOptimize(vl::ui::load_driving_settings());
+    benchmark::DoNotOptimize(vl::ui::load_settings());
     benchmark::DoNotOptimize(vl::ui::read_preferences());
   }
 }

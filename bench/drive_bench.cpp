@@ -113,8 +113,8 @@ struct DenseDrive {
     state.wall_clock = &wall_clock;
     state.speech.window_shown = true;
     state.area = dense_area();
-    state.driving.signal_wait_seconds = 10;
-    state.driving.live_traffic = false;
+    state.settings.signal_wait_seconds = 10;
+    state.settings.live_traffic = false;
     vl::Route route = dense_route();
     state.walk.lat = route.points.front().lat;
     state.walk.lon = route.points.front().lon;

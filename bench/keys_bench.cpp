@@ -271,8 +271,8 @@ void BM_AllLabelsOnce(benchmark::State& s) {
 
 void BM_DriveStep(benchmark::State& s) {
   App a(scale_of(s));
-  a.state.driving.signal_wait_seconds = 10;
-  a.state.driving.live_traffic = false;
+  a.state.settings.signal_wait_seconds = 10;
+  a.state.settings.live_traffic = false;
   const vl::Route& route = a.c.drive_route;
   a.at(route.points.front());
   vl::explore::begin_drive(a.state, route, a.clock.now());

@@ -25,8 +25,8 @@
 #include "common/clock.hpp"
 #include "map/records.hpp"
 
-#include "app/driving_settings.hpp"
 #include "app/pc_location_service.hpp"
+#include "app/settings.hpp"
 #include "app/window.hpp"
 
 namespace vl {
@@ -75,7 +75,7 @@ struct AppState {
 
   bool start_at_pc_location = false;
   // The driving settings in force; `driving.google_mode` is the map source.
-  DrivingSettings driving;
+  Settings settings;
 };
 
 }  // namespace vl::ui

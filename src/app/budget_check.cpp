@@ -51,7 +51,7 @@ std::string budget_check_sentence(const BudgetCheck& check) {
 }
 
 void keep_new_data_budget(AppState& state) {
-  const std::uint64_t budget = state.driving.data_budget_mb * kMegabyte;
+  const std::uint64_t budget = state.settings.data_budget_mb * kMegabyte;
   if (budget == data_budget()) return;
   set_data_budget(budget);
   auto check = std::make_shared<BudgetCheck>();

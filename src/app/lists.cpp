@@ -79,7 +79,7 @@ void fill_list(AppState& state) {
                        format_uint(state.lists.page + 1) + " of " + format_uint(pages));
 
   const std::vector<std::string> options =
-      state.lists.kind == ListKind::Options ? option_rows(state.driving) : std::vector<std::string>{};
+      state.lists.kind == ListKind::Options ? option_rows(state.settings) : std::vector<std::string>{};
   UiWindow& window = *state.window;
   window.list_reset(state.controls.places_list);
   for (std::size_t i = first; i < end; ++i)

@@ -39,48 +39,43 @@ std::string speed(double kmh) { return format_fixed(kmh, 0) + " km/h"; }
 // A fallback speed's row: its value and its step.
 template <double FallbackSpeeds::*Speed>
 constexpr OptionRow fallback_row(std::string_view label) {
-  return {
-      label, [](const DrivingSettings& s) { return speed(s.fallback.*Speed); },
-      [](DrivingSettings& s, int step) { s.fallback.*Speed = step_fallback_speed(s.fallback.*Speed, step); },
-      "fallback", OptionEffect::drive};
+  return {label, [](const Settings& s) { return speed(s.fallback.*Speed); },
+          [](Settings& s, int step) { s.fallback.*Speed = step_fallback_speed(s.fallback.*Speed, step); },
+          "fallback", OptionEffect::drive};
 }
 
 constexpr OptionRow kRows[] = {
-    {"Route",
-     [](const DrivingSettings& s) { return std::string(route_preference_label(s.route_preference)); },
-     [](DrivingSettings& s, int step) {
+    {"Route", [](const Settings& s) { return std::string(route_preference_label(s.route_preference)); },
+     [](Settings& s, int step) {
        s.route_preference =
            static_cast<RoutePreference>(wrap(static_cast<int>(s.route_preference) + step, kRoutePreferences));
      },
      "route_preference", OptionEffect::drive},
     {"Simulated signal wait",
-     [](const DrivingSettings& s) {
+     [](const Settings& s) {
        return s.signal_wait_seconds == 0 ? std::string("Off")
                                          : format_uint(s.signal_wait_seconds) + " seconds";
      },
-     [](DrivingSettings& s, int step) {
-       s.signal_wait_seconds = step_signal_wait(s.signal_wait_seconds, step);
-     },
+     [](Settings& s, int step) { s.signal_wait_seconds = step_signal_wait(s.signal_wait_seconds, step); },
      "signal_wait_seconds", OptionEffect::drive},
-    {"Live traffic", [](const DrivingSettings& s) { return on_off(s.live_traffic); },
-     [](DrivingSettings& s, int) { s.live_traffic = !s.live_traffic; }, "live_traffic", OptionEffect::drive},
+    {"Live traffic", [](const Settings& s) { return on_off(s.live_traffic); },
+     [](Settings& s, int) { s.live_traffic = !s.live_traffic; }, "live_traffic", OptionEffect::drive},
     fallback_row<&FallbackSpeeds::built_up>("Built-up fallback"),
     fallback_row<&FallbackSpeeds::suburban>("Suburban fallback"),
     fallback_row<&FallbackSpeeds::rural>("Rural fallback"),
     fallback_row<&FallbackSpeeds::open_road>("Open-road fallback"),
     {"Map and route source",
-     [](const DrivingSettings& s) { return std::string(s.google_mode ? "Google Maps" : "OpenStreetMap"); },
-     [](DrivingSettings& s, int) { s.google_mode = !s.google_mode; }, "google_mode",
-     OptionEffect::map_source},
-    {"EV cabin sound", [](const DrivingSettings& s) { return on_off(s.ev_audio); },
-     [](DrivingSettings& s, int) { s.ev_audio = !s.ev_audio; }, "ev_audio", OptionEffect::drive},
-    {"EV cabin volume", [](const DrivingSettings& s) { return format_uint(s.ev_volume) + " percent"; },
-     [](DrivingSettings& s, int step) {
+     [](const Settings& s) { return std::string(s.google_mode ? "Google Maps" : "OpenStreetMap"); },
+     [](Settings& s, int) { s.google_mode = !s.google_mode; }, "google_mode", OptionEffect::map_source},
+    {"EV cabin sound", [](const Settings& s) { return on_off(s.ev_audio); },
+     [](Settings& s, int) { s.ev_audio = !s.ev_audio; }, "ev_audio", OptionEffect::drive},
+    {"EV cabin volume", [](const Settings& s) { return format_uint(s.ev_volume) + " percent"; },
+     [](Settings& s, int step) {
        s.ev_volume = static_cast<std::uint8_t>(std::clamp(s.ev_volume + 10 * step, 0, 100));
      },
      "ev_volume", OptionEffect::drive},
-    {"Data folder budget", [](const DrivingSettings& s) { return data_budget_text(s.data_budget_mb); },
-     [](DrivingSettings& s, int step) { s.data_budget_mb = step_data_budget(s.data_budget_mb, step); },
+    {"Data folder budget", [](const Settings& s) { return data_budget_text(s.data_budget_mb); },
+     [](Settings& s, int step) { s.data_budget_mb = step_data_budget(s.data_budget_mb, step); },
      "data_budget_mb", OptionEffect::on_leaving},
 };
 
@@ -94,7 +89,7 @@ std::size_t option_row_with(OptionEffect effect) {
   return static_cast<std::size_t>(row - std::begin(kRows));
 }
 
-std::vector<std::string> option_rows(const DrivingSettings& settings) {
+std::vector<std::string> option_rows(const Settings& settings) {
   std::vector<std::string> out;
   out.reserve(std::size(kRows));
   for (const OptionRow& row : kRows) out.push_back(std::string(row.label) + ": " + row.value(settings));

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/driving_settings.hpp"
+#include "app/settings.hpp"
 
 namespace vl::ui {
 
@@ -22,10 +22,10 @@ enum class OptionEffect : std::uint8_t {
 };
 
 struct OptionRow {
-  std::string_view label;                        // "Route", shown before ": " and the value
-  std::string (*value)(const DrivingSettings&);  // "Fastest"
-  void (*step)(DrivingSettings&, int step);      // +1 for Right and Enter, -1 for Left
-  std::string_view key;                          // the settings field it changes, as the file names it
+  std::string_view label;                 // "Route", shown before ": " and the value
+  std::string (*value)(const Settings&);  // "Fastest"
+  void (*step)(Settings&, int step);      // +1 for Right and Enter, -1 for Left
+  std::string_view key;                   // the settings field it changes, as the file names it
   OptionEffect effect;
 };
 
@@ -37,7 +37,7 @@ std::span<const OptionRow> option_row_table();
 std::size_t option_row_with(OptionEffect effect);
 
 // Each row as the list shows it: "Route: Fastest".
-std::vector<std::string> option_rows(const DrivingSettings& settings);
+std::vector<std::string> option_rows(const Settings& settings);
 
 // "250 MB", "1 GB", "1.5 GB": a budget in MB as the options say it.
 std::string data_budget_text(std::uint64_t megabytes);

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "app/app_state.hpp"
-#include "app/driving_settings.hpp"
 #include "app/file_writes.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
+#include "app/settings.hpp"
 #include "app/speech.hpp"
 #include "data/data_budget.hpp"
 #include "data/folder_lock.hpp"
@@ -114,13 +114,13 @@ void restore_session(AppState& state) {
   if (restored.route) state.routes.active = new_active_route(std::move(*restored.route));
 }
 
-bool restore_driving_settings(AppState& state) {
-  DrivingSettingsRead read = load_driving_settings();
-  state.driving = read.settings;
-  set_data_budget(state.driving.data_budget_mb * kMegabyte);
-  if (std::string notice = driving_settings_notice(read); !notice.empty()) announce(state, notice);
+bool restore_settings(AppState& state) {
+  SettingsRead read = load_settings();
+  state.settings = read.settings;
+  set_data_budget(state.settings.data_budget_mb * kMegabyte);
+  if (std::string notice = settings_notice(read); !notice.empty()) announce(state, notice);
   // Only whether a key exists matters here: each Google request loads it again.
-  return state.driving.google_mode && load_google_key().ok();
+  return state.settings.google_mode && load_google_key().ok();
 }
 
 void start_google_mode(AppState& state) {
@@ -140,7 +140,7 @@ void request_source_neighborhood(AppState& state, bool google_mode) {
 }
 
 void settle_area_for_source(AppState& state) {
-  if (!state.driving.google_mode && state.area.version == 10) {
+  if (!state.settings.google_mode && state.area.version == 10) {
     state.area = osm_placeholder_area({state.walk.lat, state.walk.lon});
   }
 }
@@ -177,7 +177,7 @@ SessionMark mark_to_save(const AppState& state) {
   return session_mark_to_save(state.area, {state.walk.lat, state.walk.lon}, state.walk.heading,
                               state.walk.step_index, state.walk.turn_increment,
                               state.routes.active ? &state.routes.active->route : nullptr,
-                              state.driving.google_mode);
+                              state.settings.google_mode);
 }
 
 // `by_tick`: the tick's own save, whose failure is said once until a save
@@ -186,7 +186,7 @@ void hand_over_session(AppState& state, bool by_tick) {
   const Session session =
       session_to_save(state.area, {state.walk.lat, state.walk.lon}, state.walk.heading, state.walk.step_index,
                       state.walk.turn_increment, state.routes.active ? &state.routes.active->route : nullptr,
-                      state.driving.google_mode);
+                      state.settings.google_mode);
   SessionMark mark = session_mark(session);
   state.session.saved = mark;
   state.session.seen_saved = state.clock->now();

@@ -22,7 +22,7 @@ void save_session_when_due(AppState& state, Instant now);
 void restore_session(AppState& state);
 // Reads the driving settings; in Google mode also looks for the key.
 // Returns whether a Google key was found.
-bool restore_driving_settings(AppState& state);
+bool restore_settings(AppState& state);
 // The Google-mode placeholder neighbourhood and its first request.
 void start_google_mode(AppState& state);
 // Tells the worker the map source (a failed send is ignored) and asks for

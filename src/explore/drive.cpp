@@ -169,15 +169,15 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     }
   }
 
-  if (state.driving.google_mode) {
-    const double candidate = cruise_speed(drive.route, drive.travelled_m, state.driving.fallback);
+  if (state.settings.google_mode) {
+    const double candidate = cruise_speed(drive.route, drive.travelled_m, state.settings.fallback);
     if (std::fabs(candidate - drive.target_speed_kmh) >= kTargetChangeKmh) {
       drive.target_speed_kmh = candidate;
       drive.target_is_mapped = false;
     }
   } else {
     const DriveSpeed speed =
-        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.driving.fallback, &index);
+        estimate_drive_speed(state.area, pose.lat, pose.lon, pose.bearing, state.settings.fallback, &index);
     if (std::fabs(speed.kmh - drive.target_speed_kmh) >= kTargetChangeKmh) {
       drive.target_speed_kmh = speed.kmh;
       drive.target_is_mapped = speed.mapped;
@@ -196,7 +196,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     }
   }
 
-  if (state.driving.signal_wait_seconds == 0 || drive.signal_stop) return;
+  if (state.settings.signal_wait_seconds == 0 || drive.signal_stop) return;
   const double u = drive.speed_kmh / 3.6;
   const double look_ahead = std::min(400.0, std::max(80.0, u * u / 2.8 + u + 80.0));
   const std::optional<SignalAhead> best = next_signal_ahead(
@@ -207,7 +207,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
   // A signal met too late to stop before it at the style's rate is driven
   // through, as a driver would at one turning red only then.
   if (stopping_distance_m(drive) > stop_at_m - kSignalArrivalM - drive.travelled_m) return;
-  drive.signal_stop = SignalStop{stop_at_m, static_cast<double>(state.driving.signal_wait_seconds), false};
+  drive.signal_stop = SignalStop{stop_at_m, static_cast<double>(state.settings.signal_wait_seconds), false};
 }
 
 // The earliest kept map, oldest first, that covers the position takes over
@@ -428,7 +428,7 @@ void run_drive_step(AppState& state, Instant now) {
   state.audio->update_listener(state.walk.lat, state.walk.lon, state.walk.heading, true);
   ui::request_weather(state, false, true);
 
-  send_periodic_requests(state.drive, state.walk, state.requests, state.driving.live_traffic, now);
+  send_periodic_requests(state.drive, state.walk, state.requests, state.settings.live_traffic, now);
 
   run_drive_speech_stages(state, now);
 
@@ -436,10 +436,10 @@ void run_drive_step(AppState& state, Instant now) {
     finish_drive(state);
 }
 
-void apply_driving_settings_to_drive(AppState& state) {
+void apply_settings_to_drive(AppState& state) {
   if (!state.drive.car) return;
   DriveState& drive = *state.drive.car;
-  const double wait_s = state.driving.signal_wait_seconds;
+  const double wait_s = state.settings.signal_wait_seconds;
   if (drive.signal_stop && wait_s == 0.0) {
     // A car waiting moves off as after any wait.
     if (drive.signal_stop->waiting) drive.start_delay_remaining = drive.style.decision_delay;
@@ -447,7 +447,7 @@ void apply_driving_settings_to_drive(AppState& state) {
   } else if (drive.signal_stop) {
     drive.signal_stop->wait_remaining_s = std::min(drive.signal_stop->wait_remaining_s, wait_s);
   }
-  if (!state.driving.live_traffic) {
+  if (!state.settings.live_traffic) {
     const bool capped = drive.traffic_speed_cap.has_value();
     drive.traffic_speed_cap.reset();
     state.drive.traffic_flow.reset();

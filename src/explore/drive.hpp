@@ -112,7 +112,7 @@ const AreaIndex& drive_area_index(AppState& state);
 // An option changed on the options screen reaches the running drive at once:
 // a signal wait switched off or shortened, live traffic switched off (its cap
 // and reports dropped, said when a cap held the car), the fallback speeds.
-void apply_driving_settings_to_drive(AppState& state);
+void apply_settings_to_drive(AppState& state);
 
 // The end of the route: the drive is dropped, the session saved and the
 // completion spoken, with the gap to the place when it exceeds 50 m.

@@ -163,7 +163,7 @@ bool speak_place(AppState& state, DriveState& drive, Instant now) {
   const Place& place = state.area.places[*index];
   drive.announced_places.insert(poi_key(place));
   drive.last_poi_at = now;
-  const bool describe = !state.driving.google_mode && is_notable_place(place) &&
+  const bool describe = !state.settings.google_mode && is_notable_place(place) &&
                         at_least_back(drive.last_description_at, now, kDescriptionSpacing);
   if (describe) drive.last_description_at = now;
   if (!state.speech.muted && state.audio) {
@@ -194,7 +194,7 @@ void run_drive_speech_stages(AppState& state, Instant now) {
 
 void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant) {
   // Live traffic switched off while the request was out.
-  if (!state.drive.car || !state.driving.live_traffic) return;
+  if (!state.drive.car || !state.settings.live_traffic) return;
   if (!reply.flow) {
     if (!state.drive.flow_failure_announced) {
       state.drive.flow_failure_announced = true;
@@ -219,7 +219,7 @@ void apply_drive_traffic_flow(AppState& state, reply::TrafficFlow reply, Instant
 }
 
 void apply_drive_traffic_incidents(AppState& state, reply::TrafficIncidents reply, Instant) {
-  if (!state.driving.live_traffic) return;
+  if (!state.settings.live_traffic) return;
   if (!reply.incidents) {
     if (!state.drive.incidents_failure_announced) {
       state.drive.incidents_failure_announced = true;
@@ -233,7 +233,7 @@ void apply_drive_traffic_incidents(AppState& state, reply::TrafficIncidents repl
 void apply_drive_address(AppState& state, reply::DriveAddress reply, Instant) {
   // A failed lookup is not spoken: the street line stands in for the address.
   const AddressContext address = reply.address ? std::move(reply.address).value() : AddressContext{};
-  if (state.driving.google_mode && !address.street.empty()) state.area.google_street = address.street;
+  if (state.settings.google_mode && !address.street.empty()) state.area.google_street = address.street;
   state.drive.pending_speech = drive_address_text(state.area, reply.point, address, &ui::map_index(state));
   state.drive.pending_speech_at = reply.point;
 }

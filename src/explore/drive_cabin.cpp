@@ -82,7 +82,7 @@ std::int8_t cabin_indicator(const Route& route, double travelled_m, double speed
 }
 
 void publish_drive_cabin_sound(AppState& state) {
-  if (!state.driving.ev_audio || state.speech.muted) {
+  if (!state.settings.ev_audio || state.speech.muted) {
     if (state.audio->cabin_playing()) state.audio->stop_cabin();
     return;
   }
@@ -94,7 +94,7 @@ void publish_drive_cabin_sound(AppState& state) {
   const AreaIndex& index = drive_area_index(state);
   p.road_roughness =
       static_cast<float>(cabin_road_roughness(state.area, state.walk.lat, state.walk.lon, &index));
-  p.volume = static_cast<float>(state.driving.ev_volume / 100.0);
+  p.volume = static_cast<float>(state.settings.ev_volume / 100.0);
   if (state.weather.report) {
     p.wind_speed = static_cast<float>(state.weather.report->wind_speed_kmh);
     p.wind_direction = static_cast<float>(state.weather.report->wind_direction_deg -

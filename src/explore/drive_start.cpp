@@ -53,7 +53,7 @@ void begin_drive(AppState& state, Route route, Instant now) {
     }
     start_m = p.along_m;
   } else {
-    const double limit_m = state.driving.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
+    const double limit_m = state.settings.google_mode ? kGoogleDriveStartLimitM : kDriveStartLimitM;
     const Point& first = route.points.front();
     if (!(haversine_m(first.lat, first.lon, state.walk.lat, state.walk.lon) <= limit_m)) {
       ui::announce(state, "No drivable road begins near this position.");
@@ -64,10 +64,10 @@ void begin_drive(AppState& state, Route route, Instant now) {
   const RoutePose start = point_at_distance(route, start_m);
   std::shared_ptr<const AreaIndex> index = ui::shared_map_index(state);
   DriveSpeed target;
-  if (state.driving.google_mode) {
-    target = {cruise_speed(route, start_m, state.driving.fallback), false};
+  if (state.settings.google_mode) {
+    target = {cruise_speed(route, start_m, state.settings.fallback), false};
   } else {
-    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.driving.fallback,
+    target = estimate_drive_speed(state.area, start.lat, start.lon, start.bearing, state.settings.fallback,
                                   index.get());
   }
   std::size_t next_instruction = route.maneuvers.size();
@@ -139,8 +139,8 @@ void begin_drive(AppState& state, Route route, Instant now) {
   // A drive that goes on has its weather already.
   if (!running) ui::request_weather(state, true, true);
 
-  if (state.driving.live_traffic) send_flow_request(state.drive, state.walk, state.requests, now);
-  if (state.driving.live_traffic) send_incidents_request(state.drive, state.walk, state.requests, now);
+  if (state.settings.live_traffic) send_flow_request(state.drive, state.walk, state.requests, now);
+  if (state.settings.live_traffic) send_incidents_request(state.drive, state.walk, state.requests, now);
 }
 
 void finish_drive(AppState& state) {
@@ -179,7 +179,7 @@ void start_drive_tour(AppState& state) {
   ++state.requests.drive_generation;
   submit_request(state,
                  request::PlanDrivingRoute{destination, Point{state.walk.lat, state.walk.lon},
-                                           state.requests.drive_generation, state.driving.route_preference});
+                                           state.requests.drive_generation, state.settings.route_preference});
   state.drive_request = {state.requests.in_flight, {}};
   if (state.drive_request.pending && state.drive.car)
     state.drive_request.track.push_back({state.walk.lat, state.walk.lon});

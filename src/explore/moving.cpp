@@ -90,7 +90,7 @@ void play_cue_for_parts(AppState& state, const std::vector<std::string>& parts) 
 }
 
 void google_street_refresh(AppState& state, Instant now) {
-  if (!state.driving.google_mode || state.drive.car || state.requests.google_refresh_pending) return;
+  if (!state.settings.google_mode || state.drive.car || state.requests.google_refresh_pending) return;
   ui::CheckStamp& stamp = state.requests.last_street_check;
   if (stamp.at) {
     if (haversine_m(stamp.lat, stamp.lon, state.walk.lat, state.walk.lon) < 100.0) return;
@@ -394,7 +394,7 @@ namespace {
 
 double map_check_trigger_m(const AppState& state) {
   const Area& area = state.area;
-  if (state.driving.google_mode) return state.drive.car ? area.radius - 500.0 : 550.0;
+  if (state.settings.google_mode) return state.drive.car ? area.radius - 500.0 : 550.0;
   return area.radius - 450.0;
 }
 
@@ -412,11 +412,11 @@ enum class MapCheck { NotSent, Sent, BeyondRange, WorkerStopped };
 MapCheck send_map_check(AppState& state, bool forced, Instant now) {
   if (is_demo(state.area) || state.requests.map_request_pending) return MapCheck::NotSent;
   const Area& area = state.area;
-  const bool no_map = ui::holds_no_map(area, state.driving.google_mode);
+  const bool no_map = ui::holds_no_map(area, state.settings.google_mode);
   if (!forced) {
     // Without a map the edge is everywhere, but Google is asked only near
     // the edge, and the neighbourhood load of a source change comes first.
-    const bool at_once = no_map && !state.driving.google_mode;
+    const bool at_once = no_map && !state.settings.google_mode;
     if (at_once ? state.requests.in_flight : short_of_map_check(state)) return MapCheck::NotSent;
     const auto spacing = state.requests.map_download_failed ? 60s : 10s;
     if (state.requests.last_map_request && now - *state.requests.last_map_request < spacing)
@@ -449,7 +449,7 @@ void check_map_now(AppState& state, Instant now) {
     return;
   }
   // Well inside a map of the current version there is nothing to fetch.
-  if (state.area.version >= 9 && !ui::holds_no_map(state.area, state.driving.google_mode) &&
+  if (state.area.version >= 9 && !ui::holds_no_map(state.area, state.settings.google_mode) &&
       area_covers(state.area, state.walk.lat, state.walk.lon) && short_of_map_check(state)) {
     ui::announce(state, "The map here is current.");
     return;

@@ -265,7 +265,7 @@ void take_road_choice(AppState& state) {
 namespace vl::ui {
 
 void open_street_preview(AppState& state) {
-  if (state.driving.google_mode) {
+  if (state.settings.google_mode) {
     announce(state, explore::kStreetPreviewGoogle);
     return;
   }

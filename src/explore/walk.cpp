@@ -295,7 +295,7 @@ void save_bookmark(AppState& state, bool in_saved_places, std::function<void(App
   const Bookmark place{position_name(state.area, here.lat, here.lon, &ui::map_index(state)), here};
   // An empty stand-in is no map to keep: the bookmark's neighbourhood is
   // then loaded when it is opened.
-  if (ui::holds_no_map(state.area, state.driving.google_mode)) {
+  if (ui::holds_no_map(state.area, state.settings.google_mode)) {
     const Result<AddedBookmark> added = vl::add_bookmark(place, DamagedBookmarks::kept_aside);
     if (said_bookmark(state, place.name, added, kBookmarksFileName, false, in_saved_places) && saved)
       saved(state);

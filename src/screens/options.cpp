@@ -18,7 +18,7 @@
 
 namespace vl::ui {
 
-void step_option_row(DrivingSettings& s, std::size_t row, int step) {
+void step_option_row(Settings& s, std::size_t row, int step) {
   const std::span<const OptionRow> rows = option_row_table();
   if (row < rows.size() && rows[row].effect != OptionEffect::map_source) rows[row].step(s, step);
 }
@@ -41,14 +41,14 @@ void switch_map_source(AppState& state) {
   state.previous_areas.clear();
   state.walk.undo_history.clear();
   const Point here{state.walk.lat, state.walk.lon};
-  state.area = state.driving.google_mode ? google_placeholder_area(here) : osm_placeholder_area(here);
+  state.area = state.settings.google_mode ? google_placeholder_area(here) : osm_placeholder_area(here);
   reset_walk_announcer(state);
   set_control_text(state, state.controls.map_credits_label,
-                   state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+                   state.settings.google_mode ? kGoogleMapCredits : kOsmMapCredits);
   set_control_text(state, state.controls.service_credits_label,
-                   state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+                   state.settings.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
   if (ended) announce(state, ended);
-  request_source_neighborhood(state, state.driving.google_mode);
+  request_source_neighborhood(state, state.settings.google_mode);
 }
 
 void change_option(AppState& state, int step) {
@@ -60,26 +60,26 @@ void change_option(AppState& state, int step) {
       announce(state, kWaitBeforeMapSource);
       return;
     }
-    if (!state.driving.google_mode) {
+    if (!state.settings.google_mode) {
       // Only whether there is a key counts here; every Google request loads it again.
       if (Result<std::string> key = load_google_key(); !key) {
         announce(state, key.error());
         return;
       }
     }
-    option.step(state.driving, step);
+    option.step(state.settings, step);
   } else {
-    step_option_row(state.driving, *row, step);
+    step_option_row(state.settings, *row, step);
   }
 
   fill_list(state);
   state.window->set_list_selection(state.controls.places_list, static_cast<int>(*row % kRowsPerPage));
   state.window->set_focus(state.controls.places_list);
 
-  if (Status saved = save_driving_settings(state.driving); !saved) {
-    announce(state, not_saved_sentence("The options change", kDrivingSettingsFile, saved.error()));
+  if (Status saved = save_settings(state.settings); !saved) {
+    announce(state, not_saved_sentence("The options change", kSettingsFile, saved.error()));
   }
-  announce(state, option_rows(state.driving)[*row]);
+  announce(state, option_rows(state.settings)[*row]);
   switch (option.effect) {
     case OptionEffect::map_source:
       switch_map_source(state);
@@ -88,7 +88,7 @@ void change_option(AppState& state, int step) {
       // Stepping removes nothing: the budget comes into force when the options are left.
       break;
     case OptionEffect::drive:
-      explore::apply_driving_settings_to_drive(state);
+      explore::apply_settings_to_drive(state);
       break;
   }
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/driving_settings.hpp"
 #include "app/option_rows.hpp"
+#include "app/settings.hpp"
 
 namespace vl::ui {
 
@@ -23,7 +23,7 @@ void switch_map_source(AppState& state);
 
 // The step of a row of the table, but the map source's (which needs the
 // Google key and replaces the map). Other rows are left alone.
-void step_option_row(DrivingSettings& settings, std::size_t row, int step);
+void step_option_row(Settings& settings, std::size_t row, int step);
 
 // Left and Right (or Enter) on the options list: the selected option one step
 // on. A new data budget comes into force when the options are left.

@@ -28,7 +28,7 @@ void to_explore(AppState& state) {
 }
 
 void fix_the_map(AppState& state) {
-  if (state.driving.google_mode) {
+  if (state.settings.google_mode) {
     announce(state, kGoogleFixTheMap);
     return;
   }

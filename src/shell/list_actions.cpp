@@ -50,7 +50,7 @@ namespace {
 // The map in use or one of the earlier maps, which a move takes up again;
 // in Google mode the Google neighbourhood in use.
 bool in_maps_held(const AppState& state, double lat, double lon) {
-  if (state.driving.google_mode)
+  if (state.settings.google_mode)
     return !holds_no_map(state.area, true) && state.area.version == kGoogleAreaVersion &&
            area_covers(state.area, lat, lon);
   return area_covers(state.area, lat, lon) ||

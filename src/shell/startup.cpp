@@ -53,21 +53,21 @@ void start_up(AppState& state, const std::function<void(AppState&)>& load_speech
   remove_stale_temporaries();
   start_worker(state);
   restore_session(state);
-  const bool google_key_found = restore_driving_settings(state);
+  const bool google_key_found = restore_settings(state);
   load_speech(state);
   open_audio_output(state);
 
   show_screen(state, Screen::Explore);
-  if (state.driving.google_mode && !google_key_found) {
+  if (state.settings.google_mode && !google_key_found) {
     // For this run only; the settings file keeps its choice.
-    state.driving.google_mode = false;
+    state.settings.google_mode = false;
     announce(state, kGoogleKeyMissing);
   }
   set_control_text(state, state.controls.map_credits_label,
-                   state.driving.google_mode ? kGoogleMapCredits : kOsmMapCredits);
+                   state.settings.google_mode ? kGoogleMapCredits : kOsmMapCredits);
   set_control_text(state, state.controls.service_credits_label,
-                   state.driving.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
-  if (state.driving.google_mode) start_google_mode(state);
+                   state.settings.google_mode ? kGoogleServiceCredits : kOsmServiceCredits);
+  if (state.settings.google_mode) start_google_mode(state);
   settle_area_for_source(state);
 
   reset_walk_announcer(state);

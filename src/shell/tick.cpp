@@ -85,8 +85,8 @@ std::string no_map_failure(const AppState& state, std::string_view failure) {
   std::string text(failure);
   if (text.ends_with(kPreviousMapKept)) text.resize(text.size() - kPreviousMapKept.size());
   if (!text.empty() && text.back() != '.') text += '.';
-  text += state.driving.google_mode ? " There is no Google Maps map here yet."
-                                    : " There is no OpenStreetMap map here yet.";
+  text += state.settings.google_mode ? " There is no Google Maps map here yet."
+                                     : " There is no OpenStreetMap map here yet.";
   text += " Press R to try again.";
   return text;
 }
@@ -107,7 +107,7 @@ void neighborhood_loaded(AppState& state, reply::NeighborhoodLoaded r, Instant n
   state.requests.source_load_in_flight = false;
   std::optional<reply::PcLocation> held = std::exchange(state.requests.held_pc_location, std::nullopt);
   if (!r.area) {
-    if (ui::holds_no_map(state.area, state.driving.google_mode)) {
+    if (ui::holds_no_map(state.area, state.settings.google_mode)) {
       ui::announce_failure(state, no_map_failure(state, r.area.error()));
       // R asks again at once; the map check waits as after a failed download.
       state.requests.map_download_failed = true;
@@ -151,7 +151,7 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
   if (r.area_generation != state.requests.area_generation) return;
   if (!r.area) {
     // R's own check says how it ended, though an earlier check said so.
-    if (asked && ui::holds_no_map(state.area, state.driving.google_mode)) {
+    if (asked && ui::holds_no_map(state.area, state.settings.google_mode)) {
       ui::announce_failure(state, no_map_failure(state, r.area.error()));
     } else if (!state.requests.map_download_failed || asked) {
       ui::announce(
@@ -187,7 +187,7 @@ void coverage_loaded(AppState& state, reply::CoverageLoaded r, Instant now) {
     keep_previous_area(state, std::move(area));
     return;
   }
-  const bool becomes_current = ui::holds_no_map(state.area, state.driving.google_mode) ||
+  const bool becomes_current = ui::holds_no_map(state.area, state.settings.google_mode) ||
                                !area_covers(state.area, state.walk.lat, state.walk.lon) ||
                                state.area.version < area.version ||
                                centre_distance(area, state.walk.lat, state.walk.lon) <
@@ -305,7 +305,7 @@ void weather(AppState& state, reply::Weather r) {
 void street(AppState& state, reply::Street r) {
   state.requests.google_refresh_pending = false;
   if (r.area_generation != state.requests.area_generation) return;
-  if (!state.driving.google_mode || state.drive.car || beyond(state, r.point, kStreetLimitM)) return;
+  if (!state.settings.google_mode || state.drive.car || beyond(state, r.point, kStreetLimitM)) return;
   if (!r.address) return;
   const std::string& name = r.address->street;
   if (name.empty() || name == state.area.google_street) return;
@@ -377,7 +377,7 @@ void on_timer_tick(AppState& state, std::chrono::steady_clock::time_point now) {
   const bool foreground = explore::main_window_in_foreground(state);
   if (state.drive.car) {
     if (state.drive.car->paused || state.lists.screen != Screen::Explore || !foreground) {
-      if (state.driving.ev_audio) {
+      if (state.settings.ev_audio) {
         audio::CabinAudioParams params;
         params.speed_kmh = static_cast<float>(state.drive.car->speed_kmh);
         state.audio->update_cabin_audio(params);

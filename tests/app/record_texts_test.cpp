@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/driving_settings.hpp"
 #include "app/session.hpp"
+#include "app/settings.hpp"
 #include "common/json_record.hpp"
 #include "common/point.hpp"
 #include "data/bookmarks.hpp"
@@ -62,7 +62,7 @@ TEST(RecordTexts, AShortArrayOfAStoredRecordGivesTheTextItAlwaysGave) {
       {"Preferences", [] { return text_of<vl::ui::Preferences>("[]"); },
        "invalid length 0, expected struct Preferences with 1 elements"},
       // Every setting may be missing.
-      {"DrivingSettings", [] { return text_of<vl::ui::DrivingSettings>("[]"); }, "reads"},
+      {"DrivingSettings", [] { return text_of<vl::ui::Settings>("[]"); }, "reads"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text(), row.expected) << row.record;
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/app_state.hpp"
-#include "app/driving_settings.hpp"
 #include "app/file_writes.hpp"
 #include "app/requests.hpp"
 #include "app/session.hpp"
 #include "app/session_files.hpp"
+#include "app/settings.hpp"
 #include "app/speech.hpp"
 #include "data/write_failure.hpp"
 #include "map/demo.hpp"
@@ -89,7 +89,7 @@ TEST(SessionHandlers, GoogleModeSavesOnlyThePlaceholder) {
   DataFolder data("session_handlers_google_test");
   AppState state;
   vl::ui::restore_session(state);
-  state.driving.google_mode = true;
+  state.settings.google_mode = true;
   vl::ui::save_session(state);
   auto saved = vl::ui::parse_session(data.read("session.json"));
   ASSERT_TRUE(saved.ok()) << saved.error();
@@ -234,8 +234,8 @@ TEST(SessionHandlers, UnreadableFilesAreSaidOnceAndKeptAsideAtTheNextSave) {
        "Your start-location preference could not be read, so you are asked again. It is kept as "
        "preferences.json.unreadable."},
       {"driving_settings.json", R"({"ev_volume":40,"signal_wait_seconds":31})",
-       [](AppState& s) { (void)vl::ui::restore_driving_settings(s); },
-       [](AppState& s) { ASSERT_TRUE(vl::ui::save_driving_settings(s.driving).ok()); },
+       [](AppState& s) { (void)vl::ui::restore_settings(s); },
+       [](AppState& s) { ASSERT_TRUE(vl::ui::save_settings(s.settings).ok()); },
        "Some driving settings could not be read, so the default applies for signal wait; the others are "
        "kept. "
        "It is kept as driving_settings.json.unreadable when the options are next saved."},
@@ -274,10 +274,10 @@ TEST(SessionHandlers, AFileThatCouldNotBeReadIsSaidAndLeftAsItIs) {
        [](AppState& s) { (void)vl::ui::save_start_location_preference(s, false); },
        "Your start-location preference", ". You are asked again, and the file is left as it is.",
        "The start-location preference"},
-      {"driving_settings.json", [](AppState& s) { (void)vl::ui::restore_driving_settings(s); },
+      {"driving_settings.json", [](AppState& s) { (void)vl::ui::restore_settings(s); },
        [](AppState& s) {
-         s.driving.live_traffic = false;
-         if (vl::Status saved = vl::ui::save_driving_settings(s.driving); !saved)
+         s.settings.live_traffic = false;
+         if (vl::Status saved = vl::ui::save_settings(s.settings); !saved)
            vl::ui::announce(
                s, vl::not_saved_sentence("The options change", "driving_settings.json", saved.error()));
        },
@@ -299,7 +299,7 @@ TEST(SessionHandlers, AFileThatCouldNotBeReadIsSaidAndLeftAsItIs) {
       // What an earlier run left: it reads well.
       {
         vl::ui::testing::StateFixture earlier;
-        earlier.state.driving.ev_volume = 40;
+        earlier.state.settings.ev_volume = 40;
         file.write(earlier.state);
         ASSERT_TRUE(said(earlier.state).empty()) << what;
       }
@@ -326,19 +326,19 @@ TEST(SessionHandlers, AFileThatCouldNotBeReadIsSaidAndLeftAsItIs) {
 
 // Driving settings left alone at start-up are written once they read: the
 // options changed from the defaults on top of what the file holds.
-TEST(SessionHandlers, DrivingSettingsThatCouldNotBeReadKeepTheirKeysAtTheNextSave) {
+TEST(SessionHandlers, SettingsThatCouldNotBeReadKeepTheirKeysAtTheNextSave) {
   DataFolder data("session_handlers_settings_not_read_test");
   data.write("driving_settings.json", R"({"ev_volume":40})");
   vl::ui::testing::StateFixture f;
   AppState& state = f.state;
   {
     vl::testing::ReadFault held("driving_settings.json", vl::testing::kHeldRead);
-    (void)vl::ui::restore_driving_settings(state);
+    (void)vl::ui::restore_settings(state);
   }
-  EXPECT_EQ(state.driving.ev_volume, vl::ui::DrivingSettings{}.ev_volume);
-  state.driving.live_traffic = false;
-  ASSERT_TRUE(vl::ui::save_driving_settings(state.driving).ok());
-  const vl::ui::DrivingSettings saved = vl::ui::read_driving_settings();
+  EXPECT_EQ(state.settings.ev_volume, vl::ui::Settings{}.ev_volume);
+  state.settings.live_traffic = false;
+  ASSERT_TRUE(vl::ui::save_settings(state.settings).ok());
+  const vl::ui::Settings saved = vl::ui::read_settings();
   EXPECT_EQ(saved.ev_volume, 40);
   EXPECT_FALSE(saved.live_traffic);
 }
@@ -353,14 +353,14 @@ TEST(SessionHandlers, SettingsAndTheStartLocationChoiceComeFromTheDataFolder) {
 
   data.write("driving_settings.json", R"({"google_mode":true,"ev_volume":40})");
   vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
-  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no Google key";
-  EXPECT_EQ(state.driving.ev_volume, 40);
-  EXPECT_TRUE(state.driving.google_mode) << "start-up turns it off for the run only";
+  EXPECT_FALSE(vl::ui::restore_settings(state)) << "no Google key";
+  EXPECT_EQ(state.settings.ev_volume, 40);
+  EXPECT_TRUE(state.settings.google_mode) << "start-up turns it off for the run only";
 
   vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", "secret");
-  EXPECT_TRUE(vl::ui::restore_driving_settings(state));
+  EXPECT_TRUE(vl::ui::restore_settings(state));
   data.write("driving_settings.json", R"({"google_mode":false})");
-  EXPECT_FALSE(vl::ui::restore_driving_settings(state)) << "no key is needed for OpenStreetMap";
+  EXPECT_FALSE(vl::ui::restore_settings(state)) << "no key is needed for OpenStreetMap";
   vl::ui::testing::set_env("VANTERLOOK_GOOGLE_KEY", nullptr);
 }
 
@@ -412,7 +412,7 @@ TEST(SessionHandlers, OutsideGoogleModeAGoogleMadeAreaGivesWayToTheEmptyOpenStre
     state.area = c.area;
     state.walk.lat = 51.001;
     state.walk.lon = 0.002;
-    state.driving.google_mode = c.google_mode;
+    state.settings.google_mode = c.google_mode;
     vl::ui::settle_area_for_source(state);
     EXPECT_EQ(state.area, c.replaced ? vl::ui::osm_placeholder_area({51.001, 0.002}) : c.area) << c.what;
   }

@@ -281,7 +281,7 @@ TEST(DrivePlaces, NoDescriptionInGoogleModeOrWithin30Seconds) {
   EXPECT_EQ(f.speak(), Strings{"Near Town Library, 12 o'clock."});
   EXPECT_TRUE(f.sent().empty());
   f.clock.advance(8s);
-  f.state.driving.google_mode = true;
+  f.state.settings.google_mode = true;
   EXPECT_EQ(f.speak(), Strings{"Near City Museum, 12 o'clock."});
   EXPECT_TRUE(f.sent().empty());
 }
@@ -394,7 +394,7 @@ TEST(DriveAddressReply, QueuesTheAddressAndTakesGooglesStreet) {
   EXPECT_EQ(f.state.drive.pending_speech, "Near 7 High Street, Utrecht.");
   EXPECT_TRUE(f.state.area.google_street.empty());
 
-  f.state.driving.google_mode = true;
+  f.state.settings.google_mode = true;
   apply_drive_address(f.state, reply::DriveAddress{here, 0, lookup}, f.now());
   EXPECT_EQ(f.state.area.google_street, "High Street");
 

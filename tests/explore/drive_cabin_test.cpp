@@ -204,7 +204,7 @@ TEST(DriveCabinSound, EveryStepPublishesTheCarAndItsSurroundings) {
   weather.wind_direction_deg = 45.0;
   weather.precipitation_mm = 2.5;
   f.state.weather.report = weather;
-  f.state.driving.ev_volume = 35;
+  f.state.settings.ev_volume = 35;
   // The wind direction is taken against the route's bearing where the car
   // stood before the step moved it, and not brought into any range.
   auto step = [&f] {
@@ -257,12 +257,12 @@ TEST(DriveCabinSound, APausedOrHiddenDrivePublishesOnlyItsSpeedAndNotAudible) {
   f.tick();
   only_speed();
   // With the cabin option off nothing is published while paused.
-  f.state.driving.ev_audio = false;
+  f.state.settings.ev_audio = false;
   const std::size_t published = f.audio->cabin.size();
   f.run(1s);
   EXPECT_EQ(f.audio->cabin.size(), published);
   f.window.foreground = true;
-  f.state.driving.ev_audio = true;
+  f.state.settings.ev_audio = true;
   f.tick();
   EXPECT_EQ(f.last().audible, 1);
 }
@@ -273,7 +273,7 @@ TEST(DriveCabinSound, StopsWithTheOptionOffOrMutedAndWhenTheDriveEnds) {
     void (*change)(ui::AppState&);
   };
   const Case cases[] = {
-      {"option off", [](ui::AppState& s) { s.driving.ev_audio = false; }},
+      {"option off", [](ui::AppState& s) { s.settings.ev_audio = false; }},
       {"muted", [](ui::AppState& s) { s.speech.muted = true; }},
   };
   for (const Case& c : cases) {
@@ -286,7 +286,7 @@ TEST(DriveCabinSound, StopsWithTheOptionOffOrMutedAndWhenTheDriveEnds) {
     EXPECT_FALSE(f.audio->cabin_playing()) << c.what;
     EXPECT_EQ(f.audio->cabin.size(), published) << c.what;
     // Allowed again, the next step starts a new one.
-    f.state.driving.ev_audio = true;
+    f.state.settings.ev_audio = true;
     f.state.speech.muted = false;
     f.tick();
     EXPECT_TRUE(f.audio->cabin_playing()) << c.what;

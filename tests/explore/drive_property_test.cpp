@@ -44,7 +44,7 @@ const char* const kClasses[] = {"motorway",      "trunk_link", "primary",      "
 struct Case {
   Area area;
   Route route;
-  ui::DrivingSettings driving;
+  ui::Settings driving;
   std::uint64_t style_seed = 0;
   double bound_s = 0.0;
 };
@@ -91,7 +91,7 @@ Case make_case(std::uint64_t seed) {
     area.places.push_back(std::move(place));
   }
 
-  ui::DrivingSettings& d = c.driving;
+  ui::Settings& d = c.driving;
   d.signal_wait_seconds = static_cast<std::uint8_t>(rnd.chance(0.7) ? rnd.below(31) : 0);
   d.fallback = {rnd.between(10, 130), rnd.between(10, 130), rnd.between(10, 130),
                 rnd.chance(0.5) ? 130.0 : 10.0};
@@ -194,7 +194,7 @@ TEST_P(DriveProperty, EveryRandomDriveCompletesWithinItsBoundAndStopsByBraking) 
     Case c = make_case(seed * 0x9e3779b97f4a7c15ull);
     DriveFixture f;
     f.place(c.area, c.route.points.front());
-    f.state.driving = c.driving;
+    f.state.settings = c.driving;
     f.wall_clock.ns = c.style_seed;
     f.start(c.route);
     ASSERT_TRUE(f.state.drive.car) << "seed " << seed;

@@ -29,7 +29,7 @@ struct SignalDrive : DriveFixture {
     Area area = test_area(kCentre, 3000.0);
     area.signalized_crossings = {offset(kStart, along_m, east_m)};
     place(std::move(area), kStart);
-    state.driving.signal_wait_seconds = 10;
+    state.settings.signal_wait_seconds = 10;
   }
 };
 
@@ -91,8 +91,8 @@ TEST(DriveSignals, AWaitChangedInTheOptionsReachesTheCarWaitingAtOnce) {
     }
     f.run(2s);
     (void)f.said();
-    f.state.driving.signal_wait_seconds = c.wait_s;
-    apply_driving_settings_to_drive(f.state);
+    f.state.settings.signal_wait_seconds = c.wait_s;
+    apply_settings_to_drive(f.state);
     const DriveState& d = *f.state.drive.car;
     EXPECT_TRUE(f.said().empty()) << int{c.wait_s};
     if (!c.remaining_s) {
@@ -126,7 +126,7 @@ TEST(DriveSignals, OnlyCrossingsNearTheRouteAndMoreThan8MetresAheadAreUsed) {
   }
   // Without a signal wait no stop is made.
   SignalDrive f(60.0, 0.0);
-  f.state.driving.signal_wait_seconds = 0;
+  f.state.settings.signal_wait_seconds = 0;
   f.start(north_route(kStart, 1000.0));
   f.run(2s);
   EXPECT_FALSE(f.state.drive.car->signal_stop);
@@ -262,7 +262,7 @@ TEST(DriveMends, ASignalMetTooLateToStopBeforeAtTheStylesRateIsDrivenThrough) {
     SignalDrive f(60.0, 0.0);
     f.start_rolling(north_route(kStart, 1000.0));
     f.state.drive.car->speed_kmh = speed_kmh;
-    f.state.driving.fallback.suburban = speed_kmh / 0.9;
+    f.state.settings.fallback.suburban = speed_kmh / 0.9;
     f.run(1000ms);
     const DriveState& d = *f.state.drive.car;
     EXPECT_EQ(d.used_signals.size(), 1u) << speed_kmh;

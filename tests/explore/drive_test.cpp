@@ -53,7 +53,7 @@ TEST(DriveTour, AsksForTheSelectedRowUnlessItCannot) {
   f.state.lists.rows = {ui::ListRow{"Harbour", 47.61, -122.32}};
   f.window.list_add(ui::Control::PlacesList, "Harbour");
   f.window.set_list_selection(ui::Control::PlacesList, 0);
-  f.state.driving.route_preference = RoutePreference::AvoidMotorways;
+  f.state.settings.route_preference = RoutePreference::AvoidMotorways;
   f.state.requests.in_flight = true;
   ui::start_drive_tour(f.state);
   EXPECT_EQ(f.said(), Strings{"A request is already running. Try again when it finishes."});
@@ -92,7 +92,7 @@ TEST(DriveStart, TheRoutesFirstPointMustLieNearThePosition) {
   } cases[] = {{false, 99.999, true}, {false, 100.001, false}, {true, 499.999, true}, {true, 500.001, false}};
   for (const Case& c : cases) {
     Drive f;
-    f.state.driving.google_mode = c.google;
+    f.state.settings.google_mode = c.google;
     Route route = north_route(kStart, 400.0);
     f.state.walk.lat = offset(kStart, -c.away_m, 0.0).lat;
     begin_drive(f.state, route, f.now());
@@ -165,7 +165,7 @@ TEST(DriveStart, SetsUpTheDriveAndSendsItsFirstRequests) {
   // Without live traffic only the address and the weather are asked for; a
   // stopped worker leaves the pending flags clear.
   Drive g;
-  g.state.driving.live_traffic = false;
+  g.state.settings.live_traffic = false;
   g.start(north_route(kStart, 400.0));
   EXPECT_EQ(request_names(g.sent()), (std::vector<std::string_view>{"LookUpDriveAddress", "FetchWeather"}));
   Drive h;
@@ -264,7 +264,7 @@ TEST(DrivePeriodicRequests, EachKindGoesAgainAfterItsDistanceOrTime) {
     f.state.drive.flow_pending = f.state.drive.incidents_pending = f.state.drive.address_pending = false;
   }
   // Without live traffic only the address is asked for.
-  f.state.driving.live_traffic = false;
+  f.state.settings.live_traffic = false;
   f.state.drive.last_flow_request = {};
   f.state.drive.last_incidents_request = {};
   f.state.drive.last_address_request = {};
@@ -300,7 +300,7 @@ TEST(DriveTraffic, AFlowSegmentOffTheCarsRoadIsDroppedWithItsCap) {
 
 TEST(DriveStart, GoogleRoutesTakeTheirCruiseSpeeds) {
   Drive f;
-  f.state.driving.google_mode = true;
+  f.state.settings.google_mode = true;
   Route route = north_route(kStart, 2000.0);
   route.cruise_speeds = {{0.0, 40.0}, {0.0, 60.0}, {300.0, 64.0}, {500.0, 90.0}};
   f.start_rolling(route);
@@ -314,7 +314,7 @@ TEST(DriveStart, GoogleRoutesTakeTheirCruiseSpeeds) {
   EXPECT_FALSE(f.state.drive.car->target_is_mapped);
 
   Drive g;
-  g.state.driving.google_mode = true;
+  g.state.settings.google_mode = true;
   g.start(north_route(kStart, 2000.0));
   EXPECT_EQ(g.state.drive.car->target_speed_kmh, 50.0);  // no pairs: the suburban fallback
 }

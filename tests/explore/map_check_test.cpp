@@ -50,7 +50,7 @@ TEST(CheckMapCoverage, AsksAtTheTriggerDistanceFromTheCentreForEachMapSource) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(test_area(kCentre, c.radius), offset(kCentre, c.trigger_m - 1, 0));
-    f.state.driving.google_mode = c.google;
+    f.state.settings.google_mode = c.google;
     if (c.driving) f.state.drive.car.emplace();
     check_map_coverage(f.state, false, f.now());
     EXPECT_TRUE(f.sent().empty()) << c.trigger_m;
@@ -105,7 +105,7 @@ TEST(CheckMapCoverage, WithoutAMapOfTheSourceItAsksForThePositionItself) {
   for (const Case& c : cases) {
     Fixture f;
     f.place(c.area, offset(kCentre, 20, 0), 90.0);
-    f.state.driving.google_mode = c.google;
+    f.state.settings.google_mode = c.google;
     f.state.requests.in_flight = c.in_flight;
     check_map_coverage(f.state, c.forced, f.now());
     const auto request = only_coverage_request(f);

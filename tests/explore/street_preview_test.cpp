@@ -227,7 +227,7 @@ TEST(StreetPreview, RefusesWithoutADecisionPointNearbyOrInGoogleMode) {
 
   Fixture f;
   f.place(demo_area(), {kDemoCenterLat, kDemoCenterLon});
-  f.state.driving.google_mode = true;
+  f.state.settings.google_mode = true;
   ui::open_street_preview(f.state);
   EXPECT_EQ(f.state.lists.screen, ui::Screen::Explore);
   EXPECT_EQ(f.said(),

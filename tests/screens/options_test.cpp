@@ -112,7 +112,7 @@ TEST(OptionSteps, DataBudgetStepsAlongItsStopsAndStopsAtBothEnds) {
 }
 
 TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
-  DrivingSettings s;
+  Settings s;
   step_option_row(s, row_labelled("Route"), -1);
   EXPECT_EQ(s.route_preference, RoutePreference::AvoidMotorways);
   step_option_row(s, row_labelled("Route"), +1);
@@ -143,14 +143,14 @@ TEST(OptionSteps, EveryRowButTheMapSourceChangesItsOwnField) {
 // changes that field of the settings alone, stays in range and shows in
 // that row alone.
 TEST(OptionRows, EachRowStepsOnlyTheSettingItNamesAndShowsTheChange) {
-  const DrivingSettings defaults;
+  const Settings defaults;
   const std::span<const OptionRow> rows = option_row_table();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (const int step : {+1, -1}) {
-      DrivingSettings s = defaults;
+      Settings s = defaults;
       rows[i].step(s, step);
       bool named = false;
-      for (const SettingField& f : driving_settings_fields()) {
+      for (const SettingField& f : settings_fields()) {
         const bool mine = f.field.key == rows[i].key;
         named = named || mine;
         EXPECT_EQ(f.field.same(s, defaults), !mine)
@@ -182,8 +182,8 @@ TEST(ChangeOption, WithoutASelectedRowNothingChangesOrIsSaved) {
   f.select(-1);
   change_option(f.state, +1);
   EXPECT_TRUE(f.said().empty());
-  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
-  EXPECT_EQ(f.state.driving, DrivingSettings{});
+  EXPECT_FALSE(f.data.exists(kSettingsFile));
+  EXPECT_EQ(f.state.settings, Settings{});
 }
 
 TEST(ChangeOption, TheMapSourceWaitsForARunningRequestAndSavesNothing) {
@@ -192,8 +192,8 @@ TEST(ChangeOption, TheMapSourceWaitsForARunningRequestAndSavesNothing) {
   f.select(static_cast<int>(kMapSourceRow));
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), Lines{std::string(kWaitBeforeMapSource)});
-  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
-  EXPECT_FALSE(f.state.driving.google_mode);
+  EXPECT_FALSE(f.data.exists(kSettingsFile));
+  EXPECT_FALSE(f.state.settings.google_mode);
 }
 
 TEST(ChangeOption, AChangeIsSavedShownSelectedAndSaid) {
@@ -208,8 +208,8 @@ TEST(ChangeOption, AChangeIsSavedShownSelectedAndSaid) {
             "EV cabin volume: 60 percent");
   EXPECT_EQ(f.window.at(Control::PlacesList).list_selection, volume);
   EXPECT_EQ(f.window.focus().control, Control::PlacesList);
-  EXPECT_EQ(driving_settings_from_text(f.data.read(kDrivingSettingsFile)), f.state.driving);
-  EXPECT_EQ(f.state.driving.ev_volume, 60);
+  EXPECT_EQ(settings_from_text(f.data.read(kSettingsFile)), f.state.settings);
+  EXPECT_EQ(f.state.settings.ev_volume, 60);
 }
 
 struct MapSourceFixture : OptionsFixture {
@@ -234,8 +234,8 @@ TEST(ChangeOption, GoogleMapsNeedsAKeyAndOtherwiseNothingChanges) {
   vl::testing::set_env("VANTERLOOK_GOOGLE_KEY", "   ");
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), Lines{kGoogleKeyMissingText});
-  EXPECT_FALSE(f.state.driving.google_mode);
-  EXPECT_FALSE(f.data.exists(kDrivingSettingsFile));
+  EXPECT_FALSE(f.state.settings.google_mode);
+  EXPECT_FALSE(f.data.exists(kSettingsFile));
   EXPECT_TRUE(f.sent().empty());
   EXPECT_EQ(f.state.area.name, "Test town");
   EXPECT_TRUE(f.state.drive.car.has_value());
@@ -248,7 +248,7 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   change_option(f.state, -1);
   EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps",
                              "Virtual drive ended for the new map source.", std::string(kRequestSent)}));
-  EXPECT_TRUE(driving_settings_from_text(f.data.read(kDrivingSettingsFile)).google_mode);
+  EXPECT_TRUE(settings_from_text(f.data.read(kSettingsFile)).google_mode);
   EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
   EXPECT_EQ(f.state.area.version, 10);
   EXPECT_EQ(f.state.area.radius, kGooglePlaceholderRadiusM);
@@ -278,7 +278,7 @@ TEST(ChangeOption, SwitchingTheSourceReplacesTheMapAndAsksForTheOneHere) {
   sent = f.sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_FALSE(std::get<request::SetGoogleMode>(sent[0]).google_mode);
-  EXPECT_FALSE(driving_settings_from_text(f.data.read(kDrivingSettingsFile)).google_mode);
+  EXPECT_FALSE(settings_from_text(f.data.read(kSettingsFile)).google_mode);
 }
 
 TEST(ChangeOption, WithTheWorkerGoneTheSwitchStillHappensAndSaysSo) {
@@ -288,7 +288,7 @@ TEST(ChangeOption, WithTheWorkerGoneTheSwitchStillHappensAndSaysSo) {
   change_option(f.state, +1);
   EXPECT_EQ(f.said(), (Lines{"Map and route source: Google Maps",
                              "Virtual drive ended for the new map source.", std::string(kWorkerStopped)}));
-  EXPECT_TRUE(f.state.driving.google_mode);
+  EXPECT_TRUE(f.state.settings.google_mode);
   EXPECT_EQ(f.state.area.name, kGooglePlaceholderName);
 }
 

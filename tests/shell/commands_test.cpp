@@ -108,7 +108,7 @@ TEST(HandleCommand, FixTheMapOpensTheCorrectionPageOrSaysWhereItIs) {
   };
   for (const Case& c : cases) {
     testing::UiFixture f;
-    f.state.driving.google_mode = c.google;
+    f.state.settings.google_mode = c.google;
     f.shell.can_start = c.can_start;
     handle_command(f.state, ID_FIX_MAP, 0);
     EXPECT_EQ(f.shell.started, c.started);

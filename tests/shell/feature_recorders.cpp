@@ -94,9 +94,9 @@ void restore_session(AppState& state) {
   state.walk.heading = testing::script().heading;
   state.walk.turn_increment = testing::script().turn;
 }
-bool restore_driving_settings(AppState& state) {
-  call("restore_driving_settings");
-  state.driving.google_mode = testing::script().google_mode;
+bool restore_settings(AppState& state) {
+  call("restore_settings");
+  state.settings.google_mode = testing::script().google_mode;
   return testing::script().google_key_found;
 }
 void open_audio_output(AppState&) { call("open_audio_output"); }

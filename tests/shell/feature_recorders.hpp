@@ -19,7 +19,7 @@ struct HandlerScript {
   double north_of_centre_deg = 0.0;
   double heading = 0.0;
   double turn = 15.0;
-  // restore_driving_settings
+  // restore_settings
   bool google_mode = false;
   bool google_key_found = false;
   // read_start_location_preference

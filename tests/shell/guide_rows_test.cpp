@@ -119,7 +119,7 @@ TEST(GuideRows, TheGuideListsEveryRowInTheTablesOrder) {
 // "Route: Fastest (the default)"; a line of several rows gives their
 // defaults in their order: "35, 50, 70 and 95 km/h".
 TEST(GuideRows, EachRowOfTheListSaysItsDefault) {
-  const DrivingSettings defaults;
+  const Settings defaults;
   const std::span<const OptionRow> rows = option_row_table();
   for (const GuideEntry& entry : guide_list()) {
     std::vector<std::string> values;

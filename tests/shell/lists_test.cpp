@@ -129,8 +129,8 @@ TEST(SelectedRowIndex, GivesNoRowForSelectionsTheProgramNeverMakes) {
 
 TEST(FillList, OptionsShowTheSettingsInForce) {
   ListFixture f(3);
-  f.state.driving.signal_wait_seconds = 5;
-  f.state.driving.fallback.open_road = 127.5;
+  f.state.settings.signal_wait_seconds = 5;
+  f.state.settings.fallback.open_road = 127.5;
   f.state.lists.kind = ListKind::Options;
   show_screen(f.state, Screen::Options);
   fill_list(f.state);
@@ -231,7 +231,7 @@ TEST(ActivateSelection, ASearchResultInsideTheLoadedMapIsReachedThereWithoutAReq
   };
   for (const Case& c : cases) {
     ListFixture f(2, c.screen);
-    f.state.driving.google_mode = c.google;
+    f.state.settings.google_mode = c.google;
     f.state.lists.rows[1] = {"12 Main Street (mapped in current neighborhood)", offset(kHere, 50, 0).lat,
                              offset(kHere, 50, 0).lon};
     fill_list(f.state);

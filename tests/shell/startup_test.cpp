@@ -45,9 +45,9 @@ TEST(StartUp, FirstStartGreetsThenAsksTheStartLocationQuestion) {
   EXPECT_EQ(f.window.log,
             (Calls{"show window", "timer",
                    "question: Vanterlook starting location: " + std::string(kStartLocationQuestion)}));
-  EXPECT_EQ(script().calls, (Calls{"start_worker", "restore_session", "restore_driving_settings",
-                                   "open_audio_output", "settle_area_for_source", "reset_walk_announcer",
-                                   "project_route_progress", "read_preferences", "save_preferences false"}));
+  EXPECT_EQ(script().calls, (Calls{"start_worker", "restore_session", "restore_settings", "open_audio_output",
+                                   "settle_area_for_source", "reset_walk_announcer", "project_route_progress",
+                                   "read_preferences", "save_preferences false"}));
 }
 
 TEST(StartUp, AStoredAnswerIsNotAskedAgain) {
@@ -76,7 +76,7 @@ TEST(StartUp, MissingGoogleKeyIsSaidFirstAndSpokenOnceTheWindowShows) {
   script().google_mode = true;
   script().google_key_found = false;
   start_up(f.state, load_speech);
-  EXPECT_FALSE(f.state.driving.google_mode);
+  EXPECT_FALSE(f.state.settings.google_mode);
   EXPECT_EQ(f.speech.spoken, (Calls{std::string(kGoogleKeyMissing), kWelcome}));
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kOsmMapCredits);
   EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 0);
@@ -87,7 +87,7 @@ TEST(StartUp, GoogleModeWithAKeyStartsItsNeighbourhoodAndCredits) {
   script().google_mode = true;
   script().google_key_found = true;
   start_up(f.state, load_speech);
-  EXPECT_TRUE(f.state.driving.google_mode);
+  EXPECT_TRUE(f.state.settings.google_mode);
   EXPECT_EQ(f.window.text(Control::MapCreditsLabel), kGoogleMapCredits);
   EXPECT_EQ(f.window.text(Control::ServiceCreditsLabel), kGoogleServiceCredits);
   EXPECT_EQ(std::count(script().calls.begin(), script().calls.end(), "start_google_mode"), 1);

@@ -62,7 +62,7 @@ TEST(TimerTick, DropsRepliesFromBeyondTheirDistanceLimitAndKeepsThoseJustWithin)
          a.street = "Main Street";
          return reply::Street{p, 0, a};
        },
-       [](Fixture& f) { f.state.driving.google_mode = true; },
+       [](Fixture& f) { f.state.settings.google_mode = true; },
        {"On Main Street."}},
       {"walking route",
        25.0,
@@ -125,7 +125,7 @@ TEST(TimerTick, DropsRepliesWhoseGenerationIsNoLongerCurrent) {
       {"walking route", reply::WalkingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
       {"driving route", reply::DrivingRoute{kCentre, 1, Error{"No route found."}}, [](ui::AppState&) {}},
       {"street", reply::Street{kCentre, 1, AddressContext{}},
-       [](ui::AppState& s) { s.driving.google_mode = true; }},
+       [](ui::AppState& s) { s.settings.google_mode = true; }},
   };
   for (Case& c : cases) {
     Fixture f;
@@ -437,7 +437,7 @@ TEST(TimerTick, AStreetReplyNamesANewStreetOnlyInGoogleModeWithoutADrive) {
     Fixture f;
     at_centre(f);
     f.state.area.google_street = "Long Road";
-    f.state.driving.google_mode = c.google_mode;
+    f.state.settings.google_mode = c.google_mode;
     if (c.driving) f.state.drive.car.emplace();
     f.state.requests.google_refresh_pending = true;
     AddressContext address;
@@ -494,7 +494,7 @@ TEST(TimerTick, PausedDriveHoldsItsClockAndTheCabinStopsWithoutADrive) {
   EXPECT_EQ(f.audio->cabin[0].speed_kmh, 42.0f);
   EXPECT_EQ(f.audio->cabin[0].audible, 0);
   EXPECT_TRUE(f.audio->cabin_on);
-  f.state.driving.ev_audio = false;
+  f.state.settings.ev_audio = false;
   ui::on_timer_tick(f.state, f.now());
   EXPECT_EQ(f.audio->cabin.size(), 1u);
   f.state.drive.car.reset();

@@ -6,9 +6,9 @@
 #include <ostream>
 
 #include "app/control_text.hpp"
-#include "app/driving_settings.hpp"
 #include "app/screens.hpp"
 #include "app/session_files.hpp"
+#include "app/settings.hpp"
 #include "audio_engine/cabin_sound.hpp"
 #include "common/format.hpp"
 #include "common/json_record.hpp"
@@ -101,19 +101,19 @@ void ScriptSession::listen(std::string_view rest) {
 }
 
 void ScriptSession::driving(std::string_view rest) {
-  Result<ui::DrivingSettings> settings = ui::parse_driving_settings(rest);
+  Result<ui::Settings> settings = ui::parse_settings(rest);
   if (!settings) fail("bad driving settings: " + settings.error());
-  state_.driving = *settings;
+  state_.settings = *settings;
 }
 
 void ScriptSession::google(std::string_view rest) {
   const std::string word = next_word(rest);
   if (word != "start") {
-    state_.driving.google_mode = parse_on_off(word);
+    state_.settings.google_mode = parse_on_off(word);
     return;
   }
   // As start-up does when the settings choose Google Maps and a key is found.
-  state_.driving.google_mode = true;
+  state_.settings.google_mode = true;
   ui::set_control_text(state_, state_.controls.map_credits_label, ui::kGoogleMapCredits);
   ui::set_control_text(state_, state_.controls.service_credits_label, ui::kGoogleServiceCredits);
   ui::start_google_mode(state_);
@@ -148,7 +148,7 @@ void ScriptSession::serve(std::string_view rest) {
   }
   WorkerContext context;
   context.client = std::make_shared<HttpClient>(transport);
-  context.google_mode = state_.driving.google_mode;
+  context.google_mode = state_.settings.google_mode;
   context.clock = &clock_;
   context.unix_seconds = [this] { return static_cast<std::int64_t>(wall_clock_.ns / 1000000000ull); };
   std::optional<WorkerReply> reply = perform_worker_request(context, default_worker_services(), **chosen);
@@ -415,7 +415,7 @@ void ScriptSession::google_key(std::string_view rest) {
   ::setenv("VANTERLOOK_GOOGLE_KEY", std::string(rest).c_str(), 1);
 }
 
-void ScriptSession::read_settings(std::string_view) { (void)ui::restore_driving_settings(state_); }
+void ScriptSession::read_settings(std::string_view) { (void)ui::restore_settings(state_); }
 
 void ScriptSession::cat(std::string_view rest) {
   const std::string name = data_file_name(next_word(rest));

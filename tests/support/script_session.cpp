@@ -83,7 +83,7 @@ void ScriptSession::flush() {
 // What start-up leaves, without its worker thread, greeting and question.
 void ScriptSession::start() {
   ui::restore_session(state_);
-  (void)ui::restore_driving_settings(state_);
+  (void)ui::restore_settings(state_);
   ui::show_screen(state_, ui::Screen::Explore);
   ui::set_control_text(state_, state_.controls.map_credits_label, ui::kOsmMapCredits);
   ui::set_control_text(state_, state_.controls.service_credits_label, ui::kOsmServiceCredits);

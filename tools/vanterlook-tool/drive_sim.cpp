@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
-#include "app/driving_settings.hpp"
+#include "app/settings.hpp"
 #include "app/speech.hpp"
 #include "command.hpp"
 #include "common/channel.hpp"
@@ -125,7 +125,7 @@ int run_drive_sim(const vl::tool::Args& args) {
   SteppedClock clock;
   FixedWallClock wall_clock(*seed);
   vl::ui::AppState state;
-  state.driving = vl::ui::read_driving_settings();
+  state.settings = vl::ui::read_settings();
   ScratchFolder scratch;
   point_data_folder_at(scratch.path());
   auto [request_tx, request_rx] = vl::make_channel<vl::WorkerRequest>();

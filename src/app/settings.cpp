@@ -1,4 +1,4 @@
-#include "app/driving_settings.hpp"
+#include "app/settings.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -24,39 +24,37 @@ constexpr SettingField setting(std::string_view key, std::string_view words) {
 }
 
 constexpr SettingField kSettingFields[] = {
-    setting<&DrivingSettings::route_preference>("route_preference", "route preference"),
-    setting<&DrivingSettings::signal_wait_seconds>("signal_wait_seconds", "signal wait"),
-    setting<&DrivingSettings::live_traffic>("live_traffic", "live traffic"),
-    setting<&DrivingSettings::fallback>("fallback", "fallback speeds"),
-    setting<&DrivingSettings::google_mode>("google_mode", "map source"),
-    setting<&DrivingSettings::ev_audio>("ev_audio", "cabin sound"),
-    setting<&DrivingSettings::ev_volume>("ev_volume", "cabin sound volume"),
-    setting<&DrivingSettings::data_budget_mb>("data_budget_mb", "data folder budget"),
+    setting<&Settings::route_preference>("route_preference", "route preference"),
+    setting<&Settings::signal_wait_seconds>("signal_wait_seconds", "signal wait"),
+    setting<&Settings::live_traffic>("live_traffic", "live traffic"),
+    setting<&Settings::fallback>("fallback", "fallback speeds"),
+    setting<&Settings::google_mode>("google_mode", "map source"),
+    setting<&Settings::ev_audio>("ev_audio", "cabin sound"),
+    setting<&Settings::ev_volume>("ev_volume", "cabin sound volume"),
+    setting<&Settings::data_budget_mb>("data_budget_mb", "data folder budget"),
 };
 
-constexpr auto kDrivingSettings =
-    json::record_from<DrivingSettings>("DrivingSettings", kSettingFields, &SettingField::field);
+constexpr auto kSettingsRecord =
+    json::record_from<Settings>("DrivingSettings", kSettingFields, &SettingField::field);
 
 bool valid_speed(double kmh) { return std::isfinite(kmh) && kmh >= 10.0 && kmh <= 130.0; }
 
 }  // namespace
 
-bool is_valid(const DrivingSettings& settings) {
+bool is_valid(const Settings& settings) {
   const FallbackSpeeds& f = settings.fallback;
   return settings.signal_wait_seconds <= 30 && settings.ev_volume <= 100 && valid_speed(f.built_up) &&
          valid_speed(f.suburban) && valid_speed(f.rural) && valid_speed(f.open_road) &&
          settings.data_budget_mb >= 100 && settings.data_budget_mb <= 1'048'576;
 }
 
-std::span<const SettingField> driving_settings_fields() { return kSettingFields; }
+std::span<const SettingField> settings_fields() { return kSettingFields; }
 
-Result<DrivingSettings> parse_driving_settings(std::string_view text) {
-  return json::read_document<DrivingSettings>(text);
-}
+Result<Settings> parse_settings(std::string_view text) { return json::read_document<Settings>(text); }
 
-DrivingSettingsRead read_driving_settings_text(std::string_view text) {
-  DrivingSettingsRead out;
-  if (Result<DrivingSettings> parsed = parse_driving_settings(text); parsed && is_valid(*parsed)) {
+SettingsRead read_settings_text(std::string_view text) {
+  SettingsRead out;
+  if (Result<Settings> parsed = parse_settings(text); parsed && is_valid(*parsed)) {
     out.settings = *parsed;
     return out;
   }
@@ -78,7 +76,7 @@ DrivingSettingsRead read_driving_settings_text(std::string_view text) {
     if (found == nullptr) continue;
     json::Object alone;
     alone.push_back(*found);
-    Result<DrivingSettings> one = parse_driving_settings(json::to_string(json::Value(std::move(alone))));
+    Result<Settings> one = parse_settings(json::to_string(json::Value(std::move(alone))));
     if (!twice && one && is_valid(*one)) {
       entry.field.copy(out.settings, *one);
     } else {
@@ -88,9 +86,7 @@ DrivingSettingsRead read_driving_settings_text(std::string_view text) {
   return out;
 }
 
-DrivingSettings driving_settings_from_text(std::string_view text) {
-  return read_driving_settings_text(text).settings;
-}
+Settings settings_from_text(std::string_view text) { return read_settings_text(text).settings; }
 
 namespace {
 
@@ -101,21 +97,21 @@ namespace {
 struct KnownOnDisk {
   std::mutex guard;
   std::filesystem::path dir;
-  std::optional<DrivingSettings> settings;
+  std::optional<Settings> settings;
 };
 KnownOnDisk& known_on_disk() {
   static auto& known = *new KnownOnDisk;
   return known;
 }
 
-void remember_on_disk(const DrivingSettings& settings) {
+void remember_on_disk(const Settings& settings) {
   KnownOnDisk& known = known_on_disk();
   std::lock_guard lock(known.guard);
   known.dir = resolve_data_dir();
   known.settings = settings;
 }
 
-std::optional<DrivingSettings> last_on_disk() {
+std::optional<Settings> last_on_disk() {
   KnownOnDisk& known = known_on_disk();
   std::lock_guard lock(known.guard);
   if (known.dir != resolve_data_dir()) return std::nullopt;
@@ -124,31 +120,30 @@ std::optional<DrivingSettings> last_on_disk() {
 
 }  // namespace
 
-DrivingSettingsRead load_driving_settings() {
+SettingsRead load_settings() {
   bool missing = false;
-  Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
+  Result<std::string> text = read_data_file(kSettingsFile, &missing);
   if (!text) {
-    DrivingSettingsRead out;
-    const UnreadFile unread = note_failed_read(kDrivingSettingsFile, text.error(), missing);
+    SettingsRead out;
+    const UnreadFile unread = note_failed_read(kSettingsFile, text.error(), missing);
     out.unreadable = unread != UnreadFile::None;
     // A file left alone is written again only once it reads: a save then
     // changes in it only what the options changed from the defaults.
     if (missing || unread == UnreadFile::LeftAlone) remember_on_disk(out.settings);
     return out;
   }
-  DrivingSettingsRead out = read_driving_settings_text(*text);
-  if (out.unreadable || !out.defaulted.empty()) (void)keep_aside_before_writing(kDrivingSettingsFile);
+  SettingsRead out = read_settings_text(*text);
+  if (out.unreadable || !out.defaulted.empty()) (void)keep_aside_before_writing(kSettingsFile);
   remember_on_disk(out.settings);
   return out;
 }
 
-DrivingSettings read_driving_settings() { return load_driving_settings().settings; }
+Settings read_settings() { return load_settings().settings; }
 
-std::string driving_settings_notice(const DrivingSettingsRead& read) {
+std::string settings_notice(const SettingsRead& read) {
   const std::string kept =
-      " It is kept as " + unreadable_name(kDrivingSettingsFile) + " when the options are next saved.";
-  if (const std::optional<std::string> error = left_alone_error(kDrivingSettingsFile);
-      read.unreadable && error)
+      " It is kept as " + unreadable_name(kSettingsFile) + " when the options are next saved.";
+  if (const std::optional<std::string> error = left_alone_error(kSettingsFile); read.unreadable && error)
     return not_read_sentence("Your driving settings could not be read: ", *error,
                              ". The defaults apply, and the file is left as it is.");
   if (read.unreadable) return "Your driving settings could not be read, so the defaults apply." + kept;
@@ -162,19 +157,19 @@ std::string driving_settings_notice(const DrivingSettingsRead& read) {
          "; the others are kept." + kept;
 }
 
-Status save_driving_settings(const DrivingSettings& settings) {
+Status save_settings(const Settings& settings) {
   return with_save_lock([&] {
-    DrivingSettings merged = settings;
-    const std::optional<DrivingSettings> before = last_on_disk();
+    Settings merged = settings;
+    const std::optional<Settings> before = last_on_disk();
     bool missing = false;
-    Result<std::string> text = read_data_file(kDrivingSettingsFile, &missing);
-    const Result<DrivingSettings> now = text ? parse_driving_settings(*text) : make_error(text.error());
+    Result<std::string> text = read_data_file(kSettingsFile, &missing);
+    const Result<Settings> now = text ? parse_settings(*text) : make_error(text.error());
     // A file that did not read whole is kept aside and ours written in full;
     // one left alone at start-up is seen for the first time here.
     if (!text) {
-      (void)note_failed_read(kDrivingSettingsFile, text.error(), missing);
+      (void)note_failed_read(kSettingsFile, text.error(), missing);
     } else if (!(now && is_valid(*now))) {
-      (void)keep_aside_before_writing(kDrivingSettingsFile);
+      (void)keep_aside_before_writing(kSettingsFile);
     }
     if (before && now && is_valid(*now)) {
       merged = *now;
@@ -182,15 +177,15 @@ Status save_driving_settings(const DrivingSettings& settings) {
         if (!entry.field.same(settings, *before)) entry.field.copy(merged, settings);
       }
     }
-    Status saved = write_data_file(kDrivingSettingsFile, write_driving_settings(merged));
+    Status saved = write_data_file(kSettingsFile, write_settings(merged));
     if (saved) remember_on_disk(settings);
     return saved;
   });
 }
 
-std::string write_driving_settings(const DrivingSettings& settings) { return json::write_document(settings); }
+std::string write_settings(const Settings& settings) { return json::write_document(settings); }
 
-bool read_value(json::Reader& r, DrivingSettings& out) { return json::read_record(r, kDrivingSettings, out); }
-void write_value(json::Writer& w, const DrivingSettings& v) { json::write_record(w, kDrivingSettings, v); }
+bool read_value(json::Reader& r, Settings& out) { return json::read_record(r, kSettingsRecord, out); }
+void write_value(json::Writer& w, const Settings& v) { json::write_record(w, kSettingsRecord, v); }
 
 }  // namespace vl::ui
