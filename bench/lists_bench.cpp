@@ -11,6 +11,7 @@
 
 #include "app/lists.hpp"
 #include "explore/street_preview.hpp"
+#include "map/area_index.hpp"
 #include "map/nearest.hpp"
 #include "screens/place_lists.hpp"
 
@@ -74,10 +75,13 @@ void BM_AllPlacesRows(benchmark::State& state) {
 }
 BENCHMARK(BM_AllPlacesRows)->Unit(benchmark::kMillisecond);
 
+// With the map's index, as O on the walk view asks it; without one the list
+// makes an index of its own for the fold, once a call.
 void BM_AroundMe(benchmark::State& state) {
   const vl::Area& area = grid_area();
+  const vl::AreaIndex index(area);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vl::ui::directional_place_indices(area, kLat, kLon, 0.0, false));
+    benchmark::DoNotOptimize(vl::ui::directional_place_indices(area, kLat, kLon, 0.0, false, &index));
   }
 }
 BENCHMARK(BM_AroundMe)->Unit(benchmark::kMicrosecond);
