@@ -6,14 +6,10 @@
 #include "app/file_writes.hpp"
 #include "app/option_rows.hpp"
 #include "app/speech.hpp"
-#include "common/format.hpp"
+#include "common/counted.hpp"
 
 namespace vl::ui {
 namespace {
-
-std::string counted(std::size_t n, const char* one, const char* many) {
-  return format_uint(n) + " " + (n == 1 ? one : many);
-}
 
 std::string megabytes_text(std::uint64_t bytes) {
   const std::uint64_t mb = (bytes + kMegabyte / 2) / kMegabyte;
