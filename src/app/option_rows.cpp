@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/counted.hpp"
 #include "common/format.hpp"
 
 namespace vl::ui {
@@ -54,7 +55,7 @@ constexpr OptionRow kRows[] = {
     {"Simulated signal wait",
      [](const Settings& s) {
        return s.signal_wait_seconds == 0 ? std::string("Off")
-                                         : format_uint(s.signal_wait_seconds) + " seconds";
+                                         : counted(s.signal_wait_seconds, "second", "seconds");
      },
      [](Settings& s, int step) { s.signal_wait_seconds = step_signal_wait(s.signal_wait_seconds, step); },
      "signal_wait_seconds", OptionEffect::drive},

@@ -13,4 +13,8 @@ namespace vl {
 std::string counted(std::string_view number, std::string_view one, std::string_view many);
 std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
 
+// A speed to the whole kilometre per hour: "1 kilometre per hour", "12
+// kilometres per hour".
+std::string speed_words(double kmh);
+
 }  // namespace vl

@@ -70,4 +70,8 @@ std::string counted(std::uint64_t n, std::string_view one, std::string_view many
   return counted(format_uint(n), one, many);
 }
 
+std::string speed_words(double kmh) {
+  return counted(format_fixed(kmh, 0), "kilometre per hour", "kilometres per hour");
+}
+
 }  // namespace vl

@@ -169,13 +169,13 @@ void describe_location(AppState& state, std::string_view arrived_at) {
     const explore::DriveState& drive = *state.drive.car;
     std::string speed;
     if (drive.traffic_speed_cap && *drive.traffic_speed_cap < drive.target_speed_kmh) {
-      speed = "held by live traffic to about " + format_fixed(*drive.traffic_speed_cap, 0);
+      speed = "held by live traffic to about " + speed_words(*drive.traffic_speed_cap);
     } else {
       speed = std::string(drive.target_is_mapped ? "mapped speed limit " : "estimated road speed ") +
-              format_fixed(drive.target_speed_kmh, 0);
+              speed_words(drive.target_speed_kmh);
     }
     text += std::string(" Virtual drive ") + (drive.paused ? "paused" : "moving") + " at " +
-            format_fixed(drive.speed_kmh, 0) + " kilometres per hour, " + speed + " kilometres per hour.";
+            speed_words(drive.speed_kmh) + ", " + speed + ".";
   }
   announce(state, text);
   append_transcript(

@@ -13,6 +13,7 @@
 #include "app/map_index.hpp"
 #include "app/speech.hpp"
 #include "common/ascii.hpp"
+#include "common/counted.hpp"
 #include "common/format.hpp"
 #include "explore/drive_announcements.hpp"
 #include "explore/drive_requests.hpp"
@@ -190,7 +191,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
       if (drive.target_is_mapped && drive.target_speed_kmh == *drive.unspoken_limit_kmh) {
         drive.last_speed_limit_at = now;
         speed_limit_text =
-            "Mapped speed limit: " + format_fixed(drive.target_speed_kmh, 0) + " kilometres per hour.";
+            "Mapped speed limit: " + speed_words(drive.target_speed_kmh) + ".";
       }
       drive.unspoken_limit_kmh.reset();
     }

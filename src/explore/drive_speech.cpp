@@ -81,7 +81,7 @@ std::string continuation_text(std::string_view lead, double metres_ahead) {
 
 std::string format_minutes(std::uint64_t seconds) {
   const std::uint64_t minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
-  return " Reported delay about " + format_uint(minutes) + " minutes.";
+  return " Reported delay about " + counted(minutes, "minute", "minutes") + ".";
 }
 
 double advance_window_m(double speed_kmh) {
@@ -151,8 +151,8 @@ FlowOutcome flow_outcome(const std::optional<TrafficFlowSegment>& kept, const Tr
   if (flow_is_slow(segment)) {
     outcome.speed_cap = std::max(segment.current_speed_kmh, kLowestTrafficCapKmh);
     if (!was_slow || kept->current_speed_kmh - segment.current_speed_kmh > kSlowerAgainKmh) {
-      outcome.speech = "Live traffic is slow here: about " + format_fixed(segment.current_speed_kmh, 0) +
-                       " kilometres per hour, versus " + format_fixed(segment.free_flow_speed_kmh, 0) +
+      outcome.speech = "Live traffic is slow here: about " + speed_words(segment.current_speed_kmh) +
+                       ", versus " + format_fixed(segment.free_flow_speed_kmh, 0) +
                        " in free flow.";
     }
   } else if (was_slow) {

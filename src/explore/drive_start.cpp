@@ -87,7 +87,7 @@ void begin_drive(AppState& state, Route route, Instant now) {
     opening = vl::next_instruction(route, start_m);
   } else {
     opening = (route.maneuvers.empty() ? std::string() : route.maneuvers[0].text) + ". Accelerating toward " +
-              format_fixed(target.kmh, 0) + " kilometres per hour.";
+              speed_words(target.kmh) + ".";
   }
   const DrivingStyle style =
       running ? running->style : sample_driving_style(state.wall_clock->nanoseconds_since_epoch());

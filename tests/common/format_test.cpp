@@ -95,6 +95,10 @@ TEST(Counted, OnlyANumberThatReadsOneTakesTheSingular) {
   for (const Case& c : cases) EXPECT_EQ(vl::counted(c.number, "metre", "metres"), c.text) << c.number;
   EXPECT_EQ(vl::counted(std::uint64_t{1}, "page", "pages"), "1 page");
   EXPECT_EQ(vl::counted(std::uint64_t{10}, "page", "pages"), "10 pages");
+  // The speed is said as it is rounded, so 1.4 is one kilometre per hour.
+  EXPECT_EQ(vl::speed_words(1.4), "1 kilometre per hour");
+  EXPECT_EQ(vl::speed_words(0.4), "0 kilometres per hour");
+  EXPECT_EQ(vl::speed_words(1.5), "2 kilometres per hour");
 }
 
 TEST(SaturatingCast, NaNIsZeroAndOutOfRangeSaturates) {

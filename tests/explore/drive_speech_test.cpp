@@ -89,7 +89,7 @@ TEST(DriveWords, ContinuationDelayAndInstructionTexts) {
             "Continue along the route for about 0.6 kilometres.");
 
   EXPECT_EQ(format_minutes(61), " Reported delay about 2 minutes.");
-  EXPECT_EQ(format_minutes(60), " Reported delay about 1 minutes.");
+  EXPECT_EQ(format_minutes(60), " Reported delay about 1 minute.");
   EXPECT_EQ(format_minutes(120), " Reported delay about 2 minutes.");
   EXPECT_EQ(format_minutes(121), " Reported delay about 3 minutes.");
 
