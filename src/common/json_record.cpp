@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/counted.hpp"
 #include "common/failure_text.hpp"
 
 namespace vl::json {
@@ -10,7 +11,7 @@ namespace vl::json {
 namespace detail {
 
 std::string struct_length_text(std::string_view name, std::size_t n) {
-  return "struct " + std::string(name) + " with " + std::to_string(n) + " elements";
+  return "struct " + std::string(name) + " with " + counted(std::uint64_t{n}, "element", "elements");
 }
 
 void defaulted_member_needs_equality() { std::abort(); }

@@ -60,7 +60,7 @@ TEST(RecordTexts, AShortArrayOfAStoredRecordGivesTheTextItAlwaysGave) {
       {"Session", [] { return text_of<vl::ui::Session>("[]"); },
        "invalid length 0, expected struct Session with 6 elements"},
       {"Preferences", [] { return text_of<vl::ui::Preferences>("[]"); },
-       "invalid length 0, expected struct Preferences with 1 elements"},
+       "invalid length 0, expected struct Preferences with 1 element"},
       // Every setting may be missing.
       {"DrivingSettings", [] { return text_of<vl::ui::Settings>("[]"); }, "reads"},
   };
