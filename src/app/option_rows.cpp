@@ -93,8 +93,12 @@ std::size_t option_row_with(OptionEffect effect) {
 std::vector<std::string> option_rows(const Settings& settings) {
   std::vector<std::string> out;
   out.reserve(std::size(kRows));
-  for (const OptionRow& row : kRows) out.push_back(std::string(row.label) + ": " + row.value(settings));
+  for (const OptionRow& row : kRows) out.push_back(option_row_text(row, settings));
   return out;
+}
+
+std::string option_row_text(const OptionRow& row, const Settings& settings) {
+  return std::string(row.label) + ": " + row.value(settings);
 }
 
 std::string data_budget_text(std::uint64_t megabytes) {

@@ -38,6 +38,7 @@ std::size_t option_row_with(OptionEffect effect);
 
 // Each row as the list shows it: "Route: Fastest".
 std::vector<std::string> option_rows(const Settings& settings);
+std::string option_row_text(const OptionRow& row, const Settings& settings);
 
 // "250 MB", "1 GB", "1.5 GB": a budget in MB as the options say it.
 std::string data_budget_text(std::uint64_t megabytes);

@@ -141,13 +141,14 @@ SettingsRead load_settings() {
 Settings read_settings() { return load_settings().settings; }
 
 std::string settings_notice(const SettingsRead& read) {
-  const std::string kept =
-      " It is kept as " + unreadable_name(kSettingsFile) + " when the options are next saved.";
-  if (const std::optional<std::string> error = left_alone_error(kSettingsFile); read.unreadable && error)
+  if (!read.unreadable && read.defaulted.empty()) return {};
+  if (const std::optional<std::string> error = read.unreadable ? left_alone_error(kSettingsFile) : std::nullopt)
     return not_read_sentence("Your driving settings could not be read: ", *error,
                              ". The defaults apply, and the file is left as it is.");
+  // Looking for a free name reads the folder, so only a sentence that says it asks.
+  const std::string kept =
+      " It is kept as " + unreadable_name(kSettingsFile) + " when the options are next saved.";
   if (read.unreadable) return "Your driving settings could not be read, so the defaults apply." + kept;
-  if (read.defaulted.empty()) return {};
   std::string list;
   for (std::size_t i = 0; i < read.defaulted.size(); ++i) {
     if (i > 0) list += i + 1 == read.defaulted.size() ? " and " : ", ";
@@ -164,14 +165,15 @@ Status save_settings(const Settings& settings) {
     bool missing = false;
     Result<std::string> text = read_data_file(kSettingsFile, &missing);
     const Result<Settings> now = text ? parse_settings(*text) : make_error(text.error());
+    const bool whole = now && is_valid(*now);
     // A file that did not read whole is kept aside and ours written in full;
     // one left alone at start-up is seen for the first time here.
     if (!text) {
       (void)note_failed_read(kSettingsFile, text.error(), missing);
-    } else if (!(now && is_valid(*now))) {
+    } else if (!whole) {
       (void)keep_aside_before_writing(kSettingsFile);
     }
-    if (before && now && is_valid(*now)) {
+    if (before && whole) {
       merged = *now;
       for (const SettingField& entry : kSettingFields) {
         if (!entry.field.same(settings, *before)) entry.field.copy(merged, settings);

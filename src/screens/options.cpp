@@ -67,10 +67,8 @@ void change_option(AppState& state, int step) {
         return;
       }
     }
-    option.step(state.settings, step);
-  } else {
-    step_option_row(state.settings, *row, step);
   }
+  option.step(state.settings, step);
 
   fill_list(state);
   state.window->set_list_selection(state.controls.places_list, static_cast<int>(*row % kRowsPerPage));
@@ -79,7 +77,7 @@ void change_option(AppState& state, int step) {
   if (Status saved = save_settings(state.settings); !saved) {
     announce(state, not_saved_sentence("The options change", kSettingsFile, saved.error()));
   }
-  announce(state, option_rows(state.settings)[*row]);
+  announce(state, option_row_text(option, state.settings));
   switch (option.effect) {
     case OptionEffect::map_source:
       switch_map_source(state);

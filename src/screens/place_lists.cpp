@@ -88,15 +88,14 @@ std::vector<std::size_t> directional_place_indices(const Area& area, double lat,
   // would read as a kept one's is that one's row again (place_rows).
   std::vector<std::uint8_t> storage;
   const std::span<const std::uint8_t> marks = place_row_marks(area, index, storage);
-  std::vector<std::string> kept_labels;
+  std::vector<ListRow> kept_rows;
   auto keep_row = [&](std::size_t i) {
     if ((marks[i] & kRowOfListed) == 0) return false;
-    std::string label = (index != nullptr ? index->own_label(area, i) : place_own_label(area, i)) +
-                        place_seen_from(area.places[i], lat, lon, heading);
-    if (std::any_of(kept_labels.begin(), kept_labels.end(),
-                    [&](const std::string& k) { return reads_alike(k, label); }))
+    ListRow row = place_row(area, i, lat, lon, heading, index);
+    if (std::any_of(kept_rows.begin(), kept_rows.end(),
+                    [&](const ListRow& k) { return rows_read_alike(k, row); }))
       return false;
-    kept_labels.push_back(std::move(label));
+    kept_rows.push_back(std::move(row));
     kept.push_back(i);
     return true;
   };
