@@ -190,8 +190,7 @@ void sample_road(AppState& state, DriveState& drive, Instant now,
     if (drive.unspoken_limit_kmh && at_least_back(drive.last_speed_limit_at, now, kSpeedLimitSpacing)) {
       if (drive.target_is_mapped && drive.target_speed_kmh == *drive.unspoken_limit_kmh) {
         drive.last_speed_limit_at = now;
-        speed_limit_text =
-            "Mapped speed limit: " + speed_words(drive.target_speed_kmh) + ".";
+        speed_limit_text = "Mapped speed limit: " + speed_words(drive.target_speed_kmh) + ".";
       }
       drive.unspoken_limit_kmh.reset();
     }

@@ -152,8 +152,7 @@ FlowOutcome flow_outcome(const std::optional<TrafficFlowSegment>& kept, const Tr
     outcome.speed_cap = std::max(segment.current_speed_kmh, kLowestTrafficCapKmh);
     if (!was_slow || kept->current_speed_kmh - segment.current_speed_kmh > kSlowerAgainKmh) {
       outcome.speech = "Live traffic is slow here: about " + speed_words(segment.current_speed_kmh) +
-                       ", versus " + format_fixed(segment.free_flow_speed_kmh, 0) +
-                       " in free flow.";
+                       ", versus " + format_fixed(segment.free_flow_speed_kmh, 0) + " in free flow.";
     }
   } else if (was_slow) {
     outcome.speech = std::string(kTrafficClearedText);

@@ -197,7 +197,8 @@ std::string continuing_text(const Area& area, double lat, double lon, const Area
                                                    ? index->nearest_road_point(area, Point{lat, lon})
                                                    : nearest_road_point(area.roads, lat, lon);
   if (road)
-    return "Continuing, " + counted(format_fixed(road->distance_m, 0), "metre", "metres") + " from " + road->road->name + ".";
+    return "Continuing, " + counted(format_fixed(road->distance_m, 0), "metre", "metres") + " from " +
+           road->road->name + ".";
   return "Continuing, with no mapped streets nearby.";
 }
 
