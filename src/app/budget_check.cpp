@@ -38,7 +38,7 @@ std::string budget_check_sentence(const BudgetCheck& check) {
     what += maps > 0 ? counted(others, "other download", "other downloads")
                      : counted(others, "download", "downloads");
   }
-  what += ", " + megabytes_text(check.removed_bytes) + ", ";
+  what += ", " + megabytes_text(check.removed_bytes()) + ", ";
   what += check.removed.size() == 1 ? "was" : "were";
   if (check.over_budget())
     return what + " removed, and the data folder stays over its budget of " + budget_text(check.budget) +

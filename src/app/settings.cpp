@@ -142,7 +142,8 @@ Settings read_settings() { return load_settings().settings; }
 
 std::string settings_notice(const SettingsRead& read) {
   if (!read.unreadable && read.defaulted.empty()) return {};
-  if (const std::optional<std::string> error = read.unreadable ? left_alone_error(kSettingsFile) : std::nullopt)
+  if (const std::optional<std::string> error =
+          read.unreadable ? left_alone_error(kSettingsFile) : std::nullopt)
     return not_read_sentence("Your driving settings could not be read: ", *error,
                              ". The defaults apply, and the file is left as it is.");
   // Looking for a free name reads the folder, so only a sentence that says it asks.

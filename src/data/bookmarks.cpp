@@ -81,8 +81,8 @@ Status save_bookmarks(const std::vector<Bookmark>& places) {
 std::vector<std::string> files_a_bookmark_opens(const Bookmark& place) {
   std::vector<std::string> files;
   if (!place.area_file.empty()) files.push_back(place.area_file);
-  for (const char* version : {"v9", "v8", "v7", "v6", "v5", "v4", "v3"})
-    files.push_back(area_cache_name(version, place.point));
+  files.push_back(area_cache_name("v9", place.point));
+  for (const char* version : kOlderAreaVersions) files.push_back(area_cache_name(version, place.point));
   files.push_back(coverage_cache_name(place.point));
   return files;
 }

@@ -163,13 +163,8 @@ void keep_within(const fs::path& dir, const BudgetKeep& keep, BudgetCheck& check
   });
   for (const ListedFile* file : caches) {
     if (check.after <= budget) break;
-    std::error_code ec;
-    const fs::path path = dir / utf8_path(file->name);
-    if (fs::is_directory(fs::symlink_status(path, ec))) continue;
-    if (!fs::remove(path, ec) || ec) continue;
-    const auto size = std::min(check.after, static_cast<std::uint64_t>(file->size));
-    check.after -= size;
-    check.removed_bytes += size;
+    if (!remove_data_file(file->name)) continue;
+    check.after -= std::min(check.after, static_cast<std::uint64_t>(file->size));
     check.removed.push_back(file->name);
   }
 }

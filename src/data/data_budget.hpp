@@ -62,11 +62,11 @@ struct BudgetCheck {
   std::uint64_t before = 0;  // bytes of the folder's files when the check began
   std::uint64_t after = 0;
   std::vector<std::string> removed;  // in the order removed
-  std::uint64_t removed_bytes = 0;
   std::uint64_t budget = 0;
   bool checked = true;  // false when the save lock stayed held elsewhere
   // Past the budget still, after a check: what is left is needed.
   bool over_budget() const;
+  std::uint64_t removed_bytes() const { return before - after; }
 };
 // How many of the removed files were maps (area files).
 std::size_t removed_maps(const BudgetCheck& check);

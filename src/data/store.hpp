@@ -6,6 +6,7 @@
 // errors read "{message} (os error {code})", JSON errors "{message} at line
 // {} column {}".
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ Status save_json_cache(std::string_view file_name, const json::Value& value);
 // Area files: "area_v9_{lat:.5}_{lon:.5}.json" and older versions.
 std::string area_cache_name(std::string_view version_word, const Point& point);  // "v9", "v8", ...
 std::string coverage_cache_name(const Point& point);                             // area_v9_cover_...
+// The versions before "v9", newest first: their maps still open where no
+// v9 map is, so what keeps a map keeps these too.
+inline constexpr std::array<const char*, 6> kOlderAreaVersions = {"v8", "v7", "v6", "v5", "v4", "v3"};
 // "area_v9_{lat:.5}_{lon:.5}_{n}.json": a bookmark's own map where the file
 // its point names holds another map that a saved place opens.
 std::string numbered_area_cache_name(const Point& point, unsigned n);

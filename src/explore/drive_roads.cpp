@@ -17,7 +17,6 @@ namespace {
 // Metres of great circle per degree of latitude: a latitude difference alone
 // already puts a point at least this far per degree, so places beyond it in
 // latitude need no trigonometry.
-constexpr double kMetresPerDegreeLat = 0.5 * kEarthDiameterM * kDegToRad;
 
 double clamp_estimate(double kmh) { return std::clamp(kmh, kMinEstimateKmh, kMaxEstimateKmh); }
 

@@ -48,9 +48,8 @@ std::string_view first_word(std::string_view name) {
 
 bool blank(std::string_view text) { return first_heard(text) == text.size(); }
 
-constexpr double kMetresPerDegree = 0.5 * kEarthDiameterM * kDegToRad;
 // A little more than the reach in degrees, so that no rounding parts a pair.
-constexpr double kReachDeg = kAlikePlacesM / kMetresPerDegree * 1.001;
+constexpr double kReachDeg = kAlikePlacesM / kMetresPerDegreeLat * 1.001;
 
 struct Located {
   double lat;

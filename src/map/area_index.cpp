@@ -27,7 +27,6 @@ constexpr double kWrapLon = 179.0;
 constexpr std::size_t kMostCellsPerItem = 64;
 // A wider area gets larger cells rather than more of them.
 constexpr double kMostCellsPerSide = 512.0;
-constexpr double kMetresPerDegree = 0.5 * kEarthDiameterM * kDegToRad;
 
 bool placeable(const Point& p) {
   return std::isfinite(p.lat) && std::isfinite(p.lon) && std::fabs(p.lat) <= kPoleLat;
@@ -55,8 +54,8 @@ Grid::Grid(std::vector<Box> boxes, std::vector<std::uint32_t> always, double cel
     lon1_ = std::max(lon1_, b.lon_hi);
   }
   const double cosine = std::max(pmath::cos(0.5 * (lat0_ + lat1_) * kDegToRad), 0.01);
-  cell_lat_ = std::max(cell_m / kMetresPerDegree, (lat1_ - lat0_) / kMostCellsPerSide);
-  cell_lon_ = std::max(cell_m / (kMetresPerDegree * cosine), (lon1_ - lon0_) / kMostCellsPerSide);
+  cell_lat_ = std::max(cell_m / kMetresPerDegreeLat, (lat1_ - lat0_) / kMostCellsPerSide);
+  cell_lon_ = std::max(cell_m / (kMetresPerDegreeLat * cosine), (lon1_ - lon0_) / kMostCellsPerSide);
   rows_ = static_cast<int>(std::floor((lat1_ - lat0_) / cell_lat_)) + 1;
   cols_ = static_cast<int>(std::floor((lon1_ - lon0_) / cell_lon_)) + 1;
 

@@ -18,6 +18,8 @@ namespace vl {
 inline constexpr double kDegToRad = 0.017453292519943295;
 inline constexpr double kRadToDeg = 57.29577951308232;
 inline constexpr double kEarthDiameterM = 12742000.0;
+// Along a meridian, on the sphere the distances are measured on.
+inline constexpr double kMetresPerDegreeLat = 0.5 * kEarthDiameterM * kDegToRad;
 // Squared frame length (square degrees) under which a segment is its start point.
 inline constexpr double kDegenerateSegmentLength2 = 1e-20;
 

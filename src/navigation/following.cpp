@@ -251,13 +251,20 @@ std::string next_instruction(const Route& route, double along_m) {
   return "Continue " + counted(format_fixed(remaining, 0), "metre", "metres") + " to the route endpoint.";
 }
 
-bool route_ends_at_destination(const Route& route) {
-  return route.points.empty() || !(haversine_m(route.points.back(), route.destination) > kArrivalGapM);
+namespace {
+
+// From the route's last point to the destination; 0 for a route of no points.
+double route_end_gap_m(const Route& route) {
+  return route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
 }
+
+}  // namespace
+
+bool route_ends_at_destination(const Route& route) { return !(route_end_gap_m(route) > kArrivalGapM); }
 
 std::string arrival_text(const Route& route) {
   if (!route_ends_at_destination(route)) {
-    const double gap = haversine_m(route.points.back(), route.destination);
+    const double gap = route_end_gap_m(route);
     return "Walking route complete. " + route.name + " is " +
            counted(format_fixed(gap, 0), "metre", "metres") +
            " from this mapped access point; the final approach is not routed.";
@@ -268,7 +275,7 @@ std::string arrival_text(const Route& route) {
 namespace {
 
 std::string summary_head(const Route& route, bool driving) {
-  const double gap = route.points.empty() ? 0.0 : haversine_m(route.points.back(), route.destination);
+  const double gap = route_end_gap_m(route);
   return (driving ? "Driving route to " : "Walking route to ") + route.name + ": " +
          counted(format_fixed(route_length_m(route), 0), "metre", "metres") + ". Destination is " +
          counted(format_fixed(gap, 0), "metre", "metres") + " from the mapped route endpoint.";

@@ -32,7 +32,6 @@ Result<T> not_available(const char* what) {
   return make_error(std::string(what) + " not available yet.");
 }
 
-constexpr std::array<const char*, 6> kOlderVersions = {"v8", "v7", "v6", "v5", "v4", "v3"};
 constexpr std::array<const char*, 6> kOlderPrefixes = {"area_v8_", "area_v7_", "area_v6_",
                                                        "area_v5_", "area_v4_", "area_v3_"};
 
@@ -95,7 +94,7 @@ Result<Area> neighborhood_chain(WorkerContext& context, const WorkerServices& se
   auto downloaded = download_within_budget(
       context, into, [&] { return services.download_neighborhood(context, target, into); });
   if (downloaded) return downloaded;
-  for (const char* version : kOlderVersions) {
+  for (const char* version : kOlderAreaVersions) {
     const std::string older_file = area_cache_name(version, target.point);
     if (auto older = load_area_cache(older_file)) return used_area(older_file, std::move(older).value());
   }

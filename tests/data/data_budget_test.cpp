@@ -150,7 +150,7 @@ TEST(DataBudget, RemovesTheCachesUsedLongestAgoFirstAndNeverWhatIsNeeded) {
     EXPECT_EQ(check.removed, c.removed) << c.what;
     EXPECT_EQ(check.before, before) << c.what;
     EXPECT_EQ(check.after, folder_bytes(dir)) << c.what;
-    EXPECT_EQ(check.removed_bytes, before - check.after) << c.what;
+    EXPECT_EQ(check.removed_bytes(), before - check.after) << c.what;
     EXPECT_EQ(check.over_budget(), check.after > budget) << c.what;
     for (const Kept& k : kFolder) {
       const bool removed = std::find(c.removed.begin(), c.removed.end(), k.name) != c.removed.end();
